@@ -1,0 +1,174 @@
+// Opening an archive: the one-pass chunk walk that fills the header record and the file table.
+#include "hv3_reader.h"
+
+#include <limits>
+
+#include "value_forms.h"
+
+namespace orvane {
+
+int CHv3Reader::Open(const std::filesystem::path& path) {
+    Reset();
+    // Opened for reading only; other readers and writers are not locked out.
+    m_stream.open(path, std::ios::in | std::ios::binary);
+    if (!m_stream.is_open()) {
+        return -1;
+    }
+    m_stream.seekg(0, std::ios::end);
+    const std::streamoff end = m_stream.tellg();
+    m_stream.seekg(0, std::ios::beg);
+    if (end < 0 || StreamFailed()) {
+        m_stream.setstate(std::ios::failbit);
+        return -1;
+    }
+    m_fileSize = end;
+    m_walkPosition = 0;
+    return ReadChunk(0) == -1 ? -1 : 0;
+}
+
+void CHv3Reader::Reset() {
+    if (m_stream.is_open()) {
+        m_stream.close();
+    }
+    m_vers = 0;
+    m_fsiz = 0;
+    m_dire = 0;
+    m_guid.fill(0);
+    m_uuid.fill(0);
+    m_ftim.fill(0);
+    for (std::u16string* text : {&m_titl, &m_isbn, &m_wrtr, &m_publ, &m_date, &m_genr, &m_copy,
+                                 &m_link, &m_makr, &m_comt}) {
+        text->clear();
+    }
+    m_files.clear();
+}
+
+std::int32_t CHv3Reader::ReadChunk(int depth) {
+    // Every refusal marks the stream failed, so a failure anywhere below ends every level above
+    // without another read.
+    const auto refuse = [this] {
+        m_stream.setstate(std::ios::failbit);
+        return -1;
+    };
+    if (depth > kMaxChunkDepth) {
+        return refuse();
+    }
+
+    unsigned char raw[kChunkHeaderSize];
+    m_stream.read(reinterpret_cast<char*>(raw), sizeof raw);
+    if (StreamFailed()) {
+        return -1;
+    }
+    m_walkPosition += kChunkHeaderSize;
+    const ChunkHeader header = DecodeChunkHeader(raw);
+
+    // A backward skip, or a total that does not move the parent's loop forward, could make the
+    // walk read the same chunks without end.
+    const std::int64_t total = DeclaredTotal(header);
+    if (header.dataLength < 0 || total <= 0 || total > std::numeric_limits<std::int32_t>::max()) {
+        return refuse();
+    }
+
+    {
+        AttributeList list;
+        if (header.attributeLength > 0) {
+            // Refused before allocating: a block cannot be longer than what is left of the file.
+            if (header.attributeLength > m_fileSize - m_walkPosition) {
+                return refuse();
+            }
+            std::vector<unsigned char> block(static_cast<std::size_t>(header.attributeLength));
+            m_stream.read(reinterpret_cast<char*>(block.data()), header.attributeLength);
+            if (StreamFailed()) {
+                return -1;  // nothing of a block that could not be read whole is taken
+            }
+            m_walkPosition += header.attributeLength;
+            ParseAttributes(block.data(), header.attributeLength, list);
+        }
+        // Handlers run for an empty list too: a FINF chunk without attributes is still an entry.
+        Dispatch(header.tag, list);
+    }
+
+    // Sub-chunks whose totals overrun the area are not detected: the loop stops once their sum
+    // reaches the declared length, and the data skip starts from wherever the last one ended.
+    std::int64_t remaining = header.subChunkLength;
+    while (remaining > 0) {
+        if (StreamFailed()) {
+            return -1;
+        }
+        const std::int32_t subTotal = ReadChunk(depth + 1);
+        if (subTotal == -1) {
+            return -1;
+        }
+        remaining -= subTotal;
+    }
+
+    // Data areas are never read by the walk; a skip past the end only fails the next read.
+    if (header.dataLength > 0) {
+        m_stream.seekg(header.dataLength, std::ios::cur);
+        m_walkPosition += header.dataLength;
+    }
+    return static_cast<std::int32_t>(total);
+}
+
+void CHv3Reader::Dispatch(TagCode tag, const AttributeList& list) {
+    switch (tag) {
+        case tags::kHv30: ApplyArchiveAttributes(list); break;
+        case tags::kHead: ApplyHeadAttributes(list); break;
+        case tags::kFinf: AddFileEntry(list); break;
+        default: break;  // FILE and unknown kinds take nothing; their sub-chunks are still walked
+    }
+}
+
+void CHv3Reader::ParseAttributes(const unsigned char* block, std::int32_t length,
+                                 AttributeList& list) {
+    std::int64_t offset = 0;
+    while (offset < length) {
+        const std::int64_t left = length - offset;
+        if (left < static_cast<std::int64_t>(kRecordHeadSize)) {
+            return;
+        }
+        const unsigned char* head = block + offset;
+        const std::int32_t valueLength = LoadI32(head + kRecordLengthOffset);
+        if (valueLength < 0 || valueLength > left - static_cast<std::int64_t>(kRecordHeadSize)) {
+            return;
+        }
+        AttributeRecord record;
+        record.tag = LoadU32(head + kRecordTagOffset);
+        const unsigned char* value = head + kRecordHeadSize;
+        record.value.assign(value, value + valueLength);
+        list.push_back(std::move(record));
+        offset += static_cast<std::int64_t>(kRecordHeadSize) + valueLength;
+    }
+}
+
+void CHv3Reader::AddFileEntry(const AttributeList& list) {
+    FileEntry entry;
+    for (const AttributeRecord& record : list) {
+        switch (record.tag) {
+            case tags::kName: entry.name = TakeText(record.value); break;
+            case tags::kPos4: entry.position = TakeI32(record.value); break;
+            case tags::kSize: entry.size = TakeI32(record.value); break;
+            case tags::kCrc3: entry.crc = TakeU32(record.value); break;
+            case tags::kMtim: entry.mtime = TakeBytes<8>(record.value); break;
+            default: break;
+        }
+    }
+    m_files.push_back(std::move(entry));
+}
+
+int CHv3Reader::GetEntryCount() const {
+    return static_cast<int>(m_files.size());
+}
+
+FileEntry CHv3Reader::GetEntry(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_files.size()) {
+        return FileEntry{};
+    }
+    return m_files[static_cast<std::size_t>(index)];
+}
+
+void CHv3Reader::SetCopyObserver(std::function<void(std::size_t)> observer) {
+    m_copyObserver = std::move(observer);
+}
+
+}  // namespace orvane

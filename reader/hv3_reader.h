@@ -1,0 +1,109 @@
+// CHv3Reader: opens one archive, walks its chunk tree once, and copies entries out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "attribute_record.h"
+#include "chunk_header.h"
+#include "file_entry.h"
+
+namespace orvane {
+
+// Result codes of ExtractEntry besides 0 and -1.
+inline constexpr std::int32_t kExtractBadFileChunk = 2001;
+inline constexpr std::int32_t kExtractTruncated = 2002;
+
+// Deeper trees fail the walk; keeps the recursion far inside a 1 MiB stack.
+inline constexpr int kMaxChunkDepth = 256;
+
+class CHv3Reader {
+public:
+    CHv3Reader() = default;
+    CHv3Reader(const CHv3Reader&) = delete;
+    CHv3Reader& operator=(const CHv3Reader&) = delete;
+
+    // 0 when the archive was opened and its whole tree walked, -1 otherwise.
+    int Open(const std::filesystem::path& path);
+
+    int GetEntryCount() const;
+    // An entry with every field empty or zero for an index outside the table.
+    FileEntry GetEntry(int index) const;
+
+    // Copies one entry to `path` (created or truncated): 0, -1, kExtractBadFileChunk or
+    // kExtractTruncated. A read that met the archive's end leaves m_stream failed for later calls.
+    std::int32_t ExtractEntry(const std::filesystem::path& path, std::uint32_t index);
+
+    // Called after each block written by ExtractEntry, with the block's size; may be empty.
+    void SetCopyObserver(std::function<void(std::size_t)> observer);
+
+    // Walks one attribute block. A record that would reach past the block's end is dropped,
+    // together with anything after it; no byte outside [block, block + length) is read.
+    static void ParseAttributes(const unsigned char* block, std::int32_t length,
+                                AttributeList& list);
+
+    // Chunk handlers, dispatched by tag; each takes only its own kind's attribute tags.
+    void AddFileEntry(const AttributeList& list);
+    void ApplyArchiveAttributes(const AttributeList& list);
+    void ApplyHeadAttributes(const AttributeList& list);
+
+    // The header record, as the last walk left it.
+    std::int32_t Vers() const { return m_vers; }
+    std::int32_t Fsiz() const { return m_fsiz; }
+    const std::array<unsigned char, 10>& Guid() const { return m_guid; }
+    const std::array<unsigned char, 10>& Uuid() const { return m_uuid; }
+    const std::array<unsigned char, 8>& Ftim() const { return m_ftim; }
+    std::int32_t Dire() const { return m_dire; }
+    const std::u16string& Titl() const { return m_titl; }
+    const std::u16string& Isbn() const { return m_isbn; }
+    const std::u16string& Wrtr() const { return m_wrtr; }
+    const std::u16string& Publ() const { return m_publ; }
+    const std::u16string& Date() const { return m_date; }
+    const std::u16string& Genr() const { return m_genr; }
+    const std::u16string& Copy() const { return m_copy; }
+    const std::u16string& Link() const { return m_link; }
+    const std::u16string& Makr() const { return m_makr; }
+    const std::u16string& Comt() const { return m_comt; }
+
+private:
+    void Reset();
+    // The chunk at the stream's position: its declared total length, or -1 on failure.
+    std::int32_t ReadChunk(int depth);
+    void Dispatch(TagCode tag, const AttributeList& list);
+    bool StreamFailed() const { return m_stream.eof() || m_stream.fail(); }
+    std::u16string* HeadTextField(TagCode tag);
+
+    std::ifstream m_stream;
+
+    std::int32_t m_vers = 0;
+    std::int32_t m_fsiz = 0;
+    std::array<unsigned char, 10> m_guid{};
+    std::array<unsigned char, 10> m_uuid{};
+    std::array<unsigned char, 8> m_ftim{};
+    std::int32_t m_dire = 0;
+    std::u16string m_titl;
+    std::u16string m_isbn;
+    std::u16string m_wrtr;
+    std::u16string m_publ;
+    std::u16string m_date;
+    std::u16string m_genr;
+    std::u16string m_copy;
+    std::u16string m_link;
+    std::u16string m_makr;
+    std::u16string m_comt;
+
+    std::vector<FileEntry> m_files;
+
+    // Where the walk stands and where the file ends, to refuse lengths the file cannot hold.
+    std::int64_t m_walkPosition = 0;
+    std::int64_t m_fileSize = 0;
+
+    std::function<void(std::size_t)> m_copyObserver;
+};
+
+}  // namespace orvane

@@ -1,0 +1,72 @@
+// The unpack driver: one archive path in, a folder of extracted files out.
+#include "unpack_archive.h"
+
+#include <fstream>
+
+#include "entry_name.h"
+#include "hv3_reader.h"
+
+namespace orvane {
+
+namespace {
+
+bool StartsWithMagic(const NativeString& path) {
+    std::ifstream probe(std::filesystem::path(path), std::ios::in | std::ios::binary);
+    unsigned char magic[4] = {};
+    probe.read(reinterpret_cast<char*>(magic), sizeof magic);
+    return probe.gcount() == static_cast<std::streamsize>(sizeof magic) &&
+           LoadU32(magic) == tags::kHv30;
+}
+
+// Bytes the extractable entries declare, for progress only.
+std::uint64_t DeclaredBytes(const CHv3Reader& reader) {
+    std::uint64_t total = 0;
+    for (int index = 0; index < reader.GetEntryCount(); ++index) {
+        const FileEntry entry = reader.GetEntry(index);
+        if (entry.size > 0 && IsSafeEntryName(NameBeforeNul(entry.name))) {
+            total += static_cast<std::uint64_t>(entry.size);
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions& options) {
+    const std::optional<PathPieces> pieces = SplitArchivePath(path);
+    if (!pieces) {
+        return;
+    }
+    if (!HasArchiveExtension(*pieces) || !StartsWithMagic(path)) {
+        platform.ShowWarning(UnpackWarning::NotAnArchive, path);
+        return;
+    }
+
+    CHv3Reader reader;
+    if (reader.Open(path) < 0) {
+        platform.ShowWarning(UnpackWarning::DamagedOrTruncated, path);
+        return;
+    }
+
+    const NativeString outputFolder =
+        options.outputParent ? options.outputParent->native() + pieces->stem
+                             : pieces->folder + pieces->stem;
+    platform.CreateFolder(outputFolder);
+
+    platform.OnArchiveOpened(DeclaredBytes(reader));
+    reader.SetCopyObserver([&platform](std::size_t bytes) { platform.OnBytesWritten(bytes); });
+
+    // Names are joined as they stand: no sub-folder is created, so a name with a separator lands
+    // only in a sub-folder that already exists.
+    for (int index = 0; index < reader.GetEntryCount(); ++index) {
+        const FileEntry entry = reader.GetEntry(index);
+        const std::u16string_view name = NameBeforeNul(entry.name);
+        if (!IsSafeEntryName(name)) {
+            continue;
+        }
+        const NativeString outputPath = outputFolder + kPathSeparator + EntryNameToNative(name);
+        reader.ExtractEntry(outputPath, static_cast<std::uint32_t>(index));
+    }
+}
+
+}  // namespace orvane

@@ -1,0 +1,23 @@
+// The unpack driver: one archive path in, a folder of extracted files out.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "path_pieces.h"
+#include "unpack_platform.h"
+
+namespace orvane {
+
+struct UnpackOptions {
+    // Where the output folder goes; beside the archive when empty. The folder's name is the
+    // archive's name without its extension either way.
+    std::optional<std::filesystem::path> outputParent;
+};
+
+// Checks the path's form, extension and magic, opens the archive, creates the output folder and
+// writes every entry whose name is safe into it, in file-table order. Warnings go through
+// `platform`; the outcome of single entries is not reported.
+void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions& options = {});
+
+}  // namespace orvane

@@ -1,0 +1,46 @@
+// What the unpack driver needs from its host: a warning box and folder creation, plus progress.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace orvane {
+
+enum class UnpackWarning {
+    NotAnArchive,         // wrong extension, or the first four bytes are not the magic
+    DamagedOrTruncated,   // the magic is right but the chunk walk failed
+};
+
+// The user-visible texts, exactly as the dialog shows them.
+inline constexpr std::string_view kWarningCaptionUtf8 = "오류";
+inline constexpr std::wstring_view kWarningCaptionWide = L"오류";
+
+constexpr std::string_view WarningTextUtf8(UnpackWarning warning) {
+    return warning == UnpackWarning::NotAnArchive ? "HV3 파일이 아닌듯?"
+                                                  : "HV3 파일이 아니거나 파일이 잘린듯?";
+}
+
+constexpr std::wstring_view WarningTextWide(UnpackWarning warning) {
+    return warning == UnpackWarning::NotAnArchive ? L"HV3 파일이 아닌듯?"
+                                                  : L"HV3 파일이 아니거나 파일이 잘린듯?";
+}
+
+class UnpackPlatform {
+public:
+    // Returns once the user has seen the warning (the dialog's box is modal).
+    virtual void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive) = 0;
+    // One level only; failure is not reported: extraction into a missing folder just fails.
+    virtual void CreateFolder(const std::filesystem::path& folder) = 0;
+
+    // Progress, for hosts that show it: the bytes the archive's extractable entries declare,
+    // then each block as it is written.
+    virtual void OnArchiveOpened(std::uint64_t /*totalBytes*/) {}
+    virtual void OnBytesWritten(std::size_t /*bytes*/) {}
+
+protected:
+    ~UnpackPlatform() = default;
+};
+
+}  // namespace orvane
