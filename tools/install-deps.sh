@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only those that are missing.
+# Usage: tools/install-deps.sh [build|all]   (build: what building orvane needs; all: every test too)
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libutfcpp-dev)
+test_packages=(
+  libgtest-dev googletest libbenchmark-dev
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386
+  xvfb xdotool x11-utils xauth imagemagick fonts-nanum icoutils python3-pefile
+  libarchive-tools shared-mime-info desktop-file-utils
+)
+
+wanted=("${build_packages[@]}")
+if [[ "${1:-all}" == all ]]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"
