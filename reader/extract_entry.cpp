@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "hv3_reader.h"
+#include "output_file.h"
 
 namespace orvane {
 
@@ -13,8 +14,8 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
     if (index >= m_files.size()) {
         return -1;  // checked first, so nothing is created for a bad index
     }
-    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
+    OutputFile out;
+    if (!out.Open(path)) {
         return -1;
     }
     const FileEntry& entry = m_files[index];
@@ -39,7 +40,7 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
         const std::int32_t wanted = std::min(remaining, kCopyBlockSize);
         m_stream.read(buffer, wanted);
         const auto delivered = static_cast<std::int32_t>(m_stream.gcount());
-        out.write(buffer, delivered);
+        out.Write(buffer, static_cast<std::size_t>(delivered));
         if (m_copyObserver) {
             m_copyObserver(static_cast<std::size_t>(delivered));
         }

@@ -1,0 +1,199 @@
+// Copying entries out: the four result codes, the bytes left on disk, and the stream state that
+// carries over to later entries of the same reader.
+#include <limits>
+
+#include "reader_fixture.h"
+
+namespace orvane::testing {
+namespace {
+
+class ExtractTest : public ReaderTest {
+protected:
+    // Opens an archive whose entries point into `payload` (see ArchiveWithPayload).
+    void OpenWithPayload(const std::vector<FinfSpec>& entries, const Bytes& payload) {
+        ASSERT_EQ(OpenBytes(ArchiveWithPayload(entries, payload)), 0);
+    }
+    std::int32_t Extract(std::uint32_t index, const char* name) {
+        return reader.ExtractEntry(dir / name, index);
+    }
+    Bytes Output(const char* name) { return ReadFile(dir / name); }
+};
+
+struct CopyCase {
+    const char* label;
+    std::size_t size;
+    std::vector<std::size_t> blocks;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+
+class CopyBlocksTest : public ExtractTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopyBlocksTest, CopiesTheWholeEntryInBlocksOfAtMost4096) {
+    const CopyCase& c = GetParam();
+    const Bytes data = Pattern(c.size);
+    OpenWithPayload({{u"x", 0, static_cast<std::int32_t>(c.size)}}, FileChunk(data));
+    std::vector<std::size_t> blocks;
+    reader.SetCopyObserver([&blocks](std::size_t n) { blocks.push_back(n); });
+    ASSERT_EQ(Extract(0, "out"), 0);
+    EXPECT_EQ(Output("out"), data);
+    EXPECT_EQ(blocks, c.blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CopyBlocksTest,
+                         ::testing::Values(CopyCase{"empty", 0, {}}, CopyCase{"one_byte", 1, {1}},
+                                           CopyCase{"one_block", 4096, {4096}},
+                                           CopyCase{"block_and_one", 4097, {4096, 1}},
+                                           CopyCase{"three_blocks", 10000, {4096, 4096, 1808}}),
+                         [](const ::testing::TestParamInfo<CopyCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST_F(ExtractTest, IndexOutsideTheTableCreatesNothing) {
+    OpenWithPayload({{u"x", 0, 3}}, FileChunk({1, 2, 3}));
+    EXPECT_EQ(Extract(1, "past"), -1);
+    EXPECT_EQ(Extract(std::numeric_limits<std::uint32_t>::max(), "huge"), -1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "past"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "huge"));
+
+    CHv3Reader empty;
+    WriteFile(dir / "empty.hv3", ChunkHeaderBytes(tags::kHv30, 0, 0, 0));
+    ASSERT_EQ(empty.Open(dir / "empty.hv3"), 0);
+    EXPECT_EQ(empty.ExtractEntry(dir / "none", 0), -1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+}
+
+TEST_F(ExtractTest, OutputThatCannotBeCreatedLeavesTheStreamGood) {
+    OpenWithPayload({{u"x", 0, 3}}, FileChunk({1, 2, 3}));
+    EXPECT_EQ(reader.ExtractEntry(dir / "no-such-folder" / "x", 0), -1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
+    EXPECT_EQ(Extract(0, "x"), 0);
+    EXPECT_EQ(Output("x"), (Bytes{1, 2, 3}));
+}
+
+struct BadChunkCase {
+    const char* label;
+    Bytes payload;
+    std::int32_t offset;
+    std::int32_t size;
+};
+
+void PrintTo(const BadChunkCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+
+class BadFileChunkTest : public ExtractTest, public ::testing::WithParamInterface<BadChunkCase> {};
+
+// The header is read whole but does not match: an empty file (an old one is truncated), and the
+// next entry still extracts.
+TEST_P(BadFileChunkTest, GivesAnEmptyFileAndLeavesLaterEntriesWorking) {
+    const BadChunkCase& c = GetParam();
+    Bytes payload = FileChunk({7, 7});
+    const auto goodSize = static_cast<std::int32_t>(payload.size());
+    Append(payload, c.payload);
+    OpenWithPayload({{u"bad", goodSize + c.offset, c.size}, {u"good", 0, 2}}, payload);
+    WriteFile(dir / "bad", Pattern(50));
+    EXPECT_EQ(Extract(0, "bad"), kExtractBadFileChunk);
+    EXPECT_TRUE(Output("bad").empty());
+    EXPECT_EQ(Extract(1, "good"), 0);
+    EXPECT_EQ(Output("good"), (Bytes{7, 7}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, BadFileChunkTest,
+    ::testing::Values(BadChunkCase{"size_one_more_than_data_length", FileChunk(Pattern(10)), 0, 11},
+                      BadChunkCase{"size_one_less_than_data_length", FileChunk(Pattern(10)), 0, 9},
+                      BadChunkCase{"another_tag", Chunk("FINF", {}, {}, Pattern(10)), 0, 10},
+                      BadChunkCase{"lower_case_tag", Chunk("file", {}, {}, Pattern(10)), 0, 10},
+                      BadChunkCase{"position_off_by_one", FileChunk(Pattern(10)), 1, 10}),
+    [](const ::testing::TestParamInfo<BadChunkCase>& info) { return std::string(info.param.label); });
+
+// Once a read meets the end of the archive the stream stays failed: later entries, even good ones,
+// give 2001 and empty files.
+TEST_F(ExtractTest, DataCutShortLeavesAPartialFileAndFailsLaterEntries) {
+    Bytes payload = FileChunk({5, 5, 5});
+    Bytes cut = ChunkHeaderBytes(tags::kFile, 0, 0, 5000);
+    Append(cut, Pattern(4900));
+    const auto cutOffset = static_cast<std::int32_t>(payload.size());
+    Append(payload, cut);
+    OpenWithPayload({{u"good", 0, 3}, {u"cut", cutOffset, 5000}, {u"after", 0, 3}}, payload);
+
+    EXPECT_EQ(Extract(0, "good"), 0);
+    EXPECT_EQ(Extract(1, "cut"), kExtractTruncated);
+    EXPECT_EQ(Output("cut"), Pattern(4900));
+    EXPECT_EQ(Extract(2, "after"), kExtractBadFileChunk);
+    EXPECT_TRUE(Output("after").empty());
+    EXPECT_EQ(Extract(0, "again"), kExtractBadFileChunk);
+    EXPECT_EQ(Extract(5, "still-checked-first"), -1);
+}
+
+TEST_F(ExtractTest, PositionOutsideTheFileFailsThisAndLaterEntries) {
+    for (const std::int32_t offset : {1000, -1000000, std::numeric_limits<std::int32_t>::min()}) {
+        CHv3Reader fresh;
+        const Bytes archive = ArchiveWithPayload({{u"far", offset, 3}, {u"good", 0, 3}}, FileChunk({1, 2, 3}));
+        WriteFile(dir / "far.hv3", archive);
+        ASSERT_EQ(fresh.Open(dir / "far.hv3"), 0);
+        EXPECT_EQ(fresh.ExtractEntry(dir / "far", 0), kExtractBadFileChunk) << offset;
+        EXPECT_TRUE(ReadFile(dir / "far").empty());
+        EXPECT_EQ(fresh.ExtractEntry(dir / "good", 1), kExtractBadFileChunk) << offset;
+        EXPECT_TRUE(ReadFile(dir / "good").empty());
+    }
+}
+
+TEST_F(ExtractTest, DataEndingAtTheArchiveEndLeavesTheStreamGood) {
+    Bytes payload = FileChunk({1});
+    Append(payload, FileChunk(Pattern(300)));
+    OpenWithPayload({{u"last", 17, 300}, {u"first", 0, 1}}, payload);
+    EXPECT_EQ(Extract(0, "last"), 0);
+    EXPECT_EQ(Output("last"), Pattern(300));
+    EXPECT_EQ(Extract(1, "first"), 0);
+    EXPECT_EQ(Output("first"), Bytes{1});
+}
+
+TEST_F(ExtractTest, DataStartsRightAfterTheHeaderWhateverItsOtherLengthsSay) {
+    Bytes payload = ChunkHeaderBytes(tags::kFile, 4, 8, 6);
+    Append(payload, Pattern(20));
+    OpenWithPayload({{u"x", 0, 6}}, payload);
+    EXPECT_EQ(Extract(0, "x"), 0);
+    EXPECT_EQ(Output("x"), Pattern(6));
+}
+
+TEST_F(ExtractTest, EntriesSharingAChunkGetTheSameData) {
+    OpenWithPayload({{u"a", 0, 4}, {u"b", 0, 4}}, FileChunk({1, 2, 3, 4}));
+    EXPECT_EQ(Extract(0, "a"), 0);
+    EXPECT_EQ(Extract(1, "b"), 0);
+    EXPECT_EQ(Output("a"), Output("b"));
+    EXPECT_EQ(Output("b"), (Bytes{1, 2, 3, 4}));
+}
+
+TEST_F(ExtractTest, NegativeSizeMatchingTheChunkGivesAnEmptyFile) {
+    OpenWithPayload({{u"neg", 0, -5}}, ChunkHeaderBytes(tags::kFile, 0, 0, -5));
+    EXPECT_EQ(Extract(0, "neg"), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "neg"));
+    EXPECT_TRUE(Output("neg").empty());
+}
+
+TEST_F(ExtractTest, ExistingFileIsTruncatedNotAppended) {
+    OpenWithPayload({{u"x", 0, 2}}, FileChunk({9, 9}));
+    WriteFile(dir / "x", Pattern(100));
+    EXPECT_EQ(Extract(0, "x"), 0);
+    EXPECT_EQ(Output("x"), (Bytes{9, 9}));
+}
+
+TEST_F(ExtractTest, WellFormedArchiveExtractsEveryEntry) {
+    const std::vector<EntrySpec> entries = {{u"a", Pattern(10)}, {u"b", {}}, {u"c", Pattern(5000, 2)}};
+    ASSERT_EQ(OpenBytes(BuildArchive(entries, Record("TITL", TextValue(u"t")))), 0);
+    ASSERT_EQ(reader.GetEntryCount(), 3);
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        const std::string name = "out" + std::to_string(i);
+        EXPECT_EQ(Extract(i, name.c_str()), 0);
+        EXPECT_EQ(Output(name.c_str()), entries[i].data);
+    }
+}
+
+}  // namespace
+}  // namespace orvane::testing
