@@ -119,6 +119,35 @@ inline Bytes BuildArchive(const std::vector<EntrySpec>& entries, const Bytes& he
     return Chunk("HV30", rootAttributes, subChunks);
 }
 
+// Where an entry's FILE chunk is, relative to the payload that follows the root chunk.
+struct FinfSpec {
+    std::u16string name;
+    std::int32_t payloadOffset = 0;
+    std::int32_t size = 0;
+};
+
+// The root holds only FINF chunks; the FILE chunks lie in `payload`, after the root chunk, where the
+// walk never reads. Lets a test point entries anywhere, including at broken chunks.
+inline Bytes ArchiveWithPayload(const std::vector<FinfSpec>& entries, const Bytes& payload) {
+    std::size_t rootSize = 16;
+    for (const FinfSpec& entry : entries) {
+        rootSize += 16 + FinfAttributes(entry.name, 0, 0).size();
+    }
+    std::vector<Bytes> finfs;
+    for (const FinfSpec& entry : entries) {
+        const auto position = static_cast<std::int64_t>(rootSize) + entry.payloadOffset;
+        finfs.push_back(
+            Chunk("FINF", FinfAttributes(entry.name, static_cast<std::int32_t>(position), entry.size)));
+    }
+    Bytes archive = Chunk("HV30", {}, finfs);
+    Append(archive, payload);
+    return archive;
+}
+
+inline Bytes FileChunk(const Bytes& data) {
+    return Chunk("FILE", {}, {}, data);
+}
+
 // Deterministic filler content of any length.
 inline Bytes Pattern(std::size_t length, unsigned seed = 1) {
     Bytes out(length);
