@@ -1,22 +1,14 @@
 // The unpack driver: one archive path in, a folder of extracted files out.
 #include "unpack_archive.h"
 
-#include <fstream>
-
+#include "archive_checks.h"
 #include "entry_name.h"
 #include "hv3_reader.h"
+#include "output_file.h"
 
 namespace orvane {
 
 namespace {
-
-bool StartsWithMagic(const NativeString& path) {
-    std::ifstream probe(std::filesystem::path(path), std::ios::in | std::ios::binary);
-    unsigned char magic[4] = {};
-    probe.read(reinterpret_cast<char*>(magic), sizeof magic);
-    return probe.gcount() == static_cast<std::streamsize>(sizeof magic) &&
-           LoadU32(magic) == tags::kHv30;
-}
 
 // Bytes the extractable entries declare, for progress only.
 std::uint64_t DeclaredBytes(const CHv3Reader& reader) {
@@ -64,8 +56,13 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
         if (!IsSafeEntryName(name)) {
             continue;
         }
-        const NativeString outputPath = outputFolder + kPathSeparator + EntryNameToNative(name);
-        reader.ExtractEntry(outputPath, static_cast<std::uint32_t>(index));
+        const NativeString relative = EntryNameToNative(name);
+        // A sub-folder that is a link would carry the file out of the output folder.
+        if (PassesThroughLinkedFolder(outputFolder, relative)) {
+            continue;
+        }
+        reader.ExtractEntry(outputFolder + kPathSeparator + relative,
+                            static_cast<std::uint32_t>(index));
     }
 }
 

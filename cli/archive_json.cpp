@@ -1,0 +1,60 @@
+// The file table and the header record of an opened archive as JSON documents.
+#include "archive_json.h"
+
+#include <vector>
+
+#include "header_fields.h"
+#include "hex_text.h"
+#include "json_text.h"
+
+namespace orvane::cli {
+
+std::string FileTableJson(const CHv3Reader& reader) {
+    std::vector<FileEntry> entries;
+    std::vector<std::u16string_view> names;
+    for (int index = 0; index < reader.GetEntryCount(); ++index) {
+        entries.push_back(reader.GetEntry(index));
+    }
+    for (const FileEntry& entry : entries) {
+        names.push_back(entry.name);
+    }
+    const JsonTexts texts(names);
+
+    nlohmann::ordered_json table = nlohmann::ordered_json::array();
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const FileEntry& entry = entries[index];
+        table.push_back({
+            {"index", index},
+            {"name", texts.Value(entry.name)},
+            {"position", entry.position},
+            {"size", entry.size},
+            {"crc", entry.crc},
+            {"mtime", LowerHex(entry.mtime)},
+        });
+    }
+    nlohmann::ordered_json document;
+    document["entries"] = std::move(table);
+    return texts.Dump(document);
+}
+
+std::string HeaderRecordJson(const CHv3Reader& reader) {
+    std::vector<std::u16string_view> allTexts;
+    for (const HeaderTextField& field : kHeaderTextFields) {
+        allTexts.push_back((reader.*field.get)());
+    }
+    const JsonTexts texts(allTexts);
+
+    nlohmann::ordered_json document;
+    document["vers"] = reader.Vers();
+    document["fsiz"] = reader.Fsiz();
+    document["guid"] = LowerHex(reader.Guid());
+    document["uuid"] = LowerHex(reader.Uuid());
+    document["ftim"] = LowerHex(reader.Ftim());
+    document["dire"] = reader.Dire();
+    for (const HeaderTextField& field : kHeaderTextFields) {
+        document[field.key] = texts.Value((reader.*field.get)());
+    }
+    return texts.Dump(document);
+}
+
+}  // namespace orvane::cli

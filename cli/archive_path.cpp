@@ -1,0 +1,31 @@
+// From a path on the command line to the forms the driver and the checks take.
+#include "archive_path.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "archive_checks.h"
+
+namespace orvane::cli {
+
+std::optional<NativeString> AbsoluteArchivePath(const std::string& argument) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
+    if (error || !SplitArchivePath(absolute.native())) {
+        return std::nullopt;
+    }
+    return absolute.native();
+}
+
+std::optional<UnpackWarning> OpenArchive(const NativeString& path, CHv3Reader& reader) {
+    const std::optional<PathPieces> pieces = SplitArchivePath(path);
+    if (!pieces || !HasArchiveExtension(*pieces) || !StartsWithMagic(path)) {
+        return UnpackWarning::NotAnArchive;
+    }
+    if (reader.Open(path) < 0) {
+        return UnpackWarning::DamagedOrTruncated;
+    }
+    return std::nullopt;
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,26 @@
+// From a path on the command line to the forms the driver and the checks take.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "hv3_reader.h"
+#include "path_pieces.h"
+#include "unpack_platform.h"
+
+namespace orvane::cli {
+
+// The argument made absolute, so a bare "x.hv3" gets the separator the path rules need. Empty
+// when that fails (no current folder) or when the archive lies directly in "/": the path rules
+// need a separator after the first character and would pass over such a path in silence.
+std::optional<NativeString> AbsoluteArchivePath(const std::string& argument);
+
+// The checks the driver makes before it unpacks, then Open: a warning, or none when `reader`
+// holds the archive. `path` comes from AbsoluteArchivePath.
+std::optional<UnpackWarning> OpenArchive(const NativeString& path, CHv3Reader& reader);
+
+// The problem text for an argument that AbsoluteArchivePath refused.
+inline constexpr std::string_view kUnusablePath =
+    "cannot use this path (an archive directly in / is not supported)";
+
+}  // namespace orvane::cli

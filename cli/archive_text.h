@@ -1,0 +1,17 @@
+// The file table and the header record of an opened archive as text for people.
+#pragma once
+
+#include <string>
+
+#include "hv3_reader.h"
+
+namespace orvane::cli {
+
+// A heading, then one row per entry: index, position, size, crc (hex), mtime (hex), name.
+// The name comes last because it is the only column of unbounded width.
+std::string FileTableText(const CHv3Reader& reader);
+
+// One "key  value" line per field of the header record, in the JSON document's order.
+std::string HeaderRecordText(const CHv3Reader& reader);
+
+}  // namespace orvane::cli

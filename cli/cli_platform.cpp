@@ -1,0 +1,51 @@
+// What the unpack driver gets from the command line: warnings on stderr, folders, a progress bar.
+#include "cli_platform.h"
+
+#include <system_error>
+#include <utility>
+
+#include "diagnostics.h"
+#include "terminal_text.h"
+
+namespace orvane::cli {
+
+CliPlatform::CliPlatform(std::FILE* messages, bool showProgress)
+    : m_messages(messages), m_progress(messages, showProgress) {}
+
+void CliPlatform::BeginArchive(std::string shownPath) {
+    m_shownPath = std::move(shownPath);
+}
+
+void CliPlatform::EndArchive() {
+    m_progress.Finish();
+}
+
+void CliPlatform::ShowWarning(UnpackWarning warning, const std::filesystem::path& /*archive*/) {
+    m_progress.Finish();
+    PrintWarning(m_messages, warning, m_shownPath);
+    ++m_problems;
+}
+
+void CliPlatform::CreateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    if (!std::filesystem::is_directory(folder)) {
+        const std::string reason = error ? error.message() : "a file of that name is in the way";
+        PrintProblem(m_messages, "cannot create the output folder " +
+                                     EscapeBytesForTerminal(folder.native()) + " (" + reason + ")",
+                     m_shownPath);
+        ++m_problems;
+    }
+}
+
+void CliPlatform::OnArchiveOpened(std::uint64_t totalBytes) {
+    const std::size_t slash = m_shownPath.rfind('/');
+    const std::string name = slash == std::string::npos ? m_shownPath : m_shownPath.substr(slash + 1);
+    m_progress.Start(EscapeBytesForTerminal(name), totalBytes);
+}
+
+void CliPlatform::OnBytesWritten(std::size_t bytes) {
+    m_progress.Advance(bytes);
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,79 @@
+// The three commands of orvane; each returns the process's exit status.
+#include "commands.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "archive_json.h"
+#include "archive_path.h"
+#include "archive_text.h"
+#include "cli_platform.h"
+#include "diagnostics.h"
+#include "exit_codes.h"
+#include "unpack_archive.h"
+
+namespace orvane::cli {
+
+namespace {
+
+// Output that could not be written (a full disk, a closed pipe) must not pass for success.
+int WriteOutput(const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                         std::fflush(stdout) == 0;
+    if (!written) {
+        std::fputs("orvane: cannot write to standard output\n", stderr);
+        return kExitWarning;
+    }
+    return kExitClean;
+}
+
+// Opens one archive for list and info, reporting any trouble on stderr.
+template <typename Render>
+int ShowArchive(const std::string& argument, Render render) {
+    const std::optional<NativeString> path = AbsoluteArchivePath(argument);
+    if (!path) {
+        PrintProblem(stderr, kUnusablePath, argument);
+        return kExitWarning;
+    }
+    CHv3Reader reader;
+    if (const std::optional<UnpackWarning> warning = OpenArchive(*path, reader)) {
+        PrintWarning(stderr, *warning, argument);
+        return kExitWarning;
+    }
+    return WriteOutput(render(reader));
+}
+
+}  // namespace
+
+int RunUnpack(const UnpackArguments& arguments) {
+    CliPlatform platform(stderr, !arguments.quiet && isatty(STDERR_FILENO) == 1);
+    UnpackOptions options;
+    if (arguments.outputParent) {
+        options.outputParent = *arguments.outputParent;
+    }
+    for (const std::string& argument : arguments.paths) {
+        platform.BeginArchive(argument);
+        if (const std::optional<NativeString> path = AbsoluteArchivePath(argument)) {
+            UnpackHv3(*path, platform, options);
+        } else {
+            PrintProblem(stderr, kUnusablePath, argument);
+            platform.CountProblem();
+        }
+        platform.EndArchive();
+    }
+    return platform.Problems() == 0 ? kExitClean : kExitWarning;
+}
+
+int RunList(const std::string& archive, bool json) {
+    return ShowArchive(archive, [json](const CHv3Reader& reader) {
+        return json ? FileTableJson(reader) + "\n" : FileTableText(reader);
+    });
+}
+
+int RunInfo(const std::string& archive, bool json) {
+    return ShowArchive(archive, [json](const CHv3Reader& reader) {
+        return json ? HeaderRecordJson(reader) + "\n" : HeaderRecordText(reader);
+    });
+}
+
+}  // namespace orvane::cli

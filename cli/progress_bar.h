@@ -1,0 +1,44 @@
+// A one-line progress bar on stderr for unpacks that take a while.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orvane::cli {
+
+// "[#######.............]  35%   12.3 / 35.0 MiB  label": the line drawn, without the leading
+// carriage return. `done` beyond `total` shows as complete.
+std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::string_view label);
+
+// Draws nothing at all unless enabled (stderr is a terminal and -q was not given), and nothing
+// for an archive that is done within the first second, so quick unpacks stay silent. Once
+// shown, the line is redrawn at most ten times a second and erased when the archive is done.
+class ProgressBar {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ProgressBar(std::FILE* out, bool enabled,
+                std::function<Clock::time_point()> now = [] { return Clock::now(); });
+
+    void Start(std::string label, std::uint64_t totalBytes);
+    void Advance(std::uint64_t bytes);
+    void Finish();
+
+private:
+    std::FILE* m_out;
+    bool m_enabled;
+    std::function<Clock::time_point()> m_now;
+    std::string m_label;
+    std::uint64_t m_total = 0;
+    std::uint64_t m_done = 0;
+    bool m_running = false;
+    bool m_shown = false;
+    Clock::time_point m_started{};
+    Clock::time_point m_lastDrawn{};
+};
+
+}  // namespace orvane::cli

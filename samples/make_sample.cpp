@@ -1,0 +1,138 @@
+// Writes the bundled sample archive: a handful of files with Korean names and a filled header.
+// Usage: orvane_make_sample OUTPUT.hv3. The output is the same, byte for byte, on every run.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive_writer.h"
+
+namespace {
+
+using orvane::testing::Append;
+using orvane::testing::Bytes;
+using orvane::testing::Chunk;
+using orvane::testing::Int32Value;
+using orvane::testing::Record;
+using orvane::testing::TextValue;
+
+struct SampleFile {
+    std::u16string name;
+    Bytes data;
+};
+
+Bytes Utf8Bytes(std::u8string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// A longer text that passes the 4096-byte copy block several times over.
+Bytes LongText() {
+    const std::u8string_view line =
+        u8"봄바람이 불어오는 언덕 위에서 우리는 오래된 노래를 다시 불렀다. The wind came up the hill.\n";
+    Bytes out;
+    for (int i = 0; i < 80; ++i) {
+        Append(out, Utf8Bytes(line));
+    }
+    return out;
+}
+
+std::vector<SampleFile> SampleFiles() {
+    return {
+        {u"읽어보세요.txt", Utf8Bytes(u8"Orvane 예제 압축 파일입니다.\n이 파일들은 모두 예제용입니다.\n")},
+        {u"빈 파일.txt", {}},
+        {u"봄날의 노래.txt", LongText()},
+        {u"목록.csv", Utf8Bytes(u8"번호,이름,쪽\n1,머리말,1\n2,봄,7\n3,여름,31\n")},
+        {u"notes.md", Utf8Bytes(u8"# Sample\n\nA plain ASCII name beside the Korean ones.\n")},
+    };
+}
+
+// CRC-32 (the common polynomial) of the data; nothing reads it back, it only looks real.
+std::uint32_t Crc32(const Bytes& data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+Bytes FixedBytes(std::initializer_list<unsigned char> bytes) {
+    return Bytes(bytes);
+}
+
+// 2024-03-15 09:00 UTC as a Windows FILETIME; readers keep these eight bytes unread.
+const Bytes kSampleTime = FixedBytes({0x00, 0xE8, 0x02, 0x29, 0xB7, 0x76, 0xDA, 0x01});
+
+Bytes FinfAttributes(const SampleFile& file, std::int32_t position) {
+    Bytes out = Record("NAME", TextValue(file.name));
+    Append(out, Record("POS4", Int32Value(position)));
+    Append(out, Record("SIZE", Int32Value(static_cast<std::int32_t>(file.data.size()))));
+    Append(out, Record("CRC3", Int32Value(static_cast<std::int32_t>(Crc32(file.data)))));
+    Append(out, Record("MTIM", kSampleTime));
+    return out;
+}
+
+Bytes HeadAttributes() {
+    Bytes out = Record("GUID", FixedBytes({0x4F, 0x52, 0x56, 0x41, 0x4E, 0x45, 0x00, 0x00, 0x00, 0x01}));
+    Append(out, Record("UUID", FixedBytes({0x53, 0x41, 0x4D, 0x50, 0x4C, 0x45, 0x00, 0x00, 0x00, 0x01})));
+    Append(out, Record("DIRE", Int32Value(0)));
+    Append(out, Record("FTIM", kSampleTime));
+    Append(out, Record("TITL", TextValue(u"봄날의 기록")));
+    Append(out, Record("ISBN", TextValue(u"979-11-000000-0-0")));
+    Append(out, Record("WRTR", TextValue(u"김하늘")));
+    Append(out, Record("PUBL", TextValue(u"오르베인 출판")));
+    Append(out, Record("DATE", TextValue(u"2024-03-15")));
+    Append(out, Record("GENR", TextValue(u"수필")));
+    Append(out, Record("COPY", TextValue(u"예제용 자료, 자유롭게 사용")));
+    Append(out, Record("LINK", TextValue(u"")));
+    Append(out, Record("MAKR", TextValue(u"Orvane sample generator")));
+    Append(out, Record("COMT", TextValue(u"Orvane 설치 확인용 예제")));
+    return out;
+}
+
+Bytes RootAttributes(std::int32_t archiveSize) {
+    Bytes out = Record("VERS", Int32Value(3));
+    Append(out, Record("FSIZ", Int32Value(archiveSize)));
+    return out;
+}
+
+// Root: HEAD, one FINF per file, then the FILE chunks, each FINF pointing at its FILE.
+Bytes BuildSample(std::int32_t archiveSize) {
+    const std::vector<SampleFile> files = SampleFiles();
+    const Bytes head = Chunk("HEAD", HeadAttributes());
+    std::size_t offset = 16 + RootAttributes(0).size() + head.size();
+    for (const SampleFile& file : files) {
+        offset += Chunk("FINF", FinfAttributes(file, 0)).size();
+    }
+    std::vector<Bytes> children{head};
+    for (const SampleFile& file : files) {
+        children.push_back(Chunk("FINF", FinfAttributes(file, static_cast<std::int32_t>(offset))));
+        offset += 16 + file.data.size();
+    }
+    for (const SampleFile& file : files) {
+        children.push_back(Chunk("FILE", {}, {}, file.data));
+    }
+    return Chunk("HV30", RootAttributes(archiveSize), children);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: orvane_make_sample OUTPUT.hv3\n", stderr);
+        return 2;
+    }
+    // FSIZ holds the archive's own size, which the value's fixed width leaves unchanged.
+    const Bytes archive = BuildSample(static_cast<std::int32_t>(BuildSample(0).size()));
+    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "orvane_make_sample: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
