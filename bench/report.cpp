@@ -1,0 +1,223 @@
+// The measured figures of one run, and the Markdown page made from them.
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "stats.h"
+
+namespace orvane::bench {
+
+namespace {
+
+constexpr long kRssLimitKiB = 16 * 1024;
+constexpr long long kOpenReadLimit = 64 * 1024;
+
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Seconds(double value) {
+    return Format("%.3f s", value);
+}
+
+std::string Ratio(double value) {
+    return Format("%.2fx", value);
+}
+
+std::string MiB(long kib) {
+    return Format("%.1f MiB", static_cast<double>(kib) / 1024);
+}
+
+std::string Verdict(bool met) {
+    return met ? "met" : "**missed**";
+}
+
+const ToolSeries* FindSeries(const ComparedResult& result, const std::string& label) {
+    for (const ToolSeries& s : result.series) {
+        if (s.label == label) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+// Median of orvane over median of the peer, or 0 when either is missing.
+double MedianRatio(const ComparedResult& result, const std::string& peer) {
+    const ToolSeries* other = FindSeries(result, peer);
+    if (result.series.empty() || !other || Median(other->seconds) <= 0) {
+        return 0;
+    }
+    return Median(result.series[0].seconds) / Median(other->seconds);
+}
+
+const ComparedResult* FindUnpack(const RunReport& report, const std::string& key) {
+    for (const ComparedResult& result : report.unpacks) {
+        if (result.key == key) {
+            return &result;
+        }
+    }
+    return nullptr;
+}
+
+void ComparisonTable(std::ostringstream& out, const ComparedResult& result) {
+    out << "### " << result.description << "\n\n"
+        << "| tool | median | fastest - slowest | orvane / tool | peak RSS | failed runs | output |\n"
+        << "|---|---:|---:|---:|---:|---:|---|\n";
+    for (const ToolSeries& s : result.series) {
+        const double ratio = MedianRatio(result, s.label);
+        out << "| " << s.label << " | " << Seconds(Median(s.seconds)) << " | "
+            << Format("%.3f", Min(s.seconds)) << " - " << Format("%.3f", Max(s.seconds)) << " | "
+            << (ratio > 0 ? Ratio(ratio) : "-") << " | " << MiB(s.maxRssKiB) << " | " << s.failedRuns
+            << " | " << (s.checkProblem.empty() ? "as generated" : s.checkProblem) << " |\n";
+    }
+    out << "\n";
+}
+
+void TargetRow(std::ostringstream& out, const std::string& target, const std::string& measured, bool met) {
+    out << "| " << target << " | " << measured << " | " << Verdict(met) << " |\n";
+}
+
+void Targets(std::ostringstream& out, const RunReport& report) {
+    out << "## Targets\n\n| target | measured | |\n|---|---|---|\n";
+    for (const char* key : {"a", "b", "c"}) {
+        if (const ComparedResult* result = FindUnpack(report, key)) {
+            const double ratio = MedianRatio(*result, "bsdtar -xf");
+            TargetRow(out, "unpack " + result->description + ": at most 1.0x bsdtar", Ratio(ratio),
+                      ratio > 0 && ratio <= 1.0);
+        }
+    }
+    if (const ComparedResult* a = FindUnpack(report, "a")) {
+        const double ratio = MedianRatio(*a, "cp -r --reflink=never");
+        TargetRow(out, "unpack " + a->description + ": at most 1.1x cp -r", Ratio(ratio),
+                  ratio > 0 && ratio <= 1.1);
+    }
+    long peak = 0;
+    std::string where;
+    for (const ComparedResult& result : report.unpacks) {
+        if (!result.series.empty() && result.series[0].maxRssKiB >= peak) {
+            peak = result.series[0].maxRssKiB;
+            where = result.description;
+        }
+    }
+    if (report.listing && report.listing->series[0].maxRssKiB > peak) {
+        peak = report.listing->series[0].maxRssKiB;
+        where = report.listing->description;
+    }
+    if (report.open && report.open->maxRssKiB > peak) {
+        peak = report.open->maxRssKiB;
+        where = report.open->description;
+    }
+    TargetRow(out, "peak memory of orvane at most 16 MiB on every workload",
+              MiB(peak) + " at most (" + where + ")", peak > 0 && peak <= kRssLimitKiB);
+    const ComparedResult* a = FindUnpack(report, "a");
+    const ComparedResult* b = FindUnpack(report, "b");
+    if (a && b) {
+        const long big = a->series[0].maxRssKiB;
+        const long small = b->series[0].maxRssKiB;
+        TargetRow(out, "peak memory does not grow with the size of an entry",
+                  MiB(big) + " for (a) against " + MiB(small) + " for (b)", big <= small + 1024);
+    }
+    if (report.listing) {
+        const double ratio = MedianRatio(*report.listing, "bsdtar -tf");
+        TargetRow(out, report.listing->description + ": at most 1.0x bsdtar -tf", Ratio(ratio),
+                  ratio > 0 && ratio <= 1.0);
+    }
+    if (report.open) {
+        TargetRow(out, report.open->description + ": reads at most 64 KiB",
+                  std::to_string(report.open->rchar) + " bytes",
+                  report.open->ok && report.open->rchar <= kOpenReadLimit);
+    }
+    out << "\n";
+}
+
+void Machine(std::ostringstream& out, const RunReport& report) {
+    const MachineInfo& m = report.machine;
+    out << "## Machine and run\n\n| | |\n|---|---|\n"
+        << "| date | " << m.dateUtc << " |\n"
+        << "| CPU | " << m.cpu << ", " << m.cores << " cores online |\n"
+        << "| memory | " << m.memory << " |\n"
+        << "| kernel | " << m.kernel << " |\n"
+        << "| file system of the workloads | " << m.filesystem << " |\n"
+        << "| commit | " << m.commit << " |\n";
+    for (const auto& [tool, version] : m.toolVersions) {
+        out << "| " << tool << " | " << version << " |\n";
+    }
+    out << "| scale | " << report.scale << ", " << report.runs << " measured runs per tool after one warm-up |\n"
+        << "| load average (1, 5, 15 min) | " << report.loadBefore << " before; " << report.loadAfter
+        << " after |\n"
+        << "| whole run | " << Format("%.0f s", report.totalSeconds) << " |\n\n";
+}
+
+void OpenSection(std::ostringstream& out, const OpenResult& open) {
+    out << "## " << open.description << "\n\n"
+        << "| | |\n|---|---|\n"
+        << "| result | " << (open.ok ? "opened" : "**failed**") << ", " << open.entries << " entries |\n"
+        << "| bytes read (rchar) | " << open.rchar << " |\n"
+        << "| read calls (syscr) | " << open.syscr << " |\n"
+        << "| bytes from the device (read_bytes) | " << open.readBytes << " |\n"
+        << "| median time | " << Format("%.6f s", Median(open.seconds)) << " |\n"
+        << "| peak RSS | " << MiB(open.maxRssKiB) << " |\n\n"
+        << "rchar counts what the reads asked the kernel for, whether or not it came from the page "
+           "cache; read_bytes counts what the device delivered (0 when the archive is cached, and "
+           "otherwise shaped by the kernel's readahead).\n\n";
+}
+
+void Micro(std::ostringstream& out, const std::vector<MicroRow>& rows) {
+    out << "## Micro-benchmarks (Google Benchmark)\n\n| benchmark | rate |\n|---|---:|\n";
+    for (const MicroRow& row : rows) {
+        const bool bytes = row.unit == "bytes/s";
+        out << "| " << row.name << " | "
+            << (bytes ? Format("%.0f MiB/s", row.perSecond / (1024 * 1024))
+                      : Format("%.0f entries/s", row.perSecond))
+            << " |\n";
+    }
+    out << "\nBM_ChunkWalk opens an archive of the given entries (the walk reads every FINF chunk's "
+           "attributes and passes over every FILE chunk's data); BM_EntryCopy extracts one entry of "
+           "the given size again and again onto the same file.\n\n";
+}
+
+void Method(std::ostringstream& out) {
+    out << "## How it is measured\n\n"
+           "- One generator writes each workload's files three ways: an HV3 archive, an uncompressed "
+           "ustar archive and a plain folder, with the same names and the same pseudo-random bytes.\n"
+           "- The tools run alternately, each round starting with a different tool; the first round "
+           "is a warm-up that also fills the page cache and whose output is checked against the "
+           "generated files (orvane's byte for byte, the peers' by name and size).\n"
+           "- Output goes to a fresh folder on the same file system; it is removed and `sync` is run "
+           "after every run, outside the timing, so no run pays for an earlier one's write-back.\n"
+           "- Times are wall-clock, from fork to exit; peak memory is the child's ru_maxrss.\n"
+           "- Listing output goes to /dev/null for both tools.\n\n";
+}
+
+}  // namespace
+
+std::string RenderReport(const RunReport& report) {
+    std::ostringstream out;
+    out << "# Performance\n\n"
+        << "Written by `tools/bench.sh" << (report.scale == "default" ? "" : " --scale " + report.scale)
+        << "` from the figures it measured; rerun it rather than editing this page.\n\n";
+    Targets(out, report);
+    Machine(out, report);
+    out << "## Unpacking\n\n";
+    for (const ComparedResult& result : report.unpacks) {
+        ComparisonTable(out, result);
+    }
+    if (report.listing) {
+        out << "## Listing\n\n";
+        ComparisonTable(out, *report.listing);
+    }
+    if (report.open) {
+        OpenSection(out, *report.open);
+    }
+    if (!report.micro.empty()) {
+        Micro(out, report.micro);
+    }
+    Method(out);
+    return out.str();
+}
+
+}  // namespace orvane::bench

@@ -1,0 +1,52 @@
+// The measured figures of one run, and the Markdown page made from them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine_info.h"
+#include "timed_series.h"
+
+namespace orvane::bench {
+
+// series[0] is orvane; the others are its peers on the same files.
+struct ComparedResult {
+    std::string key;
+    std::string description;
+    std::vector<ToolSeries> series;
+};
+
+struct OpenResult {
+    std::string description;
+    bool ok = false;
+    int entries = 0;
+    long long rchar = 0;
+    long long syscr = 0;
+    long long readBytes = 0;
+    std::vector<double> seconds;
+    long maxRssKiB = 0;
+};
+
+struct MicroRow {
+    std::string name;
+    double perSecond = 0;
+    std::string unit;  // "entries/s" or "bytes/s"
+};
+
+struct RunReport {
+    MachineInfo machine;
+    std::string scale;
+    int runs = 0;
+    std::string loadBefore;
+    std::string loadAfter;
+    std::vector<ComparedResult> unpacks;
+    std::optional<ComparedResult> listing;
+    std::optional<OpenResult> open;
+    std::vector<MicroRow> micro;
+    double totalSeconds = 0;
+};
+
+std::string RenderReport(const RunReport& report);
+
+}  // namespace orvane::bench

@@ -1,0 +1,226 @@
+// orvane_bench_run: generates every workload, times orvane against bsdtar, GNU tar and cp on it,
+// runs the Open probe and the micro-benchmarks, and writes the Markdown report.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "child_process.h"
+#include "file_set_writers.h"
+#include "report.h"
+#include "workloads.h"
+
+namespace {
+
+using namespace orvane::bench;
+namespace fs = std::filesystem;
+
+struct Options {
+    std::string orvane;   // the CLI under test
+    fs::path tools;       // folder holding orvane_bench_open and orvane_bench_micro
+    fs::path work;        // scratch folder for generated data and output
+    fs::path report;      // the Markdown page to write
+    Scale scale = Scale::Default;
+    int runs = 5;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const std::string value = argv[i + 1];
+        if (key == "--orvane") {
+            options.orvane = value;
+        } else if (key == "--tools") {
+            options.tools = value;
+        } else if (key == "--work") {
+            options.work = value;
+        } else if (key == "--report") {
+            options.report = value;
+        } else if (key == "--scale" && ParseScale(value)) {
+            options.scale = *ParseScale(value);
+        } else if (key == "--runs") {
+            options.runs = std::atoi(value.c_str());
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1 && !options.orvane.empty() && !options.tools.empty() &&
+           !options.work.empty() && !options.report.empty() && options.runs > 0;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool Generate(const Workload& workload, const fs::path& folder) {
+    const auto start = std::chrono::steady_clock::now();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+    bool ok = WriteHv3Archive(folder / "archive.hv3", workload.set);
+    if (ok && NeedsTar(workload)) {
+        ok = WriteTarArchive(folder / "archive.tar", workload.set);
+    }
+    if (ok && NeedsFolder(workload)) {
+        ok = WriteFolder(folder / "files", workload.set);
+    }
+    std::fprintf(stderr, "%s: generated in %.1f s\n", workload.description.c_str(), SecondsSince(start));
+    return ok;
+}
+
+ComparedResult TimeUnpack(const Options& options, const Workload& workload, const fs::path& folder) {
+    const fs::path hv3 = folder / "archive.hv3";
+    const fs::path tar = folder / "archive.tar";
+    const fs::path out = folder / "out";
+    const std::vector<Tool> tools = {
+        {"orvane unpack -q", {options.orvane, "unpack", "-q", "-o", out / "orvane", hv3},
+         out / "orvane", out / "orvane" / "archive", true},
+        {"bsdtar -xf", {"bsdtar", "-xf", tar, "-C", out / "bsdtar"}, out / "bsdtar", out / "bsdtar", false},
+        {"tar -xf", {"tar", "-xf", tar, "-C", out / "tar"}, out / "tar", out / "tar", false},
+        {"cp -r --reflink=never", {"cp", "-r", "--reflink=never", folder / "files", out / "cp" / "files"},
+         out / "cp", out / "cp" / "files", false},
+    };
+    return {workload.key, workload.description, TimeAlternately(tools, options.runs, workload.set)};
+}
+
+ComparedResult TimeListing(const Options& options, const Workload& workload, const fs::path& folder) {
+    const std::vector<Tool> tools = {
+        {"orvane list", {options.orvane, "list", folder / "archive.hv3"}, {}, {}, false},
+        {"bsdtar -tf", {"bsdtar", "-tf", folder / "archive.tar"}, {}, {}, false},
+    };
+    return {workload.key, workload.description, TimeAlternately(tools, options.runs, workload.set)};
+}
+
+// The probe prints "result=0 entries=3 rchar=... syscr=... read_bytes=... seconds=...".
+OpenResult TimeOpen(const Options& options, const Workload& workload, const fs::path& folder) {
+    OpenResult result;
+    result.description = workload.description;
+    result.ok = true;
+    const std::vector<std::string> probe = {(options.tools / "orvane_bench_open").string(),
+                                            (folder / "archive.hv3").string()};
+    for (int round = 0; round <= options.runs; ++round) {
+        const fs::path text = folder / "probe.txt";
+        const ChildRun run = RunChild(probe, text);
+        std::ifstream in(text);
+        std::string line;
+        std::getline(in, line);
+        long long rchar = -1;
+        long long syscr = -1;
+        long long readBytes = -1;
+        int code = -1;
+        int entries = 0;
+        double seconds = 0;
+        const bool parsed = std::sscanf(line.c_str(), "result=%d entries=%d rchar=%lld syscr=%lld read_bytes=%lld seconds=%lf",
+                                        &code, &entries, &rchar, &syscr, &readBytes, &seconds) == 6;
+        result.ok = result.ok && parsed && run.exitCode == 0 && code == 0;
+        result.entries = entries;
+        result.rchar = std::max(result.rchar, rchar);
+        result.syscr = std::max(result.syscr, syscr);
+        result.readBytes = std::max(result.readBytes, readBytes);
+        result.maxRssKiB = std::max(result.maxRssKiB, run.maxRssKiB);
+        if (round > 0) {
+            result.seconds.push_back(seconds);
+        }
+        std::fprintf(stderr, "  %s: %s\n", round == 0 ? "warm-up" : "run", line.c_str());
+    }
+    return result;
+}
+
+// Google Benchmark's CSV: a header line starting with "name,", then one quoted name per row.
+std::vector<MicroRow> RunMicro(const Options& options) {
+    const fs::path csv = options.work / "micro.csv";
+    const ChildRun run = RunChild({(options.tools / "orvane_bench_micro").string(),
+                                   "--benchmark_out=" + csv.string(), "--benchmark_out_format=csv"});
+    std::vector<MicroRow> rows;
+    if (run.exitCode != 0) {
+        std::fprintf(stderr, "micro-benchmarks exited with %d\n", run.exitCode);
+        return rows;
+    }
+    std::ifstream in(csv);
+    bool header = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!header) {
+            header = line.rfind("name,", 0) == 0;
+            continue;
+        }
+        const auto close = line.find('"', 1);
+        if (line.empty() || line[0] != '"' || close == std::string::npos) {
+            continue;
+        }
+        MicroRow row;
+        row.name = line.substr(1, close - 1);
+        std::vector<std::string> fields;
+        std::istringstream rest(line.substr(close + 2));
+        for (std::string field; std::getline(rest, field, ',');) {
+            fields.push_back(field);
+        }
+        // iterations, real_time, cpu_time, time_unit, bytes_per_second, items_per_second, ...
+        if (fields.size() >= 6 && !fields[4].empty()) {
+            row.perSecond = std::atof(fields[4].c_str());
+            row.unit = "bytes/s";
+        } else if (fields.size() >= 6 && !fields[5].empty()) {
+            row.perSecond = std::atof(fields[5].c_str());
+            row.unit = "entries/s";
+        } else {
+            continue;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: orvane_bench_run --orvane CLI --tools BENCH_BIN_FOLDER --work SCRATCH "
+                     "--report OUTPUT.md [--scale default|small] [--runs N]\n");
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    fs::create_directories(options.work);
+    RunReport report;
+    report.scale = ScaleName(options.scale);
+    report.runs = options.runs;
+    report.loadBefore = LoadAverage();
+    report.machine = GatherMachineInfo(options.work, CaptureOutput({options.orvane, "--version"}).substr(0, 60));
+
+    bool ok = true;
+    for (const Workload& workload : Workloads(options.scale)) {
+        const fs::path folder = options.work / workload.key;
+        if (!Generate(workload, folder)) {
+            std::fprintf(stderr, "cannot write the files of %s under %s\n", workload.description.c_str(),
+                         folder.c_str());
+            return 1;
+        }
+        switch (workload.kind) {
+            case WorkloadKind::Unpack: report.unpacks.push_back(TimeUnpack(options, workload, folder)); break;
+            case WorkloadKind::List: report.listing = TimeListing(options, workload, folder); break;
+            case WorkloadKind::Open: report.open = TimeOpen(options, workload, folder); break;
+        }
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    std::fprintf(stderr, "micro-benchmarks\n");
+    report.micro = RunMicro(options);
+    report.loadAfter = LoadAverage();
+    report.totalSeconds = SecondsSince(start);
+
+    for (const ComparedResult& result : report.unpacks) {
+        for (const ToolSeries& s : result.series) {
+            ok = ok && s.failedRuns == 0 && s.checkProblem.empty();
+        }
+    }
+    std::ofstream page(options.report, std::ios::trunc);
+    page << RenderReport(report);
+    page.close();
+    std::fprintf(stderr, "wrote %s\n", options.report.c_str());
+    return page && ok ? 0 : 1;
+}
