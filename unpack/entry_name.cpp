@@ -1,6 +1,8 @@
 // Judging an entry's name by its text alone, and turning it into a native path piece.
 #include "entry_name.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
@@ -35,6 +37,55 @@ bool IsLowSurrogate(char16_t unit) {
     }
 }
 
+char16_t AsciiUpper(char16_t unit) {
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view upper) {
+    if (text.size() != upper.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (AsciiUpper(text[i]) != upper[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDeviceDigit(char16_t unit) {
+    // Windows also reads the superscript digits one, two and three as port numbers; COM0 and
+    // LPT0 are reserved too.
+    return (unit >= u'0' && unit <= u'9') || unit == u'\u00B9' || unit == u'\u00B2' ||
+           unit == u'\u00B3';
+}
+
+[[maybe_unused]] bool IsWindowsUnsafeComponent(std::u16string_view component) {
+    if (IsWindowsDeviceName(component)) {
+        return true;
+    }
+    // Windows drops trailing dots and spaces, so ".. " or "..." could reach the parent folder.
+    const std::size_t dots = static_cast<std::size_t>(
+        std::count(component.begin(), component.end(), u'.'));
+    return dots >= 2 && component.find_first_not_of(u". ") == component.npos;
+}
+
+template <typename Judge>
+bool AnyComponent(std::u16string_view name, Judge judge) {
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && !IsSeparator(name[end])) {
+            ++end;
+        }
+        if (judge(name.substr(start, end - start))) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::u16string_view NameBeforeNul(std::u16string_view name) {
@@ -45,18 +96,34 @@ bool IsSafeEntryName(std::u16string_view name) {
     if (name.empty() || IsSeparator(name.front()) || name.find(u':') != name.npos) {
         return false;
     }
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end])) {
-            ++end;
-        }
-        if (name.substr(start, end - start) == u"..") {
-            return false;
-        }
-        start = end + 1;
+    if (AnyComponent(name, [](std::u16string_view component) { return component == u".."; })) {
+        return false;
     }
+#ifdef _WIN32
+    if (AnyComponent(name, IsWindowsUnsafeComponent)) {
+        return false;
+    }
+#endif
     return true;
+}
+
+bool IsWindowsDeviceName(std::u16string_view component) {
+    // The device is named by what stands before the first dot, less trailing spaces: "nul.txt",
+    // "NUL ", "Nul .tar.gz" and "nul..." all open the null device.
+    std::u16string_view base = component.substr(0, component.find(u'.'));
+    while (!base.empty() && base.back() == u' ') {
+        base.remove_suffix(1);
+    }
+    static constexpr std::u16string_view kFixedNames[] = {u"CON", u"PRN", u"AUX", u"NUL",
+                                                          u"CONIN$", u"CONOUT$"};
+    for (std::u16string_view device : kFixedNames) {
+        if (EqualsIgnoringAsciiCase(base, device)) {
+            return true;
+        }
+    }
+    return base.size() == 4 && IsDeviceDigit(base[3]) &&
+           (EqualsIgnoringAsciiCase(base.substr(0, 3), u"COM") ||
+            EqualsIgnoringAsciiCase(base.substr(0, 3), u"LPT"));
 }
 
 NativeString EntryNameToNative(std::u16string_view name) {
