@@ -1,0 +1,316 @@
+// orvane end to end: the built program run on archives made in the test, as a user would run it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "archive_writer.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kNotAnArchive = "HV3 파일이 아닌듯?";
+constexpr std::string_view kDamaged = "HV3 파일이 아니거나 파일이 잘린듯?";
+
+class OrvaneTest : public ::testing::Test {
+protected:
+    ProgramResult Run(const std::vector<std::string>& arguments) {
+        return RunProgram(ORVANE_PROGRAM, arguments, m_dir.path());
+    }
+    ProgramResult Run(const std::vector<std::string>& arguments, const fs::path& workingFolder) {
+        return RunProgram(ORVANE_PROGRAM, arguments, workingFolder);
+    }
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        WriteFile(m_dir / name, bytes);
+        return (m_dir / name).string();
+    }
+    std::string Text(const fs::path& path) {
+        const Bytes bytes = ReadFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    fs::path Dir() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+};
+
+Bytes TwoFileArchive() {
+    return BuildArchive({{u"a.txt", AsciiBytes("alpha")}, {u"한글 이름.txt", AsciiBytes("beta")}});
+}
+
+// Every FINF gets the five attributes; positions need not point anywhere for list.
+struct TableRow {
+    std::u16string name;
+    std::int32_t position;
+    std::int32_t size;
+    std::uint32_t crc;
+    Bytes mtime;
+};
+
+Bytes TableOnlyArchive(const std::vector<TableRow>& rows) {
+    std::vector<Bytes> finfs;
+    for (const TableRow& row : rows) {
+        Bytes attributes = FinfAttributes(row.name, row.position, row.size);
+        Append(attributes, Record("CRC3", Int32Value(static_cast<std::int32_t>(row.crc))));
+        Append(attributes, Record("MTIM", row.mtime));
+        finfs.push_back(Chunk("FINF", attributes));
+    }
+    return Chunk("HV30", {}, finfs);
+}
+
+TEST_F(OrvaneTest, UnpackWritesEveryEntryBesideTheArchiveAndSaysNothing) {
+    const std::string archive = Write("music.hv3", TwoFileArchive());
+    const ProgramResult result = Run({"unpack", archive});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Text(Dir() / "music" / "a.txt"), "alpha");
+    EXPECT_EQ(Text(Dir() / "music" / "한글 이름.txt"), "beta");
+}
+
+TEST_F(OrvaneTest, UnpackTakesAPathRelativeToTheCurrentFolder) {
+    Write("music.hv3", TwoFileArchive());
+    const ProgramResult result = Run({"unpack", "music.hv3"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Text(Dir() / "music" / "a.txt"), "alpha");
+}
+
+TEST_F(OrvaneTest, UnpackIntoAnotherFolderLeavesNothingBesideTheArchive) {
+    const std::string archive = Write("music.HV3", TwoFileArchive());
+    fs::create_directory(Dir() / "out");
+    const ProgramResult result = Run({"unpack", "-o", "out", archive});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Text(Dir() / "out" / "music" / "a.txt"), "alpha");
+    EXPECT_FALSE(fs::exists(Dir() / "music"));
+}
+
+TEST_F(OrvaneTest, ABadPathInTheMiddleIsReportedAndTheOthersAreStillUnpacked) {
+    const std::string first = Write("first.hv3", TwoFileArchive());
+    const std::string bad = Write("bad.txt", AsciiBytes("just text"));
+    const std::string last = Write("last.hv3", BuildArchive({{u"z.bin", Pattern(5000)}}));
+    const ProgramResult result = Run({"unpack", first, bad, last});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + bad + "\n");
+    EXPECT_EQ(Text(Dir() / "first" / "a.txt"), "alpha");
+    EXPECT_EQ(ReadFile(Dir() / "last" / "z.bin"), Pattern(5000));
+}
+
+TEST_F(OrvaneTest, AnOutputFolderThatCannotBeMadeIsAWarning) {
+    const std::string archive = Write("music.hv3", TwoFileArchive());
+    Write("music", AsciiBytes("a file where the folder would go"));
+    const ProgramResult result = Run({"unpack", archive});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("cannot create the output folder"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(archive), std::string::npos) << result.err;
+}
+
+// Each bad input, for each command: the driver's warning text, the path, status 1, no output.
+struct BadInput {
+    const char* caseName;
+    const char* fileName;  // nullptr: the path names nothing
+    Bytes content;
+    std::string_view warning;
+};
+
+class BadInputTest : public OrvaneTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputTest, EveryCommandWarnsWithTheDriversTextAndFails) {
+    const BadInput& input = GetParam();
+    std::string path = (Dir() / "missing.hv3").string();
+    if (input.fileName != nullptr) {
+        path = Write(input.fileName, input.content);
+    }
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"unpack", path}, {"list", path}, {"list", "--json", path},
+          {"info", path}, {"info", "--json", path}}) {
+        const ProgramResult result = Run(command);
+        EXPECT_EQ(result.exitStatus, 1) << command[0];
+        EXPECT_EQ(result.out, "") << command[0];
+        EXPECT_EQ(result.err, "orvane: " + std::string(input.warning) + ": " + path + "\n")
+            << command[0];
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()),
+              input.fileName != nullptr ? 1 : 0)
+        << "no output folder may be created";
+}
+
+// Cut inside the file table, so the walk meets the end of the file.
+Bytes TruncatedArchive() {
+    Bytes archive = TwoFileArchive();
+    archive.resize(40);
+    return archive;
+}
+
+void PrintTo(const BadInput& input, std::ostream* out) {
+    *out << input.caseName;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputTest,
+    ::testing::Values(BadInput{"WrongExtension", "music.zip", TwoFileArchive(), kNotAnArchive},
+                      BadInput{"WrongMagic", "music.hv3", AsciiBytes("HV31 and more"), kNotAnArchive},
+                      BadInput{"LowerCaseMagic", "music.hv3", AsciiBytes("hv30xxxxxxxx"), kNotAnArchive},
+                      BadInput{"ThreeBytes", "music.hv3", AsciiBytes("HV3"), kNotAnArchive},
+                      BadInput{"Missing", nullptr, {}, kNotAnArchive},
+                      BadInput{"CutShort", "music.hv3", TruncatedArchive(), kDamaged}),
+    [](const auto& info) { return std::string(info.param.caseName); });
+
+TEST_F(OrvaneTest, AFolderNamedLikeAnArchiveIsNotAnArchive) {
+    fs::create_directory(Dir() / "folder.hv3");
+    const ProgramResult result = Run({"list", "folder.hv3"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": folder.hv3\n");
+}
+
+TEST_F(OrvaneTest, UsageErrorsExitWithTwo) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{}, {"explode"}, {"unpack"}, {"list"}, {"info"},
+          {"unpack", "-o", "no-such-folder", "x.hv3"}, {"list", "--bogus", "x.hv3"},
+          {"list", "a.hv3", "b.hv3"}}) {
+        const ProgramResult result = Run(command);
+        EXPECT_EQ(result.exitStatus, 2) << ::testing::PrintToString(command);
+        EXPECT_NE(result.err, "") << ::testing::PrintToString(command);
+    }
+}
+
+TEST_F(OrvaneTest, HelpAndVersionExitWithZero) {
+    const ProgramResult help = Run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    for (const char* command : {"unpack", "list", "info"}) {
+        EXPECT_NE(help.out.find(command), std::string::npos) << help.out;
+    }
+    const ProgramResult unpackHelp = Run({"unpack", "--help"});
+    EXPECT_EQ(unpackHelp.exitStatus, 0);
+    EXPECT_NE(unpackHelp.out.find("-o"), std::string::npos) << unpackHelp.out;
+
+    const ProgramResult version = Run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out, "orvane " ORVANE_VERSION "\n");
+}
+
+TEST_F(OrvaneTest, ListJsonCarriesEveryFieldOfEveryEntry) {
+    const std::u16string withNul(u"ab\0cd.txt", 9);
+    const std::string archive = Write(
+        "table.hv3", TableOnlyArchive({
+                         {u"봄날.txt", 92, 5, 0x1234ABCD, {0, 1, 2, 3, 4, 5, 6, 7}},
+                         {withNul, -1, INT32_MIN, 0xFFFFFFFF, {0xFF, 0xEE, 0, 0, 0, 0, 0, 0x10}},
+                         {u"\"quoted\"\\", INT32_MAX, 0, 0, {}},
+                     }));
+    const ProgramResult result = Run({"list", "--json", archive});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    const nlohmann::json expected = nlohmann::json::parse(R"({"entries":[
+        {"index":0,"name":"봄날.txt","position":92,"size":5,"crc":305441741,"mtime":"0001020304050607"},
+        {"index":1,"name":"ab\u0000cd.txt","position":-1,"size":-2147483648,"crc":4294967295,
+         "mtime":"ffee000000000010"},
+        {"index":2,"name":"\"quoted\"\\","position":2147483647,"size":0,"crc":0,
+         "mtime":"0000000000000000"}]})");
+    EXPECT_EQ(document, expected);
+    EXPECT_EQ(document["entries"][1]["name"].get<std::string>().size(), 9u) << "the NUL unit stays";
+    EXPECT_LT(result.out.find("\"index\""), result.out.find("\"name\"")) << "keys in the stated order";
+}
+
+TEST_F(OrvaneTest, ListJsonWritesAnUnpairedSurrogateAsItsEscape) {
+    const std::string archive = Write(
+        "odd.hv3", TableOnlyArchive({{u"\xDC00x", 0, 0, 0, {}}, {u"y\xD800", 0, 0, 0, {}}}));
+    const ProgramResult result = Run({"list", "--json", archive});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find(R"("name":"\udc00x")"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(R"("name":"y\ud800")"), std::string::npos) << result.out;
+}
+
+TEST_F(OrvaneTest, InfoJsonCarriesTheWholeHeaderRecord) {
+    Bytes root = Record("VERS", Int32Value(-7));
+    Append(root, Record("FSIZ", Int32Value(123456)));
+    Bytes head = Record("GUID", Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    Append(head, Record("UUID", Bytes{0xAB, 0xCD}));
+    Append(head, Record("FTIM", Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    Append(head, Record("DIRE", Int32Value(3)));
+    Append(head, Record("TITL", TextValue(u"봄날의 기록")));
+    Append(head, Record("ISBN", TextValue(u"979-11-000000-0-0")));
+    Append(head, Record("WRTR", TextValue(std::u16string(u"김\0하늘", 4))));
+    Append(head, Record("COMT", TextValue(u"line\nbreak")));
+    const std::string archive = Write("head.hv3", BuildArchive({}, head, root));
+
+    const ProgramResult result = Run({"info", "--json", archive});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const nlohmann::json expected = nlohmann::json::parse(R"({
+        "vers":-7,"fsiz":123456,"guid":"00010203040506070809","uuid":"abcd0000000000000000",
+        "ftim":"0102030405060708","dire":3,"titl":"봄날의 기록","isbn":"979-11-000000-0-0",
+        "wrtr":"김\u0000하늘","publ":"","date":"","genr":"","copy":"","link":"","makr":"",
+        "comt":"line\nbreak"})");
+    EXPECT_EQ(nlohmann::json::parse(result.out), expected);
+    const std::vector<std::string> order = {"vers", "fsiz", "guid", "uuid", "ftim", "dire",
+                                            "titl", "isbn", "wrtr", "publ", "date", "genr",
+                                            "copy", "link", "makr", "comt"};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        EXPECT_LT(result.out.find('"' + order[i - 1] + '"'), result.out.find('"' + order[i] + '"'))
+            << order[i];
+    }
+}
+
+TEST_F(OrvaneTest, TextOutputEscapesControlCharactersFromTheArchive) {
+    const std::u16string hostile = u"evil\x1b[2J\u0085\u202Egnp.exe\xDC00";
+    Bytes head = Record("TITL", TextValue(hostile));
+    const std::string archive =
+        Write("hostile.hv3", BuildArchive({{hostile, AsciiBytes("x")}}, head));
+    const std::string shown = R"(evil\x1b[2J\u0085\u202egnp.exe\udc00)";
+
+    const ProgramResult list = Run({"list", archive});
+    ASSERT_EQ(list.exitStatus, 0) << list.err;
+    EXPECT_NE(list.out.find(shown), std::string::npos) << list.out;
+    const ProgramResult info = Run({"info", archive});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_NE(info.out.find("titl  " + shown + "\n"), std::string::npos) << info.out;
+    for (const std::string& out : {list.out, info.out}) {
+        EXPECT_EQ(out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(out.find("\xC2\x85"), std::string::npos);
+        EXPECT_EQ(out.find("\xE2\x80\xAE"), std::string::npos);
+    }
+}
+
+TEST_F(OrvaneTest, ListTextShowsOneRowPerEntry) {
+    const std::string archive = Write("two.hv3", TwoFileArchive());
+    const ProgramResult result = Run({"list", archive});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3) << result.out;
+    EXPECT_NE(result.out.find("    0 "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("  a.txt\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("  한글 이름.txt\n"), std::string::npos) << result.out;
+}
+
+TEST_F(OrvaneTest, AWarningShowsAHostilePathOnOneLine) {
+    const std::string path = (Dir() / "two\nlines\x1b[31m.txt").string();
+    WriteFile(path, AsciiBytes("text"));
+    const ProgramResult result = Run({"unpack", path});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + Dir().string() +
+                              R"(/two\x0alines\x1b[31m.txt)" + "\n");
+}
+
+TEST_F(OrvaneTest, TheBundledSampleUnpacks) {
+    fs::create_directory(Dir() / "out");
+    const ProgramResult result = Run({"unpack", "-q", "-o", (Dir() / "out").string(), ORVANE_SAMPLE});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const fs::path folder = Dir() / "out" / "sample";
+    EXPECT_EQ(fs::file_size(folder / "빈 파일.txt"), 0u);
+    EXPECT_GT(fs::file_size(folder / "봄날의 노래.txt"), 4096u);
+    EXPECT_TRUE(fs::exists(folder / "읽어보세요.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5);
+
+    const ProgramResult info = Run({"info", "--json", ORVANE_SAMPLE});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    const nlohmann::json header = nlohmann::json::parse(info.out);
+    for (const char* field : {"titl", "wrtr", "publ", "isbn"}) {
+        EXPECT_NE(header[field], "") << field;
+    }
+}
+
+}  // namespace
+}  // namespace orvane::testing
