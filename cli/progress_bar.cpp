@@ -54,7 +54,9 @@ void ProgressBar::Advance(std::uint64_t bytes) {
     if (now - m_started < kQuietPeriod || (m_shown && now - m_lastDrawn < kRedrawInterval)) {
         return;
     }
-    const std::string line = "\r" + ProgressLine(m_done, m_total, m_label) + "\x1b[K";
+    std::string line = "\r";
+    line += ProgressLine(m_done, m_total, m_label);
+    line += "\x1b[K";  // clears what a longer earlier line left
     std::fwrite(line.data(), 1, line.size(), m_out);
     std::fflush(m_out);
     m_shown = true;

@@ -9,7 +9,7 @@ test_packages=(
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386
   xvfb xdotool x11-utils xauth imagemagick fonts-nanum icoutils python3-pefile
-  libarchive-tools shared-mime-info desktop-file-utils
+  libarchive-tools shared-mime-info desktop-file-utils libxml2-utils
 )
 
 wanted=("${build_packages[@]}")
