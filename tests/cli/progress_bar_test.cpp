@@ -59,8 +59,14 @@ TEST_F(ProgressBarTest, ASlowArchiveDrawsThrottledAndErasesItsLine) {
     m_now += 200ms;
     bar.Advance(40);
     bar.Finish();
-    EXPECT_EQ(Written(), "\r" + ProgressLine(50, 100, "a.hv3") + "\x1b[K" + "\r" +
-                             ProgressLine(100, 100, "a.hv3") + "\x1b[K" + "\r\x1b[K");
+    std::string expected;
+    for (std::uint64_t done : {50, 100}) {
+        expected += '\r';
+        expected += ProgressLine(done, 100, "a.hv3");
+        expected += "\x1b[K";
+    }
+    expected += "\r\x1b[K";
+    EXPECT_EQ(Written(), expected);
 }
 
 TEST_F(ProgressBarTest, DisabledDrawsNothingHoweverLong) {
