@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "archive_checks.h"
+#include "diagnostics.h"
 
 namespace orvane::cli {
 
@@ -26,6 +27,15 @@ std::optional<UnpackWarning> OpenArchive(const NativeString& path, CHv3Reader& r
         return UnpackWarning::DamagedOrTruncated;
     }
     return std::nullopt;
+}
+
+void ReportUnusablePath(const std::string& argument) {
+    if (argument.empty()) {
+        PrintWarning(stderr, UnpackWarning::NotAnArchive, argument);
+    } else {
+        PrintProblem(stderr, "cannot use this path (an archive directly in / is not supported)",
+                     argument);
+    }
 }
 
 }  // namespace orvane::cli

@@ -19,8 +19,8 @@ std::optional<NativeString> AbsoluteArchivePath(const std::string& argument);
 // holds the archive. `path` comes from AbsoluteArchivePath.
 std::optional<UnpackWarning> OpenArchive(const NativeString& path, CHv3Reader& reader);
 
-// The problem text for an argument that AbsoluteArchivePath refused.
-inline constexpr std::string_view kUnusablePath =
-    "cannot use this path (an archive directly in / is not supported)";
+// Tells the user, on stderr, why AbsoluteArchivePath refused `argument`: an empty path names no
+// archive; anything else is the root-folder case.
+void ReportUnusablePath(const std::string& argument);
 
 }  // namespace orvane::cli

@@ -32,7 +32,7 @@ template <typename Render>
 int ShowArchive(const std::string& argument, Render render) {
     const std::optional<NativeString> path = AbsoluteArchivePath(argument);
     if (!path) {
-        PrintProblem(stderr, kUnusablePath, argument);
+        ReportUnusablePath(argument);
         return kExitWarning;
     }
     CHv3Reader reader;
@@ -56,7 +56,7 @@ int RunUnpack(const UnpackArguments& arguments) {
         if (const std::optional<NativeString> path = AbsoluteArchivePath(argument)) {
             UnpackHv3(*path, platform, options);
         } else {
-            PrintProblem(stderr, kUnusablePath, argument);
+            ReportUnusablePath(argument);
             platform.CountProblem();
         }
         platform.EndArchive();

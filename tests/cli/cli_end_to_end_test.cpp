@@ -167,6 +167,14 @@ TEST_F(OrvaneTest, AFolderNamedLikeAnArchiveIsNotAnArchive) {
     EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": folder.hv3\n");
 }
 
+TEST_F(OrvaneTest, AnEmptyPathIsNotAnArchive) {
+    for (const char* command : {"unpack", "list", "info"}) {
+        const ProgramResult result = Run({command, ""});
+        EXPECT_EQ(result.exitStatus, 1) << command;
+        EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": \n") << command;
+    }
+}
+
 TEST_F(OrvaneTest, UsageErrorsExitWithTwo) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{}, {"explode"}, {"unpack"}, {"list"}, {"info"},
