@@ -75,10 +75,12 @@ BENCHMARK(BM_ChunkWalk)
     ->ArgNames({"entries", "bytes"})
     ->Args({10000, 0})
     ->Args({10000, 4096})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// Argument: the entry's size. Each iteration extracts the same entry again onto the same file,
-// which is truncated first, as a rerun of an unpack would.
+// Argument: the entry's size. Each iteration extracts the same entry to a new file, as an unpack
+// does; the previous file is removed outside the timing (truncating it instead would time the
+// file system's flush of the replaced data, not the copy).
 void BM_EntryCopy(benchmark::State& state) {
     const auto size = static_cast<std::uint64_t>(state.range(0));
     const std::filesystem::path archive = Scratch::Get().Archive(1, size);
@@ -89,6 +91,10 @@ void BM_EntryCopy(benchmark::State& state) {
     }
     const std::filesystem::path out = Scratch::Get().Folder() / "copy.out";
     for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        std::filesystem::remove(out, ignored);
+        state.ResumeTiming();
         if (reader.ExtractEntry(out, 0) != 0) {
             state.SkipWithError("ExtractEntry failed");
             break;
@@ -101,6 +107,7 @@ BENCHMARK(BM_EntryCopy)
     ->Arg(4096)
     ->Arg(1 << 20)
     ->Arg(64 << 20)
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

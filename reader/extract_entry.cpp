@@ -1,5 +1,6 @@
 // Copying one entry's data out of the open archive.
 #include <algorithm>
+#include <memory>
 
 #include "hv3_reader.h"
 #include "output_file.h"
@@ -7,7 +8,36 @@
 namespace orvane {
 
 namespace {
+
+// Progress is reported in blocks of at most 4096 bytes, the file's unit of copying.
 constexpr std::int32_t kCopyBlockSize = 4096;
+
+// The bytes move in larger reads and writes: each system call costs far more than copying 4096
+// bytes, so a 4096-byte loop spends most of its time entering the kernel. A read never asks
+// for more than the entry still holds, so the stream ends where a 4096-byte loop would leave it,
+// and a short read delivers the same bytes. The buffer is made once per call, no larger than the
+// entry, and lives until the call returns.
+#ifndef ORVANE_COPY_BUFFER_SIZE
+#define ORVANE_COPY_BUFFER_SIZE (256 * 1024)
+#endif
+constexpr std::int32_t kCopyBufferSize = ORVANE_COPY_BUFFER_SIZE;
+static_assert(kCopyBufferSize % kCopyBlockSize == 0);
+
+}  // namespace
+
+// Reports exactly the blocks a 4096-byte copy loop would have: full blocks, then the rest; after
+// a short read the last block is reported even when it delivered nothing.
+void CHv3Reader::ReportCopied(std::int32_t bytes, bool shortRead) const {
+    if (!m_copyObserver) {
+        return;
+    }
+    std::int32_t done = 0;
+    for (; bytes - done >= kCopyBlockSize; done += kCopyBlockSize) {
+        m_copyObserver(static_cast<std::size_t>(kCopyBlockSize));
+    }
+    if (bytes > done || shortRead) {
+        m_copyObserver(static_cast<std::size_t>(bytes - done));
+    }
 }
 
 std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::uint32_t index) {
@@ -34,16 +64,18 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
     }
 
     // The data begins right after the 16-byte header, whatever the header's other lengths say.
-    char buffer[kCopyBlockSize];
     std::int32_t remaining = header.dataLength;
+    if (remaining <= 0) {
+        return 0;
+    }
+    const auto buffer = std::make_unique_for_overwrite<char[]>(
+        static_cast<std::size_t>(std::min(remaining, kCopyBufferSize)));
     while (remaining > 0) {
-        const std::int32_t wanted = std::min(remaining, kCopyBlockSize);
-        m_stream.read(buffer, wanted);
+        const std::int32_t wanted = std::min(remaining, kCopyBufferSize);
+        m_stream.read(buffer.get(), wanted);
         const auto delivered = static_cast<std::int32_t>(m_stream.gcount());
-        out.Write(buffer, static_cast<std::size_t>(delivered));
-        if (m_copyObserver) {
-            m_copyObserver(static_cast<std::size_t>(delivered));
-        }
+        out.Write(buffer.get(), static_cast<std::size_t>(delivered));
+        ReportCopied(delivered, delivered < wanted);
         remaining -= delivered;
         if (delivered < wanted) {
             return kExtractTruncated;  // the partial file stays; m_stream is now failed

@@ -9,6 +9,13 @@ namespace orvane {
 
 int CHv3Reader::Open(const std::filesystem::path& path) {
     Reset();
+    // A larger buffer than the library's default halves the reads of a walk over many small
+    // chunks; it must be handed over before the file is opened. Small enough that opening an
+    // archive of a few huge files still reads only a few buffers: one per data area seeked over.
+    if (!m_streamBuffer) {
+        m_streamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
+    }
+    m_stream.rdbuf()->pubsetbuf(m_streamBuffer.get(), kStreamBufferSize);
     // Opened for reading only; other readers and writers are not locked out.
     m_stream.open(path, std::ios::in | std::ios::binary);
     if (!m_stream.is_open()) {
@@ -102,12 +109,26 @@ std::int32_t CHv3Reader::ReadChunk(int depth) {
         remaining -= subTotal;
     }
 
-    // Data areas are never read by the walk; a skip past the end only fails the next read.
     if (header.dataLength > 0) {
-        m_stream.seekg(header.dataLength, std::ios::cur);
+        SkipData(header.dataLength);
         m_walkPosition += header.dataLength;
     }
     return static_cast<std::int32_t>(total);
+}
+
+// Data areas are passed over, not taken: a skip past the end only fails the next read. A seek
+// costs a system call and throws away what the stream has buffered, so the next header is read
+// from the file again; for archives of many small files that doubles what the walk reads and
+// calls. A small area that lies wholly inside the file is therefore read through the stream's
+// buffer and dropped: it cannot meet the end of the file, so the stream's position and flags end
+// up exactly as the seek would leave them. Larger areas are always seeked over, so what the walk
+// reads does not grow with the size of the contained files.
+void CHv3Reader::SkipData(std::int32_t length) {
+    if (length <= kReadThroughLimit && length <= m_fileSize - m_walkPosition) {
+        m_stream.ignore(length);
+    } else {
+        m_stream.seekg(length, std::ios::cur);
+    }
 }
 
 void CHv3Reader::Dispatch(TagCode tag, const AttributeList& list) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace orvane {
 // Result codes of ExtractEntry besides 0 and -1.
 inline constexpr std::int32_t kExtractBadFileChunk = 2001;
 inline constexpr std::int32_t kExtractTruncated = 2002;
+
+// The archive stream's buffer, and the largest data area the walk reads through and drops
+// rather than seeks over (see SkipData).
+inline constexpr std::streamsize kStreamBufferSize = 16 * 1024;
+inline constexpr std::int32_t kReadThroughLimit = 16 * 1024;
 
 // Deeper trees fail the walk; keeps the recursion far inside a 1 MiB stack.
 inline constexpr int kMaxChunkDepth = 256;
@@ -39,7 +45,8 @@ public:
     // kExtractTruncated. A read that met the archive's end leaves m_stream failed for later calls.
     std::int32_t ExtractEntry(const std::filesystem::path& path, std::uint32_t index);
 
-    // Called after each block written by ExtractEntry, with the block's size; may be empty.
+    // Called as ExtractEntry writes, once for each block of at most 4096 bytes of the entry, with
+    // the block's size, in order; may be empty.
     void SetCopyObserver(std::function<void(std::size_t)> observer);
 
     // Walks one attribute block. A record that would reach past the block's end is dropped,
@@ -75,9 +82,15 @@ private:
     // The chunk at the stream's position: its declared total length, or -1 on failure.
     std::int32_t ReadChunk(int depth);
     void Dispatch(TagCode tag, const AttributeList& list);
+    // Moves the stream `length` bytes forward over a chunk's data area.
+    void SkipData(std::int32_t length);
+    // Tells the copy observer about `bytes` just written, in blocks of at most 4096.
+    void ReportCopied(std::int32_t bytes, bool shortRead) const;
     bool StreamFailed() const { return m_stream.eof() || m_stream.fail(); }
     std::u16string* HeadTextField(TagCode tag);
 
+    // Declared before m_stream so that it outlives the stream that reads into it.
+    std::unique_ptr<char[]> m_streamBuffer;
     std::ifstream m_stream;
 
     std::int32_t m_vers = 0;
