@@ -1,0 +1,97 @@
+// COrvaneDlg: icon, painting when minimised, the file-open dialog, drops, and the unpack call.
+#include "orvane_dlg.h"
+
+#include <shellapi.h>
+
+#include "icon_origin.h"
+#include "unpack_archive.h"
+
+namespace {
+
+// The driver's two platform operations, carried out on the dialog.
+class DialogUnpackPlatform final : public orvane::UnpackPlatform {
+public:
+    explicit DialogUnpackPlatform(CWnd& owner) : m_owner(owner) {}
+
+    void ShowWarning(orvane::UnpackWarning warning, const std::filesystem::path&) override {
+        // Both views name string literals, so their data is NUL-terminated.
+        m_owner.MessageBox(orvane::WarningTextWide(warning).data(),
+                           orvane::kWarningCaptionWide.data(), MB_OK | MB_ICONWARNING);
+    }
+
+    void CreateFolder(const std::filesystem::path& folder) override {
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+    }
+
+private:
+    CWnd& m_owner;
+};
+
+// One filter: description, pattern, and the empty string that ends the list.
+constexpr wchar_t kArchiveFilter[] = L"HV3 파일\0*.hv3\0";
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(COrvaneDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_BN_CLICKED(IDC_BROWSE_UNPACK, &COrvaneDlg::OnBnClickedUnpack)
+    ON_WM_DROPFILES()
+END_MESSAGE_MAP()
+
+COrvaneDlg::COrvaneDlg(CWnd* parent)
+    : CDialog(IDD, parent),
+      m_hIcon(::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_ORVANE))) {}
+
+COrvaneDlg::~COrvaneDlg() = default;
+
+BOOL COrvaneDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    return TRUE;
+}
+
+void COrvaneDlg::OnPaint() {
+    if (!IsIconic()) {
+        CDialog::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    RECT client{};
+    GetClientRect(&client);
+    const POINT origin =
+        IconDrawOrigin(client, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
+    dc.DrawIcon(origin.x, origin.y, m_hIcon);
+}
+
+HCURSOR COrvaneDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void COrvaneDlg::OnBnClickedUnpack() {
+    CFileDialog fileDialog(TRUE);
+    wchar_t path[MAX_PATH] = {};
+    fileDialog.m_ofn.lpstrFilter = kArchiveFilter;
+    fileDialog.m_ofn.lpstrTitle = L"HV3";
+    fileDialog.m_ofn.Flags |= OFN_FILEMUSTEXIST;
+    fileDialog.m_ofn.lpstrFile = path;
+    if (fileDialog.DoModal() == IDOK) {
+        UnpackHv3(CString(path));
+    }
+}
+
+void COrvaneDlg::OnDropFiles(HDROP drop) {
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    // Cleared once: DragQueryFileW always ends what it copies with a NUL.
+    wchar_t path[MAX_PATH] = {};
+    for (UINT index = 0; index < count; ++index) {
+        ::DragQueryFileW(drop, index, path, MAX_PATH);
+        UnpackHv3(CString(path));
+    }
+    Default();
+}
+
+void COrvaneDlg::UnpackHv3(CString path) {
+    DialogUnpackPlatform platform(*this);
+    orvane::UnpackHv3(path.Native(), platform);
+}

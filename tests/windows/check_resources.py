@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Reads the built Orvane.exe back as a PE file and checks what it must carry: a GUI program of the
+expected machine that needs no DLL of ours, dialog 102 byte for byte, the nine icon images, the
+version block and the manifest.
+
+Usage: check_resources.py ORVANE_EXE i386|amd64 SHELL_SOURCE_DIR
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+import pefile
+
+RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 14, 16, 24
+KOREAN, US_ENGLISH = 0x0412, 0x0409
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comdlg32.dll", "comctl32.dll",
+               "shell32.dll", "msvcrt.dll", "advapi32.dll"}
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def utf16z(text):
+    return text.encode("utf-16-le") + b"\0\0"
+
+
+def align4(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def expected_dialog():
+    """DLGTEMPLATEEX of dialog 102, then its five DLGITEMTEMPLATEEX, each DWORD-aligned."""
+    out = struct.pack("<HHIIIHhhhh", 1, 0xFFFF, 0, 0x00040010, 0x90C800C8, 5, 0, 0, 164, 74)
+    out += struct.pack("<HH", 0, 0)  # no menu, no class of its own
+    out += utf16z("Orvane")
+    out += struct.pack("<HHBB", 8, 400, 0, 0) + utf16z("MS Shell Dlg")
+    static, button = 0x0082, 0x0080
+    controls = [
+        (static, -1, "** HV3 파일을 끌어오면 바로 풀어줌", 7, 7, 150, 8, 0x50020001),
+        (static, -1, "만든이: Orvane 개발팀", 7, 23, 150, 8, 0x50020001),
+        (static, -1, "http://orvane.example.org", 7, 31, 150, 8, 0x50020001),
+        (button, 1000, "찾아서 풀기", 7, 47, 70, 20, 0x50010000),
+        (button, 1, "끝내기", 87, 47, 70, 20, 0x50010000),
+    ]
+    for atom, control_id, text, x, y, cx, cy, style in controls:
+        out = align4(out)
+        out += struct.pack("<IIIhhhhi", 0, 0, style, x, y, cx, cy, control_id)
+        out += struct.pack("<HH", 0xFFFF, atom) + utf16z(text) + struct.pack("<H", 0)
+    return out
+
+
+def resources(pe):
+    """{(type, id): [(language, bytes)]} of every resource in the file."""
+    found = {}
+    for rtype in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for rid in rtype.directory.entries:
+            for lang in rid.directory.entries:
+                data = pe.get_data(lang.data.struct.OffsetToData, lang.data.struct.Size)
+                found.setdefault((rtype.id, rid.id), []).append((lang.id, data))
+    return found
+
+
+def ico_images(path):
+    with open(path, "rb") as f:
+        ico = f.read()
+    _, _, count = struct.unpack_from("<HHH", ico, 0)
+    images = []
+    for i in range(count):
+        w, h, colours, _, planes, bits, size, offset = struct.unpack_from("<BBBBHHII", ico, 6 + 16 * i)
+        images.append(((w, h, colours, planes, bits), ico[offset:offset + size]))
+    return ico, images
+
+
+def main():
+    exe, machine, shell_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    pe = pefile.PE(exe)
+
+    want_machine = {"i386": 0x14C, "amd64": 0x8664}[machine]
+    check(pe.FILE_HEADER.Machine == want_machine, f"machine {pe.FILE_HEADER.Machine:#x}")
+    check(pe.OPTIONAL_HEADER.Subsystem == 2, "not a GUI program")
+    imported = {entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT}
+    check(imported <= SYSTEM_DLLS, f"needs DLLs beside Windows' own: {sorted(imported - SYSTEM_DLLS)}")
+
+    res = resources(pe)
+
+    dialogs = res.get((RT_DIALOG, 102), [])
+    check([lang for lang, _ in dialogs] == [KOREAN], f"dialog 102 languages {dialogs and [l for l, _ in dialogs]}")
+    if dialogs:
+        got, want = dialogs[0][1], expected_dialog()
+        check(got == want, f"dialog 102 bytes differ:\n got  {got.hex()}\n want {want.hex()}")
+
+    groups = [key for key in res if key[0] == RT_GROUP_ICON]
+    check(groups == [(RT_GROUP_ICON, 128)], f"icon groups {groups}")
+    ico, images = ico_images(os.path.join(shell_dir, "res", "orvane.ico"))
+    with tempfile.TemporaryDirectory() as scratch:
+        regenerated = os.path.join(scratch, "orvane.ico")
+        subprocess.run([sys.executable, os.path.join(shell_dir, "icon", "make_orvane_icon.py"),
+                        regenerated], check=True)
+        with open(regenerated, "rb") as f:
+            check(f.read() == ico, "res/orvane.ico is not what the icon generator makes")
+    want_shapes = [(s, s, 16 if b == 4 else 0, 1, b) for b in (4, 8, 24) for s in (48, 32, 16)]
+    check([shape for shape, _ in images] == want_shapes, f"icon file images {images and [s for s, _ in images]}")
+    if (RT_GROUP_ICON, 128) in res:
+        group = res[(RT_GROUP_ICON, 128)][0][1]
+        _, kind, count = struct.unpack_from("<HHH", group, 0)
+        check(kind == 1 and count == 9, f"icon group 128: type {kind}, {count} images")
+        for i in range(min(count, len(images))):
+            w, h, colours, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+            check((w, h, colours, planes, bits) == want_shapes[i], f"icon image {i}: {(w, h, colours, planes, bits)}")
+            stored = res.get((RT_ICON, icon_id), [(None, b"")])[0][1]
+            check(stored == images[i][1] and size == len(stored), f"icon image {i} bytes differ")
+
+    check(hasattr(pe, "VS_FIXEDFILEINFO"), "no version block")
+    if hasattr(pe, "VS_FIXEDFILEINFO"):
+        fixed = pe.VS_FIXEDFILEINFO[0]
+        check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x10000, 0), "file version")
+        check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x10000, 0), "product version")
+        check((fixed.FileFlagsMask, fixed.FileFlags) == (0x3F, 0), "file flags")
+        check((fixed.FileOS, fixed.FileType, fixed.FileSubtype) == (4, 1, 0), "file OS or type")
+        check((fixed.FileDateMS, fixed.FileDateLS) == (0, 0), "file date")
+        tables = {}
+        translations = []
+        for info in pe.FileInfo[0]:
+            if info.Key == b"StringFileInfo":
+                for table in info.StringTable:
+                    tables[table.LangID.decode()] = {k.decode(): v.decode() for k, v in table.entries.items()}
+            if info.Key == b"VarFileInfo":
+                for var in info.Var:
+                    translations.append(var.entry.get(b"Translation"))
+        check(list(tables) == ["041203b5"], f"string tables {list(tables)}")
+        strings = tables.get("041203b5", {})
+        for key, value in {"FileDescription": "Orvane", "FileVersion": "1", "InternalName": "Orvane.exe",
+                           "OriginalFilename": "Orvane.exe", "ProductName": "Orvane"}.items():
+            check(strings.get(key) == value, f"version string {key} = {strings.get(key)!r}")
+        check(bool(strings.get("LegalCopyright")) and bool(strings.get("Comments")),
+              "LegalCopyright or Comments missing")
+        translations = [t.decode() if isinstance(t, bytes) else t for t in translations]
+        check(translations == ["0x0412 0x03b5"], f"translation {translations}")
+        versions = res.get((RT_VERSION, 1), [])
+        check([lang for lang, _ in versions] == [KOREAN], "version block language")
+
+    manifests = res.get((RT_MANIFEST, 1), [])
+    check([lang for lang, _ in manifests] == [US_ENGLISH], f"manifest languages {[l for l, _ in manifests]}")
+    check([key for key in res if key[0] == RT_MANIFEST] == [(RT_MANIFEST, 1)], "other manifests")
+    if manifests:
+        ns = {"a": "urn:schemas-microsoft-com:asm.v1"}
+        root = ET.fromstring(manifests[0][1])
+        check(root.get("manifestVersion") == "1.0", "manifest version")
+        check([child.tag for child in root] == ["{urn:schemas-microsoft-com:asm.v1}dependency"],
+              f"manifest holds {[child.tag for child in root]}")
+        identity = root.find("a:dependency/a:dependentAssembly/a:assemblyIdentity", ns)
+        check(identity is not None and identity.attrib == {
+            "type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+            "processorArchitecture": "x86", "publicKeyToken": "6595b64144ccf1df", "language": "*"},
+            f"common-controls dependency {identity is not None and identity.attrib}")
+
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{exe}: {'ok' if not failures else f'{len(failures)} failure(s)'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,422 @@
+// The real main dialog, run modally on the test's thread and driven from a second thread through
+// its messages: layout, drops, the browse button, help, minimising and closing.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive_writer.h"
+#include "icon_origin.h"
+#include "orvane_app.h"
+#include "orvane_dlg.h"
+#include "temp_dir.h"
+#include "window_probe.h"
+
+namespace orvane::testing {
+namespace {
+
+// The application object of this program: Orvane's own message map, with the help call
+// recorded instead of starting the platform's help viewer.
+class RecordingApp : public COrvaneApp {
+public:
+    void WinHelp(DWORD_PTR data, UINT command) override {
+        helpData = data;
+        helpCommand = command;
+        helpCalls.fetch_add(1);
+    }
+    std::atomic<int> helpCalls{0};
+    std::atomic<DWORD_PTR> helpData{0};
+    std::atomic<UINT> helpCommand{0};
+};
+
+RecordingApp g_app;
+
+const std::wstring kWarningNotArchive = L"HV3 파일이 아닌듯?";
+const std::wstring kWarningCaption = L"오류";
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_app.SetModule(::GetModuleHandleW(nullptr));
+        g_app.m_pMainWnd = &dialog;
+        g_app.helpCalls = 0;
+    }
+
+    std::wstring PathOf(const std::wstring& name) const { return (dir.path() / name).native(); }
+
+    void WriteArchive(const std::wstring& name, const std::u16string& entry, const Bytes& data) {
+        WriteFile(dir / name, BuildArchive({{entry, data}}));
+    }
+
+    // Runs the dialog here and `drive` on a second thread once the dialog is up; whatever the
+    // driver leaves open is closed afterwards, so a failing check cannot hang the test.
+    INT_PTR Run(const std::function<void(HWND)>& drive) {
+        const DWORD thread = ::GetCurrentThreadId();
+        std::thread driver([&] {
+            HWND hwnd = WaitForDialog(thread, L"Orvane");
+            if (hwnd == nullptr) {
+                ADD_FAILURE() << "the dialog did not open";
+            } else {
+                drive(hwnd);
+            }
+            for (HWND open : ThreadWindows(thread)) {
+                if (open != hwnd) {
+                    ::PostMessageW(open, WM_CLOSE, 0, 0);
+                }
+            }
+            if (hwnd != nullptr && ::IsWindow(hwnd)) {
+                ::PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+            }
+        });
+        const INT_PTR result = dialog.DoModal();
+        driver.join();
+        return result;
+    }
+
+    TempDir dir;
+    COrvaneDlg dialog;
+};
+
+TEST(IconDrawOriginTest, CentresWithRoundingTowardZero) {
+    struct Case {
+        int clientWidth, clientHeight, icon, x, y;
+    } cases[] = {
+        {37, 37, 32, 3, 3},    // (37 - 32 + 1) / 2 = 3, not 2
+        {20, 20, 32, -5, -5},  // -11 / 2 = -5, not -6
+        {32, 32, 32, 0, 0},
+        {0, 0, 32, -15, -15},
+        {160, 24, 16, 72, 4},
+    };
+    for (const Case& c : cases) {
+        const POINT origin = IconDrawOrigin(RECT{0, 0, c.clientWidth, c.clientHeight}, c.icon, c.icon);
+        EXPECT_EQ(origin.x, c.x) << c.clientWidth;
+        EXPECT_EQ(origin.y, c.y) << c.clientHeight;
+    }
+}
+
+TEST_F(DialogTest, OpensCentredWithItsControlsAndFocusOnBrowse) {
+    const INT_PTR result = Run([&](HWND hwnd) {
+        EXPECT_EQ(WindowText(hwnd), L"Orvane");
+
+        RECT expected{0, 0, 164, 74};
+        ::MapDialogRect(hwnd, &expected);
+        RECT client{};
+        ::GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, expected.right);
+        EXPECT_EQ(client.bottom, expected.bottom);
+
+        RECT window{};
+        ::GetWindowRect(hwnd, &window);
+        RECT work{};
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_LE(std::abs((window.left + window.right) - (work.left + work.right)), 1);
+        EXPECT_LE(std::abs((window.top + window.bottom) - (work.top + work.bottom)), 1);
+
+        const LONG style = ::GetWindowLongW(hwnd, GWL_STYLE);
+        const LONG exStyle = ::GetWindowLongW(hwnd, GWL_EXSTYLE);
+        EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+        EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
+        EXPECT_NE(exStyle & WS_EX_ACCEPTFILES, 0);
+        EXPECT_NE(exStyle & WS_EX_APPWINDOW, 0);
+
+        const HWND browse = ::GetDlgItem(hwnd, IDC_BROWSE_UNPACK);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOfThread(::GetWindowThreadProcessId(hwnd, nullptr)) == browse; }));
+
+        struct Control {
+            const wchar_t* className;
+            int id;
+            std::wstring text;
+            LONG style;
+        } expectedControls[] = {
+            {L"Static", -1, L"** HV3 파일을 끌어오면 바로 풀어줌", 0x50020001},
+            {L"Static", -1, L"만든이: Orvane 개발팀", 0x50020001},
+            {L"Static", -1, L"http://orvane.example.org", 0x50020001},
+            {L"Button", IDC_BROWSE_UNPACK, L"찾아서 풀기", 0x50010000},
+            {L"Button", IDOK, L"끝내기", 0x50010000},
+        };
+        const std::vector<HWND> children = Children(hwnd);
+        ASSERT_EQ(children.size(), std::size(expectedControls));
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const Control& want = expectedControls[i];
+            EXPECT_EQ(ClassName(children[i]), want.className) << i;
+            EXPECT_EQ(::GetDlgCtrlID(children[i]), want.id) << i;
+            EXPECT_EQ(WindowText(children[i]), want.text) << i;
+            // The dialog manager marks the focused push button as the default one while it
+            // has the focus; the template gives both buttons the plain style.
+            LONG actual = ::GetWindowLongW(children[i], GWL_STYLE);
+            if (children[i] == browse) {
+                actual &= ~BS_DEFPUSHBUTTON;
+            }
+            EXPECT_EQ(actual, want.style) << i;
+        }
+
+        const HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_ORVANE));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0)), icon);
+        EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0)), icon);
+
+        ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int colours = 0;
+        EXPECT_TRUE(SaveScreenshot(hwnd, "screenshots/dialog.png", &colours));
+        EXPECT_GT(colours, 8) << "the dialog looks blank";
+
+        ::PostMessageW(browse == nullptr ? hwnd : ::GetDlgItem(hwnd, IDOK), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(result, IDOK);
+}
+
+// How the user ends the program: the "끝내기" button, the close box and Escape.
+TEST_F(DialogTest, EndsByExitButtonCloseBoxOrEscape) {
+    struct Case {
+        const char* name;
+        void (*close)(HWND dialog);
+        INT_PTR result;
+    } cases[] = {
+        {"exit button", [](HWND hwnd) { ::PostMessageW(::GetDlgItem(hwnd, IDOK), BM_CLICK, 0, 0); }, IDOK},
+        {"close box", [](HWND hwnd) { ::PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }, IDCANCEL},
+        {"escape",
+         [](HWND hwnd) {
+             const HWND focus = FocusOfThread(::GetWindowThreadProcessId(hwnd, nullptr));
+             ::PostMessageW(focus ? focus : hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+         },
+         IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        HWND seen = nullptr;
+        bool closedByItself = false;
+        const INT_PTR result = Run([&](HWND hwnd) {
+            seen = hwnd;
+            WaitUntil([&] { return FocusOfThread(::GetWindowThreadProcessId(hwnd, nullptr)) != nullptr; });
+            c.close(hwnd);
+            closedByItself = WaitUntil([&] { return !::IsWindow(hwnd); }, std::chrono::seconds(5));
+        });
+        EXPECT_TRUE(closedByItself) << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_FALSE(::IsWindow(seen)) << c.name;
+        EXPECT_EQ(dialog.m_hWnd, nullptr) << c.name;
+        EXPECT_EQ(g_app.m_pMainWnd, nullptr) << c.name;
+        g_app.m_pMainWnd = &dialog;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(DialogTest, DropUnpacksInOrderAndWarnsBetween) {
+    WriteArchive(L"a.hv3", u"first.txt", AsciiBytes("from a"));
+    WriteFile(dir / L"notes.txt", AsciiBytes("not an archive"));
+    WriteArchive(L"b.hv3", u"second.txt", AsciiBytes("from b"));
+    HGLOBAL drop = MakeDrop({PathOf(L"a.hv3"), PathOf(L"notes.txt"), PathOf(L"b.hv3")});
+
+    Run([&](HWND hwnd) {
+        ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        const HWND box = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), kWarningCaption);
+        ASSERT_NE(box, nullptr) << "no warning for notes.txt";
+
+        // The box is up: a.hv3 is done and b.hv3 has not been touched.
+        EXPECT_EQ(ReadFile(dir / L"a" / L"first.txt"), AsciiBytes("from a"));
+        EXPECT_FALSE(std::filesystem::exists(dir / L"b"));
+
+        EXPECT_EQ(::GetWindow(box, GW_OWNER), hwnd);
+        std::vector<HWND> buttons;
+        bool textFound = false;
+        bool warningIcon = false;
+        const HICON warning = ::LoadIconW(nullptr, IDI_WARNING);
+        for (HWND child : Children(box)) {
+            const std::wstring cls = ClassName(child);
+            if (cls == L"Button") {
+                buttons.push_back(child);
+            } else if (cls == L"Static" && WindowText(child) == kWarningNotArchive) {
+                textFound = true;
+            } else if (cls == L"Static" && (::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                warningIcon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0)) == warning;
+            }
+        }
+        EXPECT_TRUE(textFound);
+        EXPECT_TRUE(warningIcon);
+        ASSERT_EQ(buttons.size(), 1u);
+        EXPECT_EQ(::GetDlgCtrlID(buttons[0]), IDOK);
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int colours = 0;
+        EXPECT_TRUE(SaveScreenshot(box, "screenshots/warning.png", &colours));
+        EXPECT_GT(colours, 8) << "the warning box looks blank";
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(std::filesystem::exists(dir / L"b")) << "b.hv3 unpacked while the box was open";
+        ::PostMessageW(buttons[0], BM_CLICK, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir / L"b" / L"second.txt"); }));
+        EXPECT_TRUE(WaitUntil([&] { return ::GlobalSize(drop) == 0; })) << "drop data not released";
+        EXPECT_EQ(FindDialog(::GetWindowThreadProcessId(hwnd, nullptr), kWarningCaption), nullptr);
+    });
+    EXPECT_EQ(ReadFile(dir / L"b" / L"second.txt"), AsciiBytes("from b"));
+    EXPECT_FALSE(std::filesystem::exists(dir / L"notes"));
+}
+
+TEST_F(DialogTest, DropWithoutPathsDoesNothing) {
+    HGLOBAL drop = MakeDrop({});
+    bool boxSeen = false;
+    Run([&](HWND hwnd) {
+        ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        EXPECT_TRUE(WaitUntil([&] { return ::GlobalSize(drop) == 0; })) << "drop not handled";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        boxSeen = FindDialog(::GetWindowThreadProcessId(hwnd, nullptr), kWarningCaption) != nullptr;
+    });
+    EXPECT_FALSE(boxSeen);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(DialogTest, DroppedFolderIsPassedOnAndWarnedAbout) {
+    std::filesystem::create_directory(dir / L"music.hv3");
+    HGLOBAL drop = MakeDrop({PathOf(L"music.hv3")});
+    Run([&](HWND hwnd) {
+        ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        const HWND box = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), kWarningCaption);
+        ASSERT_NE(box, nullptr);
+        ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir / L"music"));
+}
+
+// The OPENFILENAMEW the file dialog was shown with, as its hook received it.
+bool ShownOpenFileName(HWND fileDialog, OPENFILENAMEW& shown) {
+    for (HWND child : Descendants(fileDialog)) {
+        if (ClassName(child) != L"#32770") {
+            continue;
+        }
+        if (const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(::GetWindowLongPtrW(child, DWLP_USER))) {
+            shown = *ofn;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The file-name box: a combo box (id 0x47C) in the Explorer-style dialog, an edit box (0x480)
+// in older ones.
+HWND FileNameBox(HWND fileDialog) {
+    for (HWND child : Descendants(fileDialog)) {
+        const int id = ::GetDlgCtrlID(child);
+        if (id == 0x47C || id == 0x480) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The push button with this id: a toolbar beside it may carry the same id.
+HWND PushButton(HWND fileDialog, int id) {
+    for (HWND child : Descendants(fileDialog)) {
+        if (ClassName(child) == L"Button" && ::GetDlgCtrlID(child) == id) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(DialogTest, BrowseShowsTheArchiveFilterAndUnpacksTheChosenFile) {
+    WriteArchive(L"picked.hv3", u"inside.txt", AsciiBytes("picked"));
+    Run([&](HWND hwnd) {
+        ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_BROWSE_UNPACK, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDC_BROWSE_UNPACK)));
+        const HWND files = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), L"HV3");
+        ASSERT_NE(files, nullptr) << "no file dialog titled HV3";
+        EXPECT_EQ(::GetWindow(files, GW_OWNER), hwnd);
+        EXPECT_FALSE(::IsWindowEnabled(hwnd));
+
+        OPENFILENAMEW shown{};
+        ASSERT_TRUE(ShownOpenFileName(files, shown));
+        // The platform adds OFN_PATHMUSTEXIST to OFN_FILEMUSTEXIST itself, in the structure.
+        EXPECT_EQ(shown.Flags & ~static_cast<DWORD>(OFN_PATHMUSTEXIST), 0x00081026u);
+        EXPECT_EQ(shown.nMaxFile, 260u);
+        EXPECT_EQ(std::wstring(shown.lpstrTitle), L"HV3");
+        EXPECT_EQ(std::wstring(shown.lpstrFilter, 16), std::wstring(L"HV3 파일\0*.hv3\0\0", 16));
+        EXPECT_EQ(shown.lpstrDefExt, nullptr);
+        EXPECT_EQ(shown.lpstrInitialDir, nullptr);
+        // 0 asks for the first filter; the platform writes back the index it shows (1).
+        EXPECT_LE(shown.nFilterIndex, 1u);
+
+        bool filterShown = false;
+        for (HWND child : Descendants(files)) {
+            if (ClassName(child) == L"ComboBox" && WindowText(child) == L"HV3 파일") {
+                filterShown = true;
+            }
+        }
+        EXPECT_TRUE(filterShown);
+
+        const HWND nameBox = FileNameBox(files);
+        ASSERT_NE(nameBox, nullptr);
+        const std::wstring picked = PathOf(L"picked.hv3");
+        ::SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(picked.c_str()));
+        ::PostMessageW(PushButton(files, IDOK), BM_CLICK, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir / L"picked" / L"inside.txt"); }));
+    });
+    EXPECT_EQ(ReadFile(dir / L"picked" / L"inside.txt"), AsciiBytes("picked"));
+}
+
+TEST_F(DialogTest, BrowseCancelledDoesNothing) {
+    bool boxSeen = true;
+    Run([&](HWND hwnd) {
+        ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_BROWSE_UNPACK, BN_CLICKED), 0);
+        const HWND files = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), L"HV3");
+        ASSERT_NE(files, nullptr);
+        ::PostMessageW(PushButton(files, IDCANCEL), BM_CLICK, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(files) && ::IsWindowEnabled(hwnd); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        boxSeen = FindDialog(::GetWindowThreadProcessId(hwnd, nullptr), kWarningCaption) != nullptr;
+    });
+    EXPECT_FALSE(boxSeen);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(DialogTest, BrowseToAnotherKindOfFileWarns) {
+    WriteFile(dir / L"notes.txt", AsciiBytes("not an archive"));
+    Run([&](HWND hwnd) {
+        ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_BROWSE_UNPACK, BN_CLICKED), 0);
+        const HWND files = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), L"HV3");
+        ASSERT_NE(files, nullptr);
+        const std::wstring picked = PathOf(L"notes.txt");
+        ::SendMessageW(FileNameBox(files), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(picked.c_str()));
+        ::PostMessageW(PushButton(files, IDOK), BM_CLICK, 0, 0);
+        const HWND box = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), kWarningCaption);
+        ASSERT_NE(box, nullptr);
+        ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir / L"notes"));
+}
+
+TEST_F(DialogTest, F1AsksTheApplicationForTheDialogsHelp) {
+    Run([&](HWND hwnd) {
+        const DWORD thread = ::GetWindowThreadProcessId(hwnd, nullptr);
+        WaitUntil([&] { return FocusOfThread(thread) != nullptr; });
+        ::PostMessageW(FocusOfThread(thread), WM_KEYDOWN, VK_F1, 0);
+        EXPECT_TRUE(WaitUntil([&] { return g_app.helpCalls.load() == 1; }));
+    });
+    EXPECT_EQ(g_app.helpCalls.load(), 1);
+    EXPECT_EQ(g_app.helpData.load(), 0x20000u + IDD_ORVANE_DIALOG);
+    EXPECT_EQ(g_app.helpCommand.load(), static_cast<UINT>(HELP_CONTEXT));
+    const std::wstring helpFile = g_app.m_helpFilePath.GetString();
+    EXPECT_EQ(helpFile.substr(helpFile.size() - 4), L".HLP");
+}
+
+TEST_F(DialogTest, MinimisedDialogKeepsItsIconForDragging) {
+    Run([&](HWND hwnd) {
+        ::ShowWindowAsync(hwnd, SW_MINIMIZE);
+        ASSERT_TRUE(WaitUntil([&] { return ::IsIconic(hwnd) != FALSE; }));
+        const HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_ORVANE));
+        EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(hwnd, WM_QUERYDRAGICON, 0, 0)), icon);
+        ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        EXPECT_TRUE(::IsWindow(hwnd));
+        ::PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+    });
+}
+
+}  // namespace
+}  // namespace orvane::testing

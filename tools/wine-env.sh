@@ -1,0 +1,106 @@
+# Wine helpers shared by the windows stage, the CTest emulator and anyone running Orvane.exe by hand.
+# Source it (bash); nothing runs on sourcing. A prefix made here is private to one build folder:
+# window manager off, Korean fonts linked, serial and printer ports pointed at plain files.
+
+# The Wine loader for a prefix kind: win32 runs 32-bit programs, win64 runs 64-bit ones.
+orvane_wine_loader() {
+  local arch=$1 candidate
+  if [[ $arch == win64 ]]; then
+    for candidate in "$(command -v wine64 || true)" /usr/lib/wine/wine64 /usr/lib/wine64/wine64; do
+      [[ -n $candidate && -x $candidate ]] && { echo "$candidate"; return 0; }
+    done
+  else
+    for candidate in /usr/lib/wine/wine "$(command -v wine || true)"; do
+      [[ -n $candidate && -x $candidate ]] && { echo "$candidate"; return 0; }
+    done
+  fi
+  echo "no Wine loader for $arch (install wine32:i386 for win32, wine64 for win64)" >&2
+  return 1
+}
+
+# True when this machine can run 32-bit programs at all. Some virtual machines run 64-bit code
+# only: their kernel refuses every 32-bit ELF, 32-bit Wine included.
+orvane_host_runs_32bit() {
+  local loader
+  loader=$(orvane_wine_loader win32 2>/dev/null) || return 1
+  "$loader" --version >/dev/null 2>&1
+}
+
+# The environment every Wine call of ours uses: quiet, and no offer to install Mono or Gecko.
+orvane_wine_exports() {
+  export WINEARCH=$1 WINEPREFIX=$2
+  export WINEDEBUG=${ORVANE_WINEDEBUG:--all}
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  if [[ $1 == win64 ]]; then
+    WINELOADER=$(orvane_wine_loader win64) && export WINELOADER
+  fi
+}
+
+# Creates and configures the prefix once; later calls return at once. Safe to race: a lock file
+# beside the prefix lets one caller build it while the others wait.
+orvane_wine_prefix_setup() {
+  local arch=$1 prefix=$2 loader
+  [[ -f $prefix/.orvane-ready ]] && return 0
+  mkdir -p "$(dirname "$prefix")"
+  exec {lock_fd}>"$prefix.lock"
+  flock "$lock_fd"
+  if [[ ! -f $prefix/.orvane-ready ]]; then
+    loader=$(orvane_wine_loader "$arch") || { flock -u "$lock_fd"; return 1; }
+    (
+      orvane_wine_exports "$arch" "$prefix"
+      "$loader" wineboot -i >/dev/null 2>&1 || true
+      _orvane_wine_ports "$prefix"
+      local reg="$loader reg add"
+      $reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+      local face
+      for face in Tahoma 'MS Shell Dlg' 'MS Shell Dlg 2' 'Microsoft Sans Serif'; do
+        $reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+          /v "$face" /t REG_MULTI_SZ /d 'NanumGothic.ttf,NanumGothic' /f >/dev/null 2>&1
+      done
+      "$(dirname "$loader")/wineserver" -w 2>/dev/null || wineserver -w 2>/dev/null || true
+    )
+    [[ -f $prefix/system.reg ]] || { flock -u "$lock_fd"; echo "wineboot failed for $prefix" >&2; return 1; }
+    touch "$prefix/.orvane-ready"
+  fi
+  flock -u "$lock_fd"
+}
+
+# Wine maps COM1..9 and LPT1..9 to the host's devices on first use; point them at plain files
+# inside the prefix first, so no test (or hostile entry name) can ever reach a real port.
+_orvane_wine_ports() {
+  local prefix=$1 port n
+  mkdir -p "$prefix/dosdevices" "$prefix/ports"
+  for port in com lpt; do
+    for n in 1 2 3 4 5 6 7 8 9; do
+      : >"$prefix/ports/$port$n"
+      ln -sfn "../ports/$port$n" "$prefix/dosdevices/$port$n"
+    done
+  done
+}
+
+# Starts Xvfb on the first free display from :90 on and exports DISPLAY and ORVANE_XVFB_PID.
+orvane_xvfb_start() {
+  local display=90
+  while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
+    display=$((display + 1))
+  done
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  ORVANE_XVFB_PID=$!
+  export DISPLAY=":$display" ORVANE_XVFB_PID
+  local tries
+  for tries in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    kill -0 "$ORVANE_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "Xvfb did not start on $DISPLAY" >&2
+  return 1
+}
+
+orvane_xvfb_stop() {
+  if [[ -n ${ORVANE_XVFB_PID:-} ]]; then
+    kill "$ORVANE_XVFB_PID" 2>/dev/null || true
+    wait "$ORVANE_XVFB_PID" 2>/dev/null || true
+    ORVANE_XVFB_PID=
+  fi
+}
