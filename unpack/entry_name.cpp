@@ -11,11 +11,11 @@ bool IsSeparator(char16_t unit) {
     return unit == u'\\' || unit == u'/';
 }
 
-bool IsHighSurrogate(char16_t unit) {
+[[maybe_unused]] bool IsHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-bool IsLowSurrogate(char16_t unit) {
+[[maybe_unused]] bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 

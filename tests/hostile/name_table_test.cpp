@@ -1,6 +1,11 @@
 // The hostile-name table: for each name, where its file lands inside the output folder (or that
 // nothing is written), with nothing outside the output folder changed and the archive intact.
+#include <algorithm>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "entry_name.h"
 #include "hostile_fixture.h"
@@ -100,6 +105,18 @@ class NameTableTest : public SealedUnpackTest, public ::testing::WithParamInterf
 
 TEST_P(NameTableTest, LandsInsideTheOutputFolderOrNowhere) {
     const NameCase& c = GetParam();
+#ifdef _WIN32
+    // Wine keeps file names as UTF-8 on the host, which cannot hold an unpaired surrogate;
+    // Windows itself stores such names.
+    const bool underWine =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    const bool hasSurrogate = std::any_of(c.name.begin(), c.name.end(), [](char16_t unit) {
+        return unit >= 0xD800 && unit <= 0xDFFF;
+    });
+    if (underWine && hasSurrogate) {
+        GTEST_SKIP() << "Wine cannot store names with unpaired surrogates";
+    }
+#endif
     // The output folder exists already with a sub-folder, so names that use one can land.
     fs::create_directories(OutputFolder() / "sub");
     const Bytes payload = AsciiBytes("payload");

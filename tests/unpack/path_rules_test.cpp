@@ -68,6 +68,13 @@ void PrintTo(const NameCase& c, std::ostream* os) {
     }
 }
 
+// Windows drops trailing dots from a component, so there a run of dots is refused too.
+#ifdef _WIN32
+constexpr bool kDotsOnlyComponentIsSafe = false;
+#else
+constexpr bool kDotsOnlyComponentIsSafe = true;
+#endif
+
 class EntryNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(EntryNameTest, RejectsNamesThatCouldLeaveTheFolder) {
@@ -77,7 +84,7 @@ TEST_P(EntryNameTest, RejectsNamesThatCouldLeaveTheFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Names, EntryNameTest,
     ::testing::Values(NameCase{u"a.txt", true}, NameCase{u"docs\\readme.txt", true},
-                      NameCase{u"docs/readme.txt", true}, NameCase{u"...", true},
+                      NameCase{u"docs/readme.txt", true}, NameCase{u"...", kDotsOnlyComponentIsSafe},
                       NameCase{u"..a", true}, NameCase{u"a..", true}, NameCase{u".", true},
                       NameCase{u"a\\.\\b", true}, NameCase{u"한글.txt", true},
                       NameCase{u"", false}, NameCase{u"..", false}, NameCase{u"..\\x", false},
