@@ -95,24 +95,22 @@ void Targets(std::ostringstream& out, const RunReport& report) {
         TargetRow(out, "unpack " + a->description + ": at most 1.1x cp -r", Ratio(ratio),
                   ratio > 0 && ratio <= 1.1);
     }
-    long peak = 0;
-    std::string where;
+    long unpackPeak = 0;
     for (const ComparedResult& result : report.unpacks) {
-        if (!result.series.empty() && result.series[0].maxRssKiB >= peak) {
-            peak = result.series[0].maxRssKiB;
-            where = result.description;
-        }
+        unpackPeak = std::max(unpackPeak, result.series.empty() ? 0 : result.series[0].maxRssKiB);
     }
-    if (report.listing && report.listing->series[0].maxRssKiB > peak) {
-        peak = report.listing->series[0].maxRssKiB;
-        where = report.listing->description;
+    TargetRow(out, "peak memory of orvane unpack at most 16 MiB on (a), (b) and (c)",
+              MiB(unpackPeak) + " at most", unpackPeak > 0 && unpackPeak <= kRssLimitKiB);
+    if (report.listing) {
+        const long peak = report.listing->series[0].maxRssKiB;
+        TargetRow(out, "peak memory of orvane list at most 16 MiB, " + report.listing->description,
+                  MiB(peak) + " (reader alone: " + MiB(report.listingReaderRssKiB) + ")",
+                  peak > 0 && peak <= kRssLimitKiB);
     }
-    if (report.open && report.open->maxRssKiB > peak) {
-        peak = report.open->maxRssKiB;
-        where = report.open->description;
+    if (report.open) {
+        TargetRow(out, "peak memory at most 16 MiB, " + report.open->description, MiB(report.open->maxRssKiB),
+                  report.open->maxRssKiB > 0 && report.open->maxRssKiB <= kRssLimitKiB);
     }
-    TargetRow(out, "peak memory of orvane at most 16 MiB on every workload",
-              MiB(peak) + " at most (" + where + ")", peak > 0 && peak <= kRssLimitKiB);
     const ComparedResult* a = FindUnpack(report, "a");
     const ComparedResult* b = FindUnpack(report, "b");
     if (a && b) {
@@ -132,6 +130,57 @@ void Targets(std::ostringstream& out, const RunReport& report) {
                   report.open->ok && report.open->rchar <= kOpenReadLimit);
     }
     out << "\n";
+}
+
+// Figures that explain a miss, measured in the same run. Emitted only for targets missed.
+void MissedNotes(std::ostringstream& out, const RunReport& report) {
+    std::ostringstream notes;
+    auto ratioNote = [&](const ComparedResult& result, const std::string& peer, double limit) {
+        const double ratio = MedianRatio(result, peer);
+        const ToolSeries* other = FindSeries(result, peer);
+        if (ratio <= limit || !other) {
+            return;
+        }
+        const double best = Min(result.series[0].seconds) / Min(other->seconds);
+        notes << "- " << result.description << " against " << peer << ": medians " << Seconds(Median(result.series[0].seconds))
+              << " and " << Seconds(Median(other->seconds)) << " (" << Ratio(ratio) << "); fastest runs "
+              << Seconds(Min(result.series[0].seconds)) << " and " << Seconds(Min(other->seconds)) << " ("
+              << Ratio(best) << "); slowest runs " << Seconds(Max(result.series[0].seconds)) << " and "
+              << Seconds(Max(other->seconds)) << ". "
+              << (best <= limit ? "The fastest runs meet the target: the gap lies in the spread between runs "
+                                  "on the shared machine (load above), not in a steady cost."
+                                : "Even the fastest runs miss the target.")
+              << "\n";
+    };
+    for (const char* key : {"a", "b", "c"}) {
+        if (const ComparedResult* result = FindUnpack(report, key)) {
+            ratioNote(*result, "bsdtar -xf", 1.0);
+        }
+    }
+    if (const ComparedResult* a = FindUnpack(report, "a")) {
+        ratioNote(*a, "cp -r --reflink=never", 1.1);
+    }
+    if (report.listing) {
+        ratioNote(*report.listing, "bsdtar -tf", 1.0);
+        const long peak = report.listing->series[0].maxRssKiB;
+        const long reader = report.listingReaderRssKiB;
+        const long idle = report.idleRssKiB;
+        const std::size_t entries = report.listing->entries;
+        if (peak > kRssLimitKiB && entries > 0) {
+            notes << "- " << report.listing->description << ": orvane list peaked at " << MiB(peak)
+                  << "; the reader alone (Open, then exit) at " << MiB(reader) << "; a run of `orvane --version` at "
+                  << MiB(idle) << ". So the file table takes " << MiB(reader - idle) << " (about "
+                  << (reader - idle) * 1024 / static_cast<long>(entries)
+                  << " bytes an entry, counting the table's growth) and the listing's text the other "
+                  << MiB(peak - reader)
+                  << ": `orvane list` builds its whole listing in one string before it writes it. Writing "
+                     "the listing line by line would remove that part. The file table grows with the "
+                     "number of entries, never with their size.\n";
+        }
+    }
+    if (!notes.str().empty()) {
+        out << "## Where a target is missed\n\n" << notes.str() << "\n";
+    }
 }
 
 void Machine(std::ostringstream& out, const RunReport& report) {
@@ -201,6 +250,7 @@ std::string RenderReport(const RunReport& report) {
         << "Written by `tools/bench.sh" << (report.scale == "default" ? "" : " --scale " + report.scale)
         << "` from the figures it measured; rerun it rather than editing this page.\n\n";
     Targets(out, report);
+    MissedNotes(out, report);
     Machine(out, report);
     out << "## Unpacking\n\n";
     for (const ComparedResult& result : report.unpacks) {

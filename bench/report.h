@@ -14,6 +14,7 @@ namespace orvane::bench {
 struct ComparedResult {
     std::string key;
     std::string description;
+    std::size_t entries = 0;
     std::vector<ToolSeries> series;
 };
 
@@ -42,6 +43,8 @@ struct RunReport {
     std::string loadAfter;
     std::vector<ComparedResult> unpacks;
     std::optional<ComparedResult> listing;
+    long listingReaderRssKiB = 0;   // orvane_bench_open on the listing's archive: the reader alone
+    long idleRssKiB = 0;            // `orvane --version`: what any run of the program costs
     std::optional<OpenResult> open;
     std::vector<MicroRow> micro;
     double totalSeconds = 0;

@@ -53,6 +53,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
            !options.work.empty() && !options.report.empty() && options.runs > 0;
 }
 
+std::string FirstLineOf(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -85,7 +89,8 @@ ComparedResult TimeUnpack(const Options& options, const Workload& workload, cons
         {"cp -r --reflink=never", {"cp", "-r", "--reflink=never", folder / "files", out / "cp" / "files"},
          out / "cp", out / "cp" / "files", false},
     };
-    return {workload.key, workload.description, TimeAlternately(tools, options.runs, workload.set)};
+    return {workload.key, workload.description, workload.set.files.size(),
+            TimeAlternately(tools, options.runs, workload.set)};
 }
 
 ComparedResult TimeListing(const Options& options, const Workload& workload, const fs::path& folder) {
@@ -93,7 +98,8 @@ ComparedResult TimeListing(const Options& options, const Workload& workload, con
         {"orvane list", {options.orvane, "list", folder / "archive.hv3"}, {}, {}, false},
         {"bsdtar -tf", {"bsdtar", "-tf", folder / "archive.tar"}, {}, {}, false},
     };
-    return {workload.key, workload.description, TimeAlternately(tools, options.runs, workload.set)};
+    return {workload.key, workload.description, workload.set.files.size(),
+            TimeAlternately(tools, options.runs, workload.set)};
 }
 
 // The probe prints "result=0 entries=3 rchar=... syscr=... read_bytes=... seconds=...".
@@ -190,8 +196,9 @@ int main(int argc, char** argv) {
     report.scale = ScaleName(options.scale);
     report.runs = options.runs;
     report.loadBefore = LoadAverage();
-    report.machine = GatherMachineInfo(options.work, CaptureOutput({options.orvane, "--version"}).substr(0, 60));
+    report.machine = GatherMachineInfo(options.work, FirstLineOf(CaptureOutput({options.orvane, "--version"})));
 
+    report.idleRssKiB = RunChild({options.orvane, "--version"}).maxRssKiB;
     bool ok = true;
     for (const Workload& workload : Workloads(options.scale)) {
         const fs::path folder = options.work / workload.key;
@@ -202,7 +209,12 @@ int main(int argc, char** argv) {
         }
         switch (workload.kind) {
             case WorkloadKind::Unpack: report.unpacks.push_back(TimeUnpack(options, workload, folder)); break;
-            case WorkloadKind::List: report.listing = TimeListing(options, workload, folder); break;
+            case WorkloadKind::List:
+                report.listing = TimeListing(options, workload, folder);
+                report.listingReaderRssKiB =
+                    RunChild({(options.tools / "orvane_bench_open").string(), (folder / "archive.hv3").string()})
+                        .maxRssKiB;
+                break;
             case WorkloadKind::Open: report.open = TimeOpen(options, workload, folder); break;
         }
         std::error_code ignored;

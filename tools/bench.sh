@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The benchmark command: builds orvane and the benchmarks in build/bench (optimised), times
+# `orvane unpack` and `orvane list` against bsdtar, GNU tar and cp on the same generated files,
+# runs the Open probe and the micro-benchmarks, and writes docs/performance.md from the figures.
+# Usage: tools/bench.sh [--scale default|small] [--runs N]
+#   default: the full workloads (a few GiB of scratch space under build/bench, about 10 minutes)
+#   small:   the same shapes at about a tenth of the data, in under a minute
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scale=default
+runs=
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --scale) scale=${2:?}; shift 2 ;;
+    --runs) runs=${2:?}; shift 2 ;;
+    *) echo "usage: tools/bench.sh [--scale default|small] [--runs N]" >&2; exit 2 ;;
+  esac
+done
+case "$scale" in
+  default) runs=${runs:-5} ;;
+  small) runs=${runs:-3} ;;
+  *) echo "tools/bench.sh: the scale is default or small" >&2; exit 2 ;;
+esac
+
+tools/install-deps.sh build
+for tool in bsdtar tar cp; do
+  command -v "$tool" >/dev/null || { echo "tools/bench.sh: $tool is missing; run tools/install-deps.sh all" >&2; exit 1; }
+done
+if [[ ! -e /usr/include/benchmark/benchmark.h ]]; then
+  echo "tools/bench.sh: Google Benchmark is missing; run tools/install-deps.sh all" >&2
+  exit 1
+fi
+
+# -O2, as Debian builds its packages (GCC 12's -O3 also raises a false -Wrestrict in std::string).
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  -DORVANE_BUILD_BENCH=ON -DORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build build/bench -j2 --target orvane orvane_bench_generate orvane_bench_open orvane_bench_run \
+  orvane_bench_micro
+
+df -h build/bench | tail -1 | awk '{print "scratch space free under build/bench: " $4}'
+mkdir -p docs
+build/bench/bench/orvane_bench_run --orvane build/bench/cli/orvane --tools build/bench/bench \
+  --work build/bench/data --report docs/performance.md --scale "$scale" --runs "$runs"
