@@ -25,6 +25,20 @@ void PrintTo(const NameCase& c, std::ostream* os) {
     *os << c.label;
 }
 
+// Paths as their code units, so a name that no narrow encoding can hold still prints.
+std::string Describe(const std::map<fs::path, Bytes>& files) {
+    std::string out = "{";
+    for (const auto& [path, bytes] : files) {
+        for (const auto unit : path.native()) {
+            const auto code = static_cast<unsigned long>(unit);
+            out += code >= 0x20 && code < 0x7F ? std::string(1, static_cast<char>(code))
+                                               : "<" + std::to_string(code) + ">";
+        }
+        out += " (" + std::to_string(bytes.size()) + " bytes) ";
+    }
+    return out + "}";
+}
+
 std::u16string Repeat(char16_t unit, std::size_t count) {
     return std::u16string(count, unit);
 }
@@ -105,18 +119,6 @@ class NameTableTest : public SealedUnpackTest, public ::testing::WithParamInterf
 
 TEST_P(NameTableTest, LandsInsideTheOutputFolderOrNowhere) {
     const NameCase& c = GetParam();
-#ifdef _WIN32
-    // Wine keeps file names as UTF-8 on the host, which cannot hold an unpaired surrogate;
-    // Windows itself stores such names.
-    const bool underWine =
-        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    const bool hasSurrogate = std::any_of(c.name.begin(), c.name.end(), [](char16_t unit) {
-        return unit >= 0xD800 && unit <= 0xDFFF;
-    });
-    if (underWine && hasSurrogate) {
-        GTEST_SKIP() << "Wine cannot store names with unpaired surrogates";
-    }
-#endif
     // The output folder exists already with a sub-folder, so names that use one can land.
     fs::create_directories(OutputFolder() / "sub");
     const Bytes payload = AsciiBytes("payload");
@@ -135,7 +137,21 @@ TEST_P(NameTableTest, LandsInsideTheOutputFolderOrNowhere) {
     if (!expected.empty()) {
         wanted[expected] = payload;
     }
-    EXPECT_EQ(FilesBelow(OutputFolder()), wanted);
+    const std::map<fs::path, Bytes> found = FilesBelow(OutputFolder());
+#ifdef _WIN32
+    // Wine keeps file names as UTF-8 on the host, which cannot hold an unpaired surrogate, so
+    // there the file may be missing; Windows itself stores such names as they stand. Either
+    // way the sealed check above has proved that nothing outside the output folder changed.
+    const bool underWine =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    const bool hasSurrogate = std::any_of(c.name.begin(), c.name.end(), [](char16_t unit) {
+        return unit >= 0xD800 && unit <= 0xDFFF;
+    });
+    if (underWine && hasSurrogate && found.empty()) {
+        return;
+    }
+#endif
+    EXPECT_TRUE(found == wanted) << "found " << Describe(found) << ", wanted " << Describe(wanted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameTableTest, ::testing::ValuesIn(kNameCases),

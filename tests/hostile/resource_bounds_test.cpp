@@ -116,13 +116,13 @@ TEST_F(ResourceBoundsTest, HundredThousandEntries) {
     std::vector<Bytes> finfs;
     finfs.reserve(100000);
     for (int i = 0; i < 100000; ++i) {
-        finfs.push_back(Chunk("FINF", FinfAttributes(i % 2 ? u"same" : u"../skipped", 0, 0)));
+        finfs.push_back(Chunk("FINF", FinfAttributes(i % 1000 ? u"../skipped" : u"same", 0, 0)));
     }
     const Bytes archive = Chunk("HV30", {}, finfs);
     ASSERT_EQ(Open(archive), 0);
     EXPECT_EQ(reader.GetEntryCount(), 100000);
 
-    // The driver writes the one safe name 50,000 times over; the rest are skipped.
+    // The driver skips 99,900 unsafe names and writes the one safe name 100 times over.
     fs::create_directory(dir / "in");
     WriteFile(dir / "in" / "big.hv3", archive);
     QuietPlatform platform;

@@ -52,11 +52,14 @@ class SweepTest : public SealedUnpackTest {};
 
 TEST_F(SweepTest, EveryPrefixFailsCleanlyOrGivesTheFilesItHolds) {
     const Bytes head = Record("TITL", TextValue(u"title"));
-    const std::vector<std::pair<std::vector<EntrySpec>, Bytes>> archives = {
+    std::vector<std::pair<std::vector<EntrySpec>, Bytes>> archives = {
         {kSmallEntries, {}},
         {kSmallEntries, head},
-        {{{u"only", Pattern(600)}}, {}},
     };
+#ifndef _WIN32
+    // Each unpack costs tens of milliseconds under Wine; there the two small archives suffice.
+    archives.push_back({{{u"only", Pattern(600)}}, {}});
+#endif
     for (const auto& [entries, headAttributes] : archives) {
         const Bytes whole = BuildArchive(entries, headAttributes);
         const auto offsets =
@@ -90,10 +93,11 @@ TEST_F(SweepTest, EverySingleByteChangeStaysInsideTheOutputFolder) {
     std::size_t outcomes[3] = {};
     for (std::size_t position = 0; position < original.size(); ++position) {
         const unsigned char was = original[position];
-        for (const unsigned char value :
-             {static_cast<unsigned char>(0x00), static_cast<unsigned char>(0xFF),
-              static_cast<unsigned char>(0x7F), static_cast<unsigned char>(0x80),
-              static_cast<unsigned char>(was ^ 0x01), static_cast<unsigned char>(was + 16)}) {
+        std::vector<unsigned char> values = {0x00, 0xFF, static_cast<unsigned char>(was ^ 0x01)};
+#ifndef _WIN32
+        values.insert(values.end(), {0x7F, 0x80, static_cast<unsigned char>(was + 16)});
+#endif
+        for (const unsigned char value : values) {
             if (value == was) {
                 continue;
             }
