@@ -31,15 +31,11 @@ prepare_prefix() {
   (orvane_wine_exports "$arch" "$PWD/build/$preset/wine-prefix" && wineserver -p)
 }
 
-# Left out under Wine only: 50,000 file writes take over two minutes there (native: seconds), more
-# than this whole stage may take. It runs in the native and sanitizer stages.
-readonly slow_under_wine='^ResourceBoundsTest\.HundredThousandEntries$'
-
 run_suite() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j2
-  ctest --preset "$preset" -E "$slow_under_wine"
+  ctest --preset "$preset"
 }
 
 if orvane_host_runs_32bit; then
