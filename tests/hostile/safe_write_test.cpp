@@ -99,17 +99,17 @@ TEST_F(SafeWriteTest, OutputFolderThatIsALinkIsTrusted) {
     EXPECT_EQ(ReadFile(dir / "elsewhere" / "x"), kPayload);
 }
 
+TEST_F(SafeWriteTest, HardLinkedFileKeepsItsOtherName) {
+    fs::create_hard_link(dir / "outside" / "target", OutputFolder() / "x");
+    EXPECT_EQ(UnpackOne(u"x"), FreshFile());
+    EXPECT_EQ(fs::hard_link_count(dir / "outside" / "target"), 1u);
+}
+
 #ifndef _WIN32
 
 TEST_F(SafeWriteTest, NamedPipeIsReplacedWithoutBlocking) {
     ASSERT_EQ(::mkfifo((OutputFolder() / "x").c_str(), 0600), 0);
     EXPECT_EQ(UnpackOne(u"x"), FreshFile());
-}
-
-TEST_F(SafeWriteTest, HardLinkedFileKeepsItsOtherName) {
-    fs::create_hard_link(dir / "outside" / "target", OutputFolder() / "x");
-    EXPECT_EQ(UnpackOne(u"x"), FreshFile());
-    EXPECT_EQ(fs::hard_link_count(dir / "outside" / "target"), 1u);
 }
 
 TEST_F(SafeWriteTest, LinkToADeviceIsReplaced) {
@@ -150,6 +150,21 @@ TEST(OutputFileTest, ExtractEntryReplacesALinkAndAPipe) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "pipe")));
     EXPECT_EQ(ReadFile(dir / "link"), kPayload);
     EXPECT_EQ(ReadFile(dir / "pipe"), kPayload);
+}
+
+#endif
+
+#ifdef _WIN32
+
+// The reader on its own, without the driver's name rule: a device name opens the device, which
+// is neither written nor deletable, so the entry fails.
+TEST(OutputFileTest, ExtractEntryNeverWritesToADevice) {
+    TempDir dir;
+    WriteFile(dir / "a.hv3", BuildArchive({{u"x", kPayload}}));
+    CHv3Reader reader;
+    ASSERT_EQ(reader.Open(dir / "a.hv3"), 0);
+    EXPECT_EQ(reader.ExtractEntry(dir / "NUL", 0), -1);
+    EXPECT_EQ(reader.ExtractEntry(dir / "con.txt", 0), -1);
 }
 
 #endif
