@@ -9,7 +9,7 @@ namespace orvane::bench {
 
 struct ChildRun {
     double seconds = 0;       // wall time from fork to reaped exit
-    long maxRssKiB = 0;       // the child's peak resident set, from wait4
+    long maxRssKiB = 0;       // the child program's peak resident set (VmHWM at its exit)
     int exitCode = -1;        // -1 when it did not exit normally
 };
 

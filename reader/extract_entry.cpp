@@ -17,11 +17,14 @@ constexpr std::int32_t kCopyBlockSize = 4096;
 // for more than the entry still holds, so the stream ends where a 4096-byte loop would leave it,
 // and a short read delivers the same bytes. The buffer is made once per call, no larger than the
 // entry, and lives until the call returns.
-#ifndef ORVANE_COPY_BUFFER_SIZE
-#define ORVANE_COPY_BUFFER_SIZE (256 * 1024)
-#endif
-constexpr std::int32_t kCopyBufferSize = ORVANE_COPY_BUFFER_SIZE;
-static_assert(kCopyBufferSize % kCopyBlockSize == 0);
+constexpr std::int32_t kCopyBufferSize = 256 * 1024;
+
+// Writes go out in pieces of at most 64 KiB. Linux sizes the page-cache folios of a new file by
+// the writes that fill it, and on the machine this was measured on, folios for 256 KiB writes
+// made unpacking a 1 GiB entry take 1.2 to 2.9 s where 64 KiB writes took 0.36 to 0.43 s.
+constexpr std::int32_t kWriteSize = 64 * 1024;
+
+static_assert(kCopyBufferSize % kCopyBlockSize == 0 && kCopyBufferSize % kWriteSize == 0);
 
 }  // namespace
 
@@ -74,7 +77,10 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
         const std::int32_t wanted = std::min(remaining, kCopyBufferSize);
         m_stream.read(buffer.get(), wanted);
         const auto delivered = static_cast<std::int32_t>(m_stream.gcount());
-        out.Write(buffer.get(), static_cast<std::size_t>(delivered));
+        for (std::int32_t written = 0; written < delivered; written += kWriteSize) {
+            out.Write(buffer.get() + written,
+                      static_cast<std::size_t>(std::min(delivered - written, kWriteSize)));
+        }
         ReportCopied(delivered, delivered < wanted);
         remaining -= delivered;
         if (delivered < wanted) {
