@@ -226,7 +226,8 @@ void Micro(std::ostringstream& out, const std::vector<MicroRow>& rows) {
     }
     out << "\nBM_ChunkWalk opens an archive of the given entries (the walk reads every FINF chunk's "
            "attributes and passes over every FILE chunk's data); BM_EntryCopy extracts one entry of "
-           "the given size again and again onto the same file.\n\n";
+           "the given size again and again, each time to a new file (the previous one is removed outside the "
+           "timing).\n\n";
 }
 
 void Method(std::ostringstream& out) {
