@@ -19,9 +19,10 @@ constexpr std::int32_t kCopyBlockSize = 4096;
 // entry, and lives until the call returns.
 constexpr std::int32_t kCopyBufferSize = 256 * 1024;
 
-// Writes go out in pieces of at most 64 KiB. Linux sizes the page-cache folios of a new file by
-// the writes that fill it, and on the machine this was measured on, folios for 256 KiB writes
-// made unpacking a 1 GiB entry take 1.2 to 2.9 s where 64 KiB writes took 0.36 to 0.43 s.
+// Writes go out in pieces of at most 64 KiB, as bsdtar's do. Larger writes let Linux give the
+// new file larger page-cache folios, and on the virtual machine this was measured on, runs with
+// 256 KiB writes took 1.2 to 2.9 s for a 1 GiB entry far more often than runs with 64 KiB writes,
+// which mostly took 0.36 to 0.5 s.
 constexpr std::int32_t kWriteSize = 64 * 1024;
 
 static_assert(kCopyBufferSize % kCopyBlockSize == 0 && kCopyBufferSize % kWriteSize == 0);
