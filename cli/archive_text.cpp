@@ -24,18 +24,19 @@ void AppendLine(std::string& out, const char* key, const std::string& value) {
 
 }  // namespace
 
-std::string FileTableText(const CHv3Reader& reader) {
-    std::string out = "index    position        size  crc       mtime             name\n";
+void WriteFileTableText(const CHv3Reader& reader, std::FILE* out) {
+    std::fputs("index    position        size  crc       mtime             name\n", out);
+    std::string line;
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
         const FileEntry entry = reader.GetEntry(index);
         char columns[96];
         std::snprintf(columns, sizeof columns, "%5d %11" PRId32 " %11" PRId32 "  %08" PRIx32 "  %s  ",
                       index, entry.position, entry.size, entry.crc, LowerHex(entry.mtime).c_str());
-        out += columns;
-        out += EscapeForTerminal(entry.name);
-        out += '\n';
+        line = columns;
+        line += EscapeForTerminal(entry.name);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
     }
-    return out;
 }
 
 std::string HeaderRecordText(const CHv3Reader& reader) {

@@ -17,14 +17,16 @@ namespace orvane::cli {
 namespace {
 
 // Output that could not be written (a full disk, a closed pipe) must not pass for success.
-int WriteOutput(const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                         std::fflush(stdout) == 0;
-    if (!written) {
+int FinishOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fputs("orvane: cannot write to standard output\n", stderr);
         return kExitWarning;
     }
     return kExitClean;
+}
+
+void WriteText(const std::string& text, std::FILE* out) {
+    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 // Opens one archive for list and info, reporting any trouble on stderr.
@@ -40,7 +42,8 @@ int ShowArchive(const std::string& argument, Render render) {
         PrintWarning(stderr, *warning, argument);
         return kExitWarning;
     }
-    return WriteOutput(render(reader));
+    render(reader, stdout);
+    return FinishOutput();
 }
 
 }  // namespace
@@ -65,14 +68,18 @@ int RunUnpack(const UnpackArguments& arguments) {
 }
 
 int RunList(const std::string& archive, bool json) {
-    return ShowArchive(archive, [json](const CHv3Reader& reader) {
-        return json ? FileTableJson(reader) + "\n" : FileTableText(reader);
+    return ShowArchive(archive, [json](const CHv3Reader& reader, std::FILE* out) {
+        if (json) {
+            WriteText(FileTableJson(reader) + "\n", out);
+        } else {
+            WriteFileTableText(reader, out);
+        }
     });
 }
 
 int RunInfo(const std::string& archive, bool json) {
-    return ShowArchive(archive, [json](const CHv3Reader& reader) {
-        return json ? HeaderRecordJson(reader) + "\n" : HeaderRecordText(reader);
+    return ShowArchive(archive, [json](const CHv3Reader& reader, std::FILE* out) {
+        WriteText(json ? HeaderRecordJson(reader) + "\n" : HeaderRecordText(reader), out);
     });
 }
 

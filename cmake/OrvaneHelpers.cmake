@@ -6,6 +6,11 @@ function(orvane_set_warnings target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   endif()
+  # GCC 12 reports impossible overlaps inside std::basic_string's inlined copies at -O3
+  # (-Wrestrict false positives, fixed in GCC 13); they would fail release builds under -Werror.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # orvane_add_test(NAME source... [LIBS lib...]): a GoogleTest program registered with CTest.
