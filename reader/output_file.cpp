@@ -73,20 +73,15 @@ void OutputFile::Write(const char* data, std::size_t size) {
     }
 }
 
-bool PassesThroughLinkedFolder(const std::filesystem::path& folder,
-                               const std::filesystem::path& relative) {
-    std::filesystem::path current = folder;
-    const std::filesystem::path parent = relative.parent_path();
-    for (const std::filesystem::path& component : parent) {
-        current /= component;
-        const DWORD attributes = GetFileAttributesW(current.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES &&
-            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            return true;
-        }
-    }
-    return false;
+namespace {
+
+// A symbolic link, a junction or any other reparse point: a folder that may lead elsewhere.
+bool IsLinkOnDisk(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
+
+}  // namespace
 
 #else
 
@@ -170,20 +165,27 @@ void OutputFile::Write(const char* data, std::size_t size) {
     }
 }
 
+namespace {
+
+bool IsLinkOnDisk(const std::filesystem::path& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+}  // namespace
+
+#endif
+
 bool PassesThroughLinkedFolder(const std::filesystem::path& folder,
                                const std::filesystem::path& relative) {
     std::filesystem::path current = folder;
-    const std::filesystem::path parent = relative.parent_path();
-    for (const std::filesystem::path& component : parent) {
+    for (const std::filesystem::path& component : relative.parent_path()) {
         current /= component;
-        struct stat info;
-        if (::lstat(current.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (IsLinkOnDisk(current)) {
             return true;
         }
     }
     return false;
 }
-
-#endif
 
 }  // namespace orvane
