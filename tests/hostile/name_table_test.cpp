@@ -159,10 +159,6 @@ INSTANTIATE_TEST_SUITE_P(Names, NameTableTest, ::testing::ValuesIn(kNameCases),
                              return std::string(info.param.label);
                          });
 
-TEST(NameTableSize, HoldsAtLeastFortyNames) {
-    EXPECT_GE(std::size(kNameCases), 40u);
-}
-
 struct DeviceCase {
     std::u16string component;
     bool isDevice;

@@ -1,6 +1,7 @@
 // Archives built to exhaust the reader: deep nesting, huge declared lengths in a tiny file, many
-// entries, and chunks whose total does not move the walk forward. Each ends cleanly, and what
-// it allocates or writes is bounded by the file's own size.
+// entries. Each ends cleanly, and what it allocates or writes is bounded by the file's own size.
+// (The depth bound itself, blocks longer than the file and totals that do not move the walk
+// forward are cases of the walk's table, walk_test.cpp.)
 #include <limits>
 
 #include "hostile_fixture.h"
@@ -36,19 +37,6 @@ TEST_F(ResourceBoundsTest, HundredThousandLevelsOfNestingFailTheWalk) {
     EXPECT_EQ(Open(NestedChunks(100000)), -1);
 }
 
-TEST_F(ResourceBoundsTest, NestingUpToTheBoundIsWalked) {
-    EXPECT_EQ(Open(NestedChunks(kMaxChunkDepth + 1)), 0);
-    CHv3Reader deeper;
-    WriteFile(dir / "b.hv3", NestedChunks(kMaxChunkDepth + 2));
-    EXPECT_EQ(deeper.Open(dir / "b.hv3"), -1);
-}
-
-TEST_F(ResourceBoundsTest, TwoGiBAttributeBlockInATinyFileIsRefused) {
-    Bytes archive = ChunkHeaderBytes(tags::kHv30, kTwoGiB - 16, 0, 0);
-    Append(archive, Pattern(200));
-    EXPECT_EQ(Open(archive), -1);
-}
-
 TEST_F(ResourceBoundsTest, TwoGiBSubChunkAreaInATinyFileFailsAtItsEnd) {
     Bytes archive = ChunkHeaderBytes(tags::kHv30, 0, kTwoGiB - 16, 0);
     Append(archive, Chunk("FINF", FinfAttributes(u"x", 0, 0)));
@@ -78,38 +66,6 @@ TEST_F(ResourceBoundsTest, TwoGiBDataAreaOfTheRootIsSkippedNotRead) {
     Bytes archive = ChunkHeaderBytes(tags::kHv30, 0, 0, kTwoGiB - 16);
     Append(archive, Pattern(100));
     EXPECT_EQ(Open(archive), 0);  // nothing is read after the skip, so nothing fails
-}
-
-TEST_F(ResourceBoundsTest, ChunkWhoseTotalIsZeroOrNegativeFailsTheWalk) {
-    struct Case {
-        const char* label;
-        std::int32_t attributeLength, subChunkLength, dataLength;
-    };
-    const Case cases[] = {
-        {"total_zero", -16, 0, 0},
-        {"total_negative", 0, -100, 0},
-        {"total_most_negative", std::numeric_limits<std::int32_t>::min(), 0, 0},
-        {"data_negative", 0, 0, -1},
-        {"total_overflows", kTwoGiB, kTwoGiB, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        // As a sub-chunk, where a total that does not advance would spin the parent's loop.
-        const Bytes sub = ChunkHeaderBytes(MakeTag("LOOP"), c.attributeLength, c.subChunkLength,
-                                           c.dataLength);
-        Bytes archive = ChunkHeaderBytes(tags::kHv30, 0, 64, 0);
-        Append(archive, sub);
-        Append(archive, Pattern(48));
-        CHv3Reader fresh;
-        WriteFile(dir / "c.hv3", archive);
-        EXPECT_EQ(fresh.Open(dir / "c.hv3"), -1);
-        // And as the root itself.
-        CHv3Reader root;
-        Bytes alone = ChunkHeaderBytes(tags::kHv30, c.attributeLength, c.subChunkLength,
-                                       c.dataLength);
-        WriteFile(dir / "d.hv3", alone);
-        EXPECT_EQ(root.Open(dir / "d.hv3"), -1);
-    }
 }
 
 TEST_F(ResourceBoundsTest, HundredThousandEntries) {

@@ -29,6 +29,15 @@ void PrintTo(const CopyCase& c, std::ostream* os) {
     *os << c.label;
 }
 
+// The observer's contract for an entry read in full: whole 4096-byte blocks, then the rest.
+std::vector<std::size_t> BlocksOf(std::size_t size) {
+    std::vector<std::size_t> blocks(size / 4096, 4096);
+    if (size % 4096 != 0) {
+        blocks.push_back(size % 4096);
+    }
+    return blocks;
+}
+
 
 class CopyBlocksTest : public ExtractTest, public ::testing::WithParamInterface<CopyCase> {};
 
@@ -47,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CopyBlocksTest,
                          ::testing::Values(CopyCase{"empty", 0, {}}, CopyCase{"one_byte", 1, {1}},
                                            CopyCase{"one_block", 4096, {4096}},
                                            CopyCase{"block_and_one", 4097, {4096, 1}},
-                                           CopyCase{"three_blocks", 10000, {4096, 4096, 1808}}),
+                                           CopyCase{"three_blocks", 10000, {4096, 4096, 1808}},
+                                           // Past the sizes of one write and of one read.
+                                           CopyCase{"one_write_and_one", 65537, BlocksOf(65537)},
+                                           CopyCase{"past_one_read", 300000, BlocksOf(300000)},
+                                           CopyCase{"a_million", 1000000, BlocksOf(1000000)}),
                          [](const ::testing::TestParamInfo<CopyCase>& info) {
                              return std::string(info.param.label);
                          });
@@ -129,6 +142,19 @@ TEST_F(ExtractTest, DataCutShortLeavesAPartialFileAndFailsLaterEntries) {
     EXPECT_TRUE(Output("after").empty());
     EXPECT_EQ(Extract(0, "again"), kExtractBadFileChunk);
     EXPECT_EQ(Extract(5, "still-checked-first"), -1);
+}
+
+// A read that comes up short reports what a 4096-byte loop would: the full blocks, then the short
+// last block, even when it delivered nothing.
+TEST_F(ExtractTest, ShortReadReportsItsLastBlockEvenWhenEmpty) {
+    Bytes cut = ChunkHeaderBytes(tags::kFile, 0, 0, 10000);
+    Append(cut, Pattern(4096));
+    OpenWithPayload({{u"cut", 0, 10000}}, cut);
+    std::vector<std::size_t> blocks;
+    reader.SetCopyObserver([&blocks](std::size_t n) { blocks.push_back(n); });
+    EXPECT_EQ(Extract(0, "cut"), kExtractTruncated);
+    EXPECT_EQ(Output("cut"), Pattern(4096));
+    EXPECT_EQ(blocks, (std::vector<std::size_t>{4096, 0}));
 }
 
 TEST_F(ExtractTest, PositionOutsideTheFileFailsThisAndLaterEntries) {

@@ -90,6 +90,16 @@ TEST_F(ReaderTest, LaterRecordsAndLaterHeadChunksWinFieldByField) {
     EXPECT_TRUE(reader.Comt().empty());
 }
 
+TEST_F(ReaderTest, LaterRootRecordsWinToo) {
+    Bytes root = Record("VERS", Int32Value(1));
+    Append(root, Record("FSIZ", Int32Value(10)));
+    Append(root, Record("VERS", Int32Value(2)));
+    Append(root, Record("FSIZ", Int32Value(20)));
+    ASSERT_EQ(OpenBytes(Archive(root, {})), 0);
+    EXPECT_EQ(reader.Vers(), 2);
+    EXPECT_EQ(reader.Fsiz(), 20);
+}
+
 TEST_F(ReaderTest, TextTakesWholeUnitsAndKeepsNulUnits) {
     Bytes head = Record("TITL", {0x41, 0, 0x42, 0, 0x43});  // 5 bytes: 2 units
     Append(head, Record("WRTR", {0x41, 0, 0, 0}));          // a trailing NUL unit stays

@@ -120,7 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
                  0, {u""}},
         // Refused so that every walk ends: a backward skip, a total that cannot move the parent's
         // loop forward, and one that does not fit in 32 signed bits.
-        WalkCase{"negative_data_length", ChunkHeaderBytes(tags::kHv30, 0, 0, -16), -1, {}},
+        WalkCase{"negative_data_length",  // its total, 16 + 8 - 4, is positive
+                 [] {
+                     Bytes a = ChunkHeaderBytes(tags::kHv30, 8, 0, -4);
+                     Append(a, Record("ZZZZ", {}));
+                     return a;
+                 }(),
+                 -1, {}},
+        WalkCase{"root_total_of_zero", ChunkHeaderBytes(tags::kHv30, -16, 0, 0), -1, {}},
         WalkCase{"total_of_zero",
                  [] {
                      Bytes a = ChunkHeaderBytes(tags::kHv30, 0, 26, 0);
@@ -136,7 +143,17 @@ INSTANTIATE_TEST_SUITE_P(
                      return a;
                  }(),
                  -1, {}},
+        WalkCase{"negative_total_from_the_sub_chunk_length",
+                 [] {
+                     Bytes a = ChunkHeaderBytes(tags::kHv30, 0, 64, 0);
+                     Append(a, ChunkHeaderBytes(MakeTag("LOOP"), 0, -100, 0));
+                     Append(a, Pattern(48));
+                     return a;
+                 }(),
+                 -1, {}},
         WalkCase{"total_beyond_32_bits", ChunkHeaderBytes(tags::kHv30, 0, 0, 0x7FFFFFF0), -1, {}},
+        WalkCase{"total_beyond_32_bits_from_two_lengths",
+                 ChunkHeaderBytes(tags::kHv30, 0x7FFFFFFF, 0x7FFFFFFF, 0), -1, {}},
         WalkCase{"attribute_block_longer_than_the_file", ChunkHeaderBytes(tags::kHv30, 0x7FFFFF00, 0, 0), -1,
                  {}},
         WalkCase{"nesting_at_the_depth_limit", Nested(kMaxChunkDepth), 0, {u"deep"}},

@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{u8"|music.hv3", false, u8"", u8"", false},
                       PathCase{u8"x|music", true, u8"x", u8"", false},
                       PathCase{u8"x|my.data|music", true, u8"x|my.data", u8"", false},
+                      PathCase{u8"x|my.data|music.hv3", true, u8"x|my.data", u8"|music", true},
                       PathCase{u8"x|music.hv30", true, u8"x", u8"|music", false},
                       PathCase{u8"x|music.hv", true, u8"x", u8"|music", false},
                       PathCase{u8"x|.hv3", true, u8"x", u8"|", true},
@@ -96,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EntryNameText, StopsAtTheFirstNul) {
     EXPECT_EQ(NameBeforeNul(std::u16string(u"a.txt\0..\\x", 10)), u"a.txt");
     EXPECT_EQ(NameBeforeNul(std::u16string(u"\0a", 2)), u"");
+    EXPECT_EQ(NameBeforeNul(std::u16string(u"a\0b\0c", 5)), u"a");
     EXPECT_EQ(NameBeforeNul(u"plain"), u"plain");
 }
 

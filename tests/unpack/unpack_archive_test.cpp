@@ -136,6 +136,8 @@ TEST_F(UnpackTest, UnsafeNamesAreSkippedAndTheRestExtracted) {
     UnpackHv3(archive, platform);
 
     EXPECT_TRUE(platform.warnings.empty());
+    // The progress total counts only the two entries that are written, not the skipped ones.
+    EXPECT_EQ(platform.declaredBytes, 2u);
     auto after = Snapshot(dir.path());
     const std::map<std::filesystem::path, Bytes> expected = {
         {"music.hv3", archiveBytes},
