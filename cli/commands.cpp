@@ -10,6 +10,7 @@
 #include "cli_platform.h"
 #include "diagnostics.h"
 #include "exit_codes.h"
+#include "interrupt.h"
 #include "unpack_archive.h"
 
 namespace orvane::cli {
@@ -49,12 +50,17 @@ int ShowArchive(const std::string& argument, Render render) {
 }  // namespace
 
 int RunUnpack(const UnpackArguments& arguments) {
+    const InterruptCatcher interrupt;
     CliPlatform platform(stderr, !arguments.quiet && isatty(STDERR_FILENO) == 1);
     UnpackOptions options;
     if (arguments.outputParent) {
         options.outputParent = *arguments.outputParent;
     }
+    options.stopRequested = &interrupt.StopRequest();
     for (const std::string& argument : arguments.paths) {
+        if (interrupt.Caught()) {
+            break;
+        }
         platform.BeginArchive(argument);
         if (const std::optional<NativeString> path = AbsoluteArchivePath(argument)) {
             UnpackHv3(*path, platform, options);
@@ -62,7 +68,10 @@ int RunUnpack(const UnpackArguments& arguments) {
             ReportUnusablePath(argument);
             platform.CountProblem();
         }
-        platform.EndArchive();
+        platform.EndArchive();  // erases the progress line, also after a stop
+    }
+    if (interrupt.Caught()) {
+        interrupt.EndBySignal();
     }
     return platform.Problems() == 0 ? kExitClean : kExitWarning;
 }

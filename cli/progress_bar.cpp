@@ -1,38 +1,39 @@
 // A one-line progress bar on stderr for unpacks that take a while.
 #include "progress_bar.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
+
+#include "progress_line.h"
 
 namespace orvane::cli {
 
 namespace {
 
-constexpr int kBarWidth = 24;
 constexpr auto kQuietPeriod = std::chrono::seconds(1);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-constexpr double kMebibyte = 1024.0 * 1024.0;
+constexpr std::size_t kFallbackColumns = 80;
+
+std::size_t TerminalColumns(std::FILE* out) {
+    struct winsize size {};
+    if (::ioctl(::fileno(out), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+        return kFallbackColumns;
+    }
+    return size.ws_col;
+}
 
 }  // namespace
 
-std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::string_view label) {
-    done = std::min(done, total);
-    const double fraction = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
-    const int filled = static_cast<int>(fraction * kBarWidth);
-    std::string line = "[";
-    line.append(static_cast<std::size_t>(filled), '#');
-    line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "] %3d%%  %.1f / %.1f MiB  ",
-                  static_cast<int>(fraction * 100.0), static_cast<double>(done) / kMebibyte,
-                  static_cast<double>(total) / kMebibyte);
-    line += numbers;
-    line += label;
-    return line;
+ProgressBar::ProgressBar(std::FILE* out, bool enabled, std::function<Clock::time_point()> now,
+                         std::function<std::size_t()> columns)
+    : m_out(out), m_enabled(enabled), m_now(std::move(now)), m_columns(std::move(columns)) {
+    if (!m_columns) {
+        m_columns = [out] { return TerminalColumns(out); };
+    }
 }
-
-ProgressBar::ProgressBar(std::FILE* out, bool enabled, std::function<Clock::time_point()> now)
-    : m_out(out), m_enabled(enabled), m_now(std::move(now)) {}
 
 void ProgressBar::Start(std::string label, std::uint64_t totalBytes) {
     m_label = std::move(label);
@@ -55,7 +56,9 @@ void ProgressBar::Advance(std::uint64_t bytes) {
         return;
     }
     std::string line = "\r";
-    line += ProgressLine(m_done, m_total, m_label);
+    const std::chrono::duration<double> elapsed = now - m_started;
+    line += ProgressLine({m_done, m_total, elapsed.count()}, m_label,
+                         std::max<std::size_t>(m_columns(), 1) - 1);
     line += "\x1b[K";  // clears what a longer earlier line left
     std::fwrite(line.data(), 1, line.size(), m_out);
     std::fflush(m_out);

@@ -6,23 +6,22 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <string_view>
 
 namespace orvane::cli {
-
-// "[#######.............]  35%   12.3 / 35.0 MiB  label": the line drawn, without the leading
-// carriage return. `done` beyond `total` shows as complete.
-std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::string_view label);
 
 // Draws nothing at all unless enabled (stderr is a terminal and -q was not given), and nothing
 // for an archive that is done within the first second, so quick unpacks stay silent. Once
 // shown, the line is redrawn at most ten times a second and erased when the archive is done.
+// Each drawing measures the terminal's width again and leaves its last column free, so the line
+// never wraps, not even on terminals that wrap as soon as the last column is written.
 class ProgressBar {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // `columns`: the terminal's width; by default measured on `out`, 80 when that fails.
     ProgressBar(std::FILE* out, bool enabled,
-                std::function<Clock::time_point()> now = [] { return Clock::now(); });
+                std::function<Clock::time_point()> now = [] { return Clock::now(); },
+                std::function<std::size_t()> columns = {});
 
     void Start(std::string label, std::uint64_t totalBytes);
     void Advance(std::uint64_t bytes);
@@ -32,6 +31,7 @@ private:
     std::FILE* m_out;
     bool m_enabled;
     std::function<Clock::time_point()> m_now;
+    std::function<std::size_t()> m_columns;
     std::string m_label;
     std::uint64_t m_total = 0;
     std::uint64_t m_done = 0;

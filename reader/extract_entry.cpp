@@ -79,6 +79,11 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
         m_stream.read(buffer.get(), wanted);
         const auto delivered = static_cast<std::int32_t>(m_stream.gcount());
         for (std::int32_t written = 0; written < delivered; written += kWriteSize) {
+            // Checked between writes, so a stop is seen within one 64 KiB write however large
+            // the entry.
+            if (StopRequested(m_stopFlag)) {
+                return kExtractStopped;
+            }
             out.Write(buffer.get() + written,
                       static_cast<std::size_t>(std::min(delivered - written, kWriteSize)));
         }

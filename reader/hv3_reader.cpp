@@ -192,4 +192,8 @@ void CHv3Reader::SetCopyObserver(std::function<void(std::size_t)> observer) {
     m_copyObserver = std::move(observer);
 }
 
+void CHv3Reader::SetStopFlag(const StopFlag* stop) {
+    m_stopFlag = stop;
+}
+
 }  // namespace orvane

@@ -13,12 +13,16 @@
 #include "attribute_record.h"
 #include "chunk_header.h"
 #include "file_entry.h"
+#include "stop_flag.h"
 
 namespace orvane {
 
 // Result codes of ExtractEntry besides 0 and -1.
 inline constexpr std::int32_t kExtractBadFileChunk = 2001;
 inline constexpr std::int32_t kExtractTruncated = 2002;
+// The stop flag was set while the entry was being copied: the output file is incomplete, and
+// removing it is the caller's part.
+inline constexpr std::int32_t kExtractStopped = 2004;
 
 // The archive stream's buffer, and the largest data area the walk reads through and drops
 // rather than seeks over (see SkipData).
@@ -41,13 +45,17 @@ public:
     // An entry with every field empty or zero for an index outside the table.
     FileEntry GetEntry(int index) const;
 
-    // Copies one entry to `path` (created or truncated): 0, -1, kExtractBadFileChunk or
-    // kExtractTruncated. A read that met the archive's end leaves m_stream failed for later calls.
+    // Copies one entry to `path` (created or truncated): 0, -1, kExtractBadFileChunk,
+    // kExtractTruncated or kExtractStopped. A read that met the archive's end leaves m_stream failed for later calls.
     std::int32_t ExtractEntry(const std::filesystem::path& path, std::uint32_t index);
 
     // Called as ExtractEntry writes, once for each block of at most 4096 bytes of the entry, with
     // the block's size, in order; may be empty.
     void SetCopyObserver(std::function<void(std::size_t)> observer);
+
+    // Copies check `stop` before each write and end with kExtractStopped once it is set; null
+    // (the default) when nothing can stop them. The flag must outlive the reader's use of it.
+    void SetStopFlag(const StopFlag* stop);
 
     // Walks one attribute block. A record that would reach past the block's end is dropped,
     // together with anything after it; no byte outside [block, block + length) is read.
@@ -117,6 +125,7 @@ private:
     std::int64_t m_fileSize = 0;
 
     std::function<void(std::size_t)> m_copyObserver;
+    const StopFlag* m_stopFlag = nullptr;
 };
 
 }  // namespace orvane

@@ -3,7 +3,7 @@
 # Usage: tools/install-deps.sh [build|all]   (build: what building orvane needs; all: every test too)
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libutfcpp-dev)
+build_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libutfcpp-dev libutf8proc-dev)
 test_packages=(
   libgtest-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev

@@ -1,6 +1,8 @@
 // The unpack driver: one archive path in, a folder of extracted files out.
 #include "unpack_archive.h"
 
+#include <system_error>
+
 #include "archive_checks.h"
 #include "entry_name.h"
 #include "hv3_reader.h"
@@ -22,6 +24,13 @@ std::uint64_t DeclaredBytes(const CHv3Reader& reader) {
     return total;
 }
 
+// A stopped entry's file holds only its first part; under the entry's name it would pass for the
+// whole file. Removing the name never follows a link, and the file was just made by this unpack.
+void RemoveIncompleteFile(const NativeString& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 }  // namespace
 
 void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions& options) {
@@ -40,6 +49,9 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
         return;
     }
 
+    if (StopRequested(options.stopRequested)) {
+        return;
+    }
     const NativeString outputFolder =
         options.outputParent ? options.outputParent->native() + pieces->stem
                              : pieces->folder + pieces->stem;
@@ -47,10 +59,14 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
 
     platform.OnArchiveOpened(DeclaredBytes(reader));
     reader.SetCopyObserver([&platform](std::size_t bytes) { platform.OnBytesWritten(bytes); });
+    reader.SetStopFlag(options.stopRequested);
 
     // Names are joined as they stand: no sub-folder is created, so a name with a separator lands
     // only in a sub-folder that already exists.
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
+        if (StopRequested(options.stopRequested)) {
+            return;
+        }
         const FileEntry entry = reader.GetEntry(index);
         const std::u16string_view name = NameBeforeNul(entry.name);
         if (!IsSafeEntryName(name)) {
@@ -61,8 +77,11 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
         if (PassesThroughLinkedFolder(outputFolder, relative)) {
             continue;
         }
-        reader.ExtractEntry(outputFolder + kPathSeparator + relative,
-                            static_cast<std::uint32_t>(index));
+        const NativeString outputPath = outputFolder + kPathSeparator + relative;
+        if (reader.ExtractEntry(outputPath, static_cast<std::uint32_t>(index)) == kExtractStopped) {
+            RemoveIncompleteFile(outputPath);
+            return;
+        }
     }
 }
 
