@@ -87,6 +87,29 @@ TEST_F(ExtractTest, OutputThatCannotBeCreatedLeavesTheStreamGood) {
     EXPECT_EQ(Output("x"), (Bytes{1, 2, 3}));
 }
 
+// The flag is read before every write: a copy asked to stop writes nothing more and says so;
+// an entry with nothing to write is complete all the same. The caller removes the partial file.
+TEST_F(ExtractTest, StopFlagEndsTheCopyBeforeItsNextWrite) {
+    const Bytes data = Pattern(300 * 1024);
+    Bytes payload = FileChunk(data);
+    Append(payload, FileChunk({}));
+    OpenWithPayload({{u"big", 0, static_cast<std::int32_t>(data.size())},
+                     {u"empty", static_cast<std::int32_t>(16 + data.size()), 0}},
+                    payload);
+    StopFlag stop{false};
+    reader.SetStopFlag(&stop);
+    std::size_t copied = 0;
+    reader.SetCopyObserver([&](std::size_t bytes) {
+        copied += bytes;
+        stop = true;
+    });
+    EXPECT_EQ(Extract(0, "big"), kExtractStopped);
+    EXPECT_EQ(Output("big"), Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(copied)));
+    EXPECT_LT(copied, data.size());
+    EXPECT_EQ(Extract(1, "empty"), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "empty"));
+}
+
 struct BadChunkCase {
     const char* label;
     Bytes payload;
