@@ -19,6 +19,25 @@ struct ProgramResult {
     std::string err;
 };
 
+// execv's argument vector: the program, the arguments, then a null pointer. Owns the strings.
+class ArgumentVector {
+public:
+    ArgumentVector(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+        : m_strings{program.string()} {
+        m_strings.insert(m_strings.end(), arguments.begin(), arguments.end());
+        for (std::string& text : m_strings) {
+            m_pointers.push_back(text.data());
+        }
+        m_pointers.push_back(nullptr);
+    }
+    const char* program() const { return m_strings.front().c_str(); }
+    char* const* data() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_strings;
+    std::vector<char*> m_pointers;
+};
+
 // Output goes through files rather than pipes, so a chatty child can never block on a full pipe.
 inline ProgramResult RunProgram(const std::filesystem::path& program,
                                 const std::vector<std::string>& arguments,
@@ -27,14 +46,7 @@ inline ProgramResult RunProgram(const std::filesystem::path& program,
     const std::filesystem::path outPath = capture / "stdout";
     const std::filesystem::path errPath = capture / "stderr";
 
-    std::vector<char*> argv;
-    std::string programText = program.string();
-    argv.push_back(programText.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, arguments);
 
     const pid_t child = fork();
     if (child == 0) {
@@ -45,7 +57,7 @@ inline ProgramResult RunProgram(const std::filesystem::path& program,
             dup2(nullFd, 0) < 0 || chdir(workingFolder.c_str()) != 0) {
             _exit(127);
         }
-        execv(programText.c_str(), argv.data());
+        execv(argv.program(), argv.data());
         _exit(127);
     }
     ProgramResult result;

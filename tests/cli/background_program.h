@@ -1,0 +1,114 @@
+// A program run in the background, which the test pauses, signals and resumes while it works.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_program.h"
+
+namespace orvane::testing {
+
+class BackgroundProgram {
+public:
+    // stdin from /dev/null, stdout and stderr to `outputFd`. SIGINT, SIGTERM and SIGHUP start
+    // with their default action, except those in `ignored`, whatever the test runner was given.
+    BackgroundProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& workingFolder, int outputFd,
+                      const std::vector<int>& ignored = {}) {
+        ArgumentVector argv(program, arguments);
+        m_pid = fork();
+        if (m_pid != 0) {
+            return;
+        }
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            std::signal(signal, SIG_DFL);
+        }
+        for (int signal : ignored) {
+            std::signal(signal, SIG_IGN);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int nullFd = open("/dev/null", O_RDONLY);
+        if (nullFd < 0 || dup2(nullFd, 0) < 0 || dup2(outputFd, 1) < 0 || dup2(outputFd, 2) < 0 ||
+            chdir(workingFolder.c_str()) != 0) {
+            _exit(127);
+        }
+        execv(argv.program(), argv.data());
+        _exit(127);
+    }
+    // A test that failed half-way leaves no program behind.
+    ~BackgroundProgram() {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            Wait();
+        }
+    }
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    void Send(int signal) const { kill(m_pid, signal); }
+
+    // Stops the program where it is (SIGSTOP) and returns once it has stopped; false when it
+    // ended first.
+    bool Pause() {
+        Send(SIGSTOP);
+        int status = 0;
+        if (waitpid(m_pid, &status, WUNTRACED) != m_pid) {
+            return false;
+        }
+        if (WIFSTOPPED(status)) {
+            return true;
+        }
+        m_status = status;
+        return false;
+    }
+
+    void Resume() const { Send(SIGCONT); }
+
+    // Waits until `path` exists; false when the program ended, or failed to get there in a
+    // minute, first.
+    bool WaitForFile(const std::filesystem::path& path) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!std::filesystem::exists(path)) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_status = status;
+                return false;
+            }
+            if (std::chrono::steady_clock::now() > giveUp) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+
+    // The program's wait status, once it has ended.
+    int Wait() {
+        if (!m_status) {
+            int status = 0;
+            while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            m_status = status;
+        }
+        return *m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+}  // namespace orvane::testing
