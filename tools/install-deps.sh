@@ -3,13 +3,15 @@
 # Usage: tools/install-deps.sh [build|all]   (build: what building orvane needs; all: every test too)
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libutfcpp-dev libutf8proc-dev)
+build_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libutfcpp-dev libutf8proc-dev
+  help2man)
 test_packages=(
   libgtest-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine wine32:i386 wine64
   xvfb xdotool x11-utils xauth imagemagick fonts-nanum icoutils python3-pefile
   libarchive-tools shared-mime-info desktop-file-utils libxml2-utils
+  dpkg-dev file lintian man-db bash-completion zsh
 )
 
 wanted=("${build_packages[@]}")

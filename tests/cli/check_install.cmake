@@ -1,4 +1,5 @@
-# Installs into a scratch prefix and checks the program, the desktop entry and the MIME type.
+# Installs into a scratch prefix and checks the program, the desktop entry and its launcher, the MIME
+# type, the man page and the shell completions.
 file(REMOVE_RECURSE ${SCRATCH})
 set(prefix ${SCRATCH}/usr)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
@@ -10,7 +11,10 @@ endif()
 set(program ${prefix}/bin/orvane)
 set(desktop ${prefix}/share/applications/orvane.desktop)
 set(mime ${prefix}/share/mime/packages/orvane-hv3.xml)
-foreach(file ${program} ${desktop} ${mime})
+set(launcher ${prefix}/libexec/orvane/unpack-notify)
+foreach(file ${program} ${desktop} ${mime} ${launcher} ${prefix}/share/man/man1/orvane.1.gz
+        ${prefix}/share/bash-completion/completions/orvane
+        ${prefix}/share/zsh/vendor-completions/_orvane ${prefix}/share/doc/orvane/copyright)
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -22,7 +26,7 @@ if(NOT status EQUAL 0 OR NOT version MATCHES "^orvane [0-9]+\\.[0-9]+\\.[0-9]+")
 endif()
 
 file(READ ${desktop} entry)
-foreach(line "Exec=orvane unpack %F" "MimeType=application/x-hv3;")
+foreach(line "Exec=${launcher} %F" "MimeType=application/x-hv3;")
   string(FIND "${entry}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the desktop entry lacks ${line}")

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs the built package with apt as a user would, uses what it installed, then purges it and
+# checks that nothing of it is left.
+# Usage: install_deb_test.sh DEB_DIR SAMPLE_ARCHIVE VERSION
+set -euo pipefail
+deb_dir=$1 sample=$2 version=$3
+export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+# Other work on this machine may hold the package database for a while.
+apt_get() { apt-get -y -q -o DPkg::Lock::Timeout=600 "$@"; }
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+if dpkg-query -W -f='${Status}' orvane 2>/dev/null | grep -q 'install ok installed'; then
+    echo "orvane is already installed as a package; this test installs and purges its own"
+    exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"; dpkg-query -W orvane >/dev/null 2>&1 && apt_get purge orvane >/dev/null' EXIT
+
+cd "$deb_dir"
+apt_get install ./orvane_*.deb
+
+[[ $(/usr/bin/orvane --version) == "orvane $version" ]] || fail "/usr/bin/orvane --version"
+cp "$sample" "$work/sample.hv3"
+/usr/bin/orvane unpack -q "$work/sample.hv3" || fail "the installed orvane cannot unpack the sample"
+[[ -f "$work/sample/notes.md" ]] || fail "the sample was not unpacked"
+
+[[ $(man -w orvane) == /usr/share/man/man1/orvane.1.gz ]] || fail "man -w orvane: $(man -w orvane)"
+MANWIDTH=80 man orvane 2>/dev/null | grep -q 'EXIT STATUS' || fail "man orvane shows no page"
+
+# Completion as bash-completion loads it on demand, from its own folder.
+completions=$(bash --norc -c '
+    source /usr/share/bash-completion/bash_completion
+    _completion_loader orvane
+    COMP_WORDS=(orvane u); COMP_CWORD=1; COMP_LINE="orvane u"; COMP_POINT=8
+    _orvane orvane u orvane
+    printf "%s\n" "${COMPREPLY[@]}"')
+[[ $completions == unpack ]] || fail "bash completion after install: $completions"
+[[ -f /usr/share/zsh/vendor-completions/_orvane ]] || fail "no zsh completion"
+
+# The triggers of shared-mime-info and desktop-file-utils took in the type and the entry.
+if command -v update-mime-database >/dev/null; then
+    grep -q 'application/x-hv3:\*\.hv3' /usr/share/mime/globs2 || fail "the MIME type is not in the cache"
+fi
+if command -v update-desktop-database >/dev/null; then
+    grep -q 'application/x-hv3=orvane.desktop' /usr/share/applications/mimeinfo.cache ||
+        fail "the desktop entry is not in the cache"
+fi
+
+apt_get purge orvane
+dpkg-query -W orvane >/dev/null 2>&1 && fail "orvane is still known to dpkg after purge"
+for path in /usr/bin/orvane /usr/libexec/orvane /usr/share/man/man1/orvane.1.gz \
+    /usr/share/bash-completion/completions/orvane /usr/share/doc/orvane; do
+    [[ ! -e $path ]] || fail "$path is left after purge"
+done
+if command -v update-mime-database >/dev/null; then
+    ! grep -q 'application/x-hv3' /usr/share/mime/globs2 || fail "the MIME type is left in the cache"
+fi
+
+((failures == 0)) && echo "the package installs, works and purges cleanly"
+exit $((failures > 0))
