@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "archive_writer.h"
+#include "test_archives.h"
 #include "temp_dir.h"
 
 namespace {

@@ -6,16 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "archive_writer.h"
+#include <libdeflate.h>
+
+#include "chunk_bytes.h"
+#include "hv3_writer.h"
 
 namespace {
 
-using orvane::testing::Append;
-using orvane::testing::Bytes;
-using orvane::testing::Chunk;
-using orvane::testing::Int32Value;
-using orvane::testing::Record;
-using orvane::testing::TextValue;
+using namespace orvane::writer;
 
 struct SampleFile {
     std::u16string name;
@@ -47,39 +45,18 @@ std::vector<SampleFile> SampleFiles() {
     };
 }
 
-// CRC-32 (the common polynomial) of the data; nothing reads it back, it only looks real.
-std::uint32_t Crc32(const Bytes& data) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
 Bytes FixedBytes(std::initializer_list<unsigned char> bytes) {
     return Bytes(bytes);
 }
 
 // 2024-03-15 09:00 UTC as a Windows FILETIME; readers keep these eight bytes unread.
-const Bytes kSampleTime = FixedBytes({0x00, 0xE8, 0x02, 0x29, 0xB7, 0x76, 0xDA, 0x01});
-
-Bytes FinfAttributes(const SampleFile& file, std::int32_t position) {
-    Bytes out = Record("NAME", TextValue(file.name));
-    Append(out, Record("POS4", Int32Value(position)));
-    Append(out, Record("SIZE", Int32Value(static_cast<std::int32_t>(file.data.size()))));
-    Append(out, Record("CRC3", Int32Value(static_cast<std::int32_t>(Crc32(file.data)))));
-    Append(out, Record("MTIM", kSampleTime));
-    return out;
-}
+constexpr orvane::FileTimeBytes kSampleTime = {0x00, 0xE8, 0x02, 0x29, 0xB7, 0x76, 0xDA, 0x01};
 
 Bytes HeadAttributes() {
     Bytes out = Record("GUID", FixedBytes({0x4F, 0x52, 0x56, 0x41, 0x4E, 0x45, 0x00, 0x00, 0x00, 0x01}));
     Append(out, Record("UUID", FixedBytes({0x53, 0x41, 0x4D, 0x50, 0x4C, 0x45, 0x00, 0x00, 0x00, 0x01})));
     Append(out, Record("DIRE", Int32Value(0)));
-    Append(out, Record("FTIM", kSampleTime));
+    Append(out, Record("FTIM", Bytes(kSampleTime.begin(), kSampleTime.end())));
     Append(out, Record("TITL", TextValue(u"봄날의 기록")));
     Append(out, Record("ISBN", TextValue(u"979-11-000000-0-0")));
     Append(out, Record("WRTR", TextValue(u"김하늘")));
@@ -99,23 +76,24 @@ Bytes RootAttributes(std::int32_t archiveSize) {
     return out;
 }
 
-// Root: HEAD, one FINF per file, then the FILE chunks, each FINF pointing at its FILE.
-Bytes BuildSample(std::int32_t archiveSize) {
-    const std::vector<SampleFile> files = SampleFiles();
-    const Bytes head = Chunk("HEAD", HeadAttributes());
-    std::size_t offset = 16 + RootAttributes(0).size() + head.size();
-    for (const SampleFile& file : files) {
-        offset += Chunk("FINF", FinfAttributes(file, 0)).size();
+std::uint32_t Crc32(const Bytes& data) {
+    return libdeflate_crc32(0, data.data(), data.size());
+}
+
+// The root holds HEAD, one FINF per file (with CRC3 and MTIM), then the FILE chunks.
+Bytes BuildSample() {
+    ArchiveContents contents;
+    contents.rootAttributes = RootAttributes(0);
+    contents.headAttributes = HeadAttributes();
+    std::vector<Bytes> data;
+    for (SampleFile& file : SampleFiles()) {
+        contents.entries.push_back({file.name, file.data.size(), Crc32(file.data), kSampleTime});
+        data.push_back(std::move(file.data));
     }
-    std::vector<Bytes> children{head};
-    for (const SampleFile& file : files) {
-        children.push_back(Chunk("FINF", FinfAttributes(file, static_cast<std::int32_t>(offset))));
-        offset += 16 + file.data.size();
-    }
-    for (const SampleFile& file : files) {
-        children.push_back(Chunk("FILE", {}, {}, file.data));
-    }
-    return Chunk("HV30", RootAttributes(archiveSize), children);
+    // FSIZ holds the archive's own size, which the value's fixed width leaves unchanged.
+    const std::int64_t length = LayOut(contents).archiveLength;
+    contents.rootAttributes = RootAttributes(static_cast<std::int32_t>(length));
+    return ArchiveInMemory(std::move(contents), data);
 }
 
 }  // namespace
@@ -125,12 +103,11 @@ int main(int argc, char** argv) {
         std::fputs("usage: orvane_make_sample OUTPUT.hv3\n", stderr);
         return 2;
     }
-    // FSIZ holds the archive's own size, which the value's fixed width leaves unchanged.
-    const Bytes archive = BuildSample(static_cast<std::int32_t>(BuildSample(0).size()));
+    const Bytes archive = BuildSample();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
     out.close();
-    if (!out) {
+    if (archive.empty() || !out) {
         std::fprintf(stderr, "orvane_make_sample: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "archive_writer.h"
+#include "test_archives.h"
 #include "run_program.h"
 #include "temp_dir.h"
 

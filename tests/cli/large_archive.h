@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "archive_writer.h"
+#include "test_archives.h"
 #include "temp_dir.h"
 
 namespace orvane::testing {

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "archive_writer.h"
+#include "test_archives.h"
 #include "temp_dir.h"
 #include "unpack_archive.h"
 

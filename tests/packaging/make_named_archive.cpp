@@ -6,7 +6,7 @@
 
 #include <utf8cpp/utf8.h>
 
-#include "archive_writer.h"
+#include "test_archives.h"
 #include "temp_dir.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "archive_writer.h"
+#include "test_archives.h"
 #include "hv3_reader.h"
 
 namespace orvane::testing {

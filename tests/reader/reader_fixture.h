@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_writer.h"
+#include "test_archives.h"
 #include "hv3_reader.h"
 #include "temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "archive_writer.h"
+#include "test_archives.h"
 
 namespace orvane::testing {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "archive_writer.h"
+#include "test_archives.h"
 #include "icon_origin.h"
 #include "orvane_app.h"
 #include "orvane_dlg.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "archive_writer.h"
+#include "test_archives.h"
 #include "temp_dir.h"
 #include "window_probe.h"
 

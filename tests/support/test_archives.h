@@ -1,0 +1,81 @@
+// Tiny archives for tests: well-formed ones from the archive writer, odd shapes from its chunk API.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chunk_bytes.h"
+#include "hv3_writer.h"
+#include "tag_code.h"
+
+namespace orvane::testing {
+
+using namespace orvane::writer;
+
+inline Bytes AsciiBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Deterministic filler content of any length.
+inline Bytes Pattern(std::size_t length, unsigned seed = 1) {
+    Bytes out(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        out[i] = static_cast<unsigned char>((i * 31 + seed * 7 + (i >> 8)) & 0xFF);
+    }
+    return out;
+}
+
+inline Bytes FileChunk(const Bytes& data) {
+    return Chunk("FILE", {}, {}, data);
+}
+
+struct EntrySpec {
+    std::u16string name;
+    Bytes data;
+};
+
+// A well-formed archive as the writer lays it out: the root holds the HEAD chunk (when given),
+// one FINF (NAME, POS4, SIZE) per entry, then one FILE per entry, each FINF pointing at its FILE.
+inline Bytes BuildArchive(const std::vector<EntrySpec>& entries, const Bytes& headAttributes = {},
+                          const Bytes& rootAttributes = {}) {
+    ArchiveContents contents;
+    contents.rootAttributes = rootAttributes;
+    if (!headAttributes.empty()) {
+        contents.headAttributes = headAttributes;
+    }
+    std::vector<Bytes> data;
+    for (const EntrySpec& entry : entries) {
+        contents.entries.push_back({entry.name, entry.data.size(), {}, {}});
+        data.push_back(entry.data);
+    }
+    return ArchiveInMemory(std::move(contents), data);
+}
+
+// Where an entry's FILE chunk is, relative to the payload that follows the root chunk.
+struct FinfSpec {
+    std::u16string name;
+    std::int32_t payloadOffset = 0;
+    std::int32_t size = 0;
+};
+
+// The root holds only FINF chunks; the FILE chunks lie in `payload`, after the root chunk, where the
+// walk never reads. Lets a test point entries anywhere, including at broken chunks.
+inline Bytes ArchiveWithPayload(const std::vector<FinfSpec>& entries, const Bytes& payload) {
+    std::size_t rootSize = 16;
+    for (const FinfSpec& entry : entries) {
+        rootSize += 16 + FinfAttributes(entry.name, 0, 0).size();
+    }
+    std::vector<Bytes> finfs;
+    for (const FinfSpec& entry : entries) {
+        const auto position = static_cast<std::int64_t>(rootSize) + entry.payloadOffset;
+        finfs.push_back(
+            Chunk("FINF", FinfAttributes(entry.name, static_cast<std::int32_t>(position), entry.size)));
+    }
+    Bytes archive = Chunk("HV30", {}, finfs);
+    Append(archive, payload);
+    return archive;
+}
+
+}  // namespace orvane::testing
