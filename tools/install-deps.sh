@@ -3,12 +3,8 @@
 # Usage: tools/install-deps.sh [build|all]   (build: what building orvane needs; all: every test too)
 set -euo pipefail
 
-<<<<<<< HEAD
 build_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libutfcpp-dev libutf8proc-dev
-  help2man)
-=======
-build_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libutfcpp-dev libutf8proc-dev libdeflate-dev)
->>>>>>> 2821488 (One archive writer: writer/ lays an archive out and streams it; tests, bench, fuzz seeds and the sample use it)
+  help2man libdeflate-dev)
 test_packages=(
   libgtest-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
