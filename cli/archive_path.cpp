@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "archive_checks.h"
 #include "diagnostics.h"
 
 namespace orvane::cli {
@@ -18,20 +17,17 @@ std::optional<NativeString> AbsoluteArchivePath(const std::string& argument) {
     return absolute.native();
 }
 
-std::optional<UnpackWarning> OpenArchive(const NativeString& path, CHv3Reader& reader) {
+std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader) {
     const std::optional<PathPieces> pieces = SplitArchivePath(path);
-    if (!pieces || !HasArchiveExtension(*pieces) || !StartsWithMagic(path)) {
-        return UnpackWarning::NotAnArchive;
+    if (!pieces) {
+        return ArchiveRefusal{UnpackWarning::NotAnArchive, {}};
     }
-    if (reader.Open(path) < 0) {
-        return UnpackWarning::DamagedOrTruncated;
-    }
-    return std::nullopt;
+    return orvane::OpenArchive(path, *pieces, reader);
 }
 
 void ReportUnusablePath(const std::string& argument) {
     if (argument.empty()) {
-        PrintWarning(stderr, UnpackWarning::NotAnArchive, argument);
+        PrintWarning(stderr, UnpackWarning::NotAnArchive, argument, {});
     } else {
         PrintProblem(stderr, "cannot use this path (an archive directly in / is not supported)",
                      argument);

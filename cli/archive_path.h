@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "archive_checks.h"
 #include "hv3_reader.h"
 #include "path_pieces.h"
-#include "unpack_platform.h"
 
 namespace orvane::cli {
 
@@ -15,9 +15,9 @@ namespace orvane::cli {
 // need a separator after the first character and would pass over such a path in silence.
 std::optional<NativeString> AbsoluteArchivePath(const std::string& argument);
 
-// The checks the driver makes before it unpacks, then Open: a warning, or none when `reader`
+// The checks the driver makes before it unpacks, then Open: a refusal, or none when `reader`
 // holds the archive. `path` comes from AbsoluteArchivePath.
-std::optional<UnpackWarning> OpenArchive(const NativeString& path, CHv3Reader& reader);
+std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader);
 
 // Tells the user, on stderr, why AbsoluteArchivePath refused `argument`: an empty path names no
 // archive; anything else is the root-folder case.

@@ -20,9 +20,10 @@ void CliPlatform::EndArchive() {
     m_progress.Finish();
 }
 
-void CliPlatform::ShowWarning(UnpackWarning warning, const std::filesystem::path& /*archive*/) {
+void CliPlatform::ShowWarning(UnpackWarning warning, const std::filesystem::path& /*archive*/,
+                              const std::error_code& reason) {
     m_progress.Finish();
-    PrintWarning(m_messages, warning, m_shownPath);
+    PrintWarning(m_messages, warning, m_shownPath, reason);
     ++m_problems;
 }
 
@@ -46,6 +47,15 @@ void CliPlatform::OnArchiveOpened(std::uint64_t totalBytes) {
 
 void CliPlatform::OnBytesWritten(std::size_t bytes) {
     m_progress.Advance(bytes);
+}
+
+void CliPlatform::OnEntryDone(const EntryOutcome& outcome) {
+    if (outcome.fate == EntryFate::Written) {
+        return;
+    }
+    m_progress.Erase();
+    PrintEntryProblem(m_messages, m_shownPath, outcome);
+    ++m_problems;
 }
 
 }  // namespace orvane::cli

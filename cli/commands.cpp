@@ -39,8 +39,8 @@ int ShowArchive(const std::string& argument, Render render) {
         return kExitWarning;
     }
     CHv3Reader reader;
-    if (const std::optional<UnpackWarning> warning = OpenArchive(*path, reader)) {
-        PrintWarning(stderr, *warning, argument);
+    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(*path, reader)) {
+        PrintWarning(stderr, refusal->warning, argument, refusal->reason);
         return kExitWarning;
     }
     render(reader, stdout);

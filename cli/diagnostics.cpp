@@ -7,18 +7,34 @@
 
 namespace orvane::cli {
 
-void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path) {
-    std::string line = "orvane: ";
-    line += problem;
-    line += ": ";
-    line += EscapeBytesForTerminal(path);
+namespace {
+
+void WriteLine(std::FILE* out, std::string line) {
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), out);
     std::fflush(out);
 }
 
-void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path) {
-    PrintProblem(out, WarningTextUtf8(warning), path);
+}  // namespace
+
+void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path) {
+    WriteLine(out, "orvane: " + std::string(problem) + ": " + EscapeBytesForTerminal(path));
+}
+
+void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
+                  const std::error_code& reason) {
+    std::string line = "orvane: " + std::string(WarningTextUtf8(warning)) + ": " +
+                       EscapeBytesForTerminal(path);
+    if (reason) {
+        line += " (" + EscapeBytesForTerminal(reason.message()) + ")";
+    }
+    WriteLine(out, std::move(line));
+}
+
+void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome) {
+    WriteLine(out, "orvane: " + EscapeBytesForTerminal(archive) + ": " +
+                       EscapeForTerminal(outcome.name) + ": " +
+                       EscapeBytesForTerminal(EntryOutcomeReason(outcome)));
 }
 
 }  // namespace orvane::cli

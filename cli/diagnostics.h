@@ -3,13 +3,20 @@
 
 #include <cstdio>
 #include <string_view>
+#include <system_error>
 
 #include "unpack_platform.h"
 
 namespace orvane::cli {
 
-// "orvane: <the warning's exact text>: <path>", the path as the user gave it, made safe to show.
-void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path);
+// "orvane: <the warning's exact text>: <path>", the path as the user gave it, made safe to show,
+// then " (<the OS reason>)" when there is one.
+void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
+                  const std::error_code& reason);
+
+// "orvane: <archive>: <entry>: <reason>" for an entry not written whole: the archive as the user
+// gave it, the entry's name as `list` shows it, the reason from EntryOutcomeReason.
+void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome);
 
 // "orvane: <problem>: <path>" for the troubles the warnings do not cover.
 void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path);

@@ -66,13 +66,17 @@ void ProgressBar::Advance(std::uint64_t bytes) {
     m_lastDrawn = now;
 }
 
-void ProgressBar::Finish() {
+void ProgressBar::Erase() {
     if (m_shown) {
         std::fputs("\r\x1b[K", m_out);  // erase the line, leaving the terminal as it was
         std::fflush(m_out);
     }
-    m_running = false;
     m_shown = false;
+}
+
+void ProgressBar::Finish() {
+    Erase();
+    m_running = false;
 }
 
 }  // namespace orvane::cli

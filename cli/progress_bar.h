@@ -25,6 +25,9 @@ public:
 
     void Start(std::string label, std::uint64_t totalBytes);
     void Advance(std::uint64_t bytes);
+    // Takes the line off the screen so that a message can be written; the next Advance draws it
+    // again.
+    void Erase();
     void Finish();
 
 private:

@@ -21,7 +21,7 @@ namespace fuzzing = orvane::fuzzing;
 
 class QuietPlatform final : public orvane::UnpackPlatform {
 public:
-    void ShowWarning(orvane::UnpackWarning, const fs::path&) override {}
+    void ShowWarning(orvane::UnpackWarning, const fs::path&, const std::error_code&) override {}
     void CreateFolder(const fs::path& folder) override {
         std::error_code ignored;
         fs::create_directory(folder, ignored);

@@ -45,17 +45,31 @@ void CHv3Reader::ReportCopied(std::int32_t bytes, bool shortRead) const {
 }
 
 std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::uint32_t index) {
+    m_lastExtraction = {};
     if (index >= m_files.size()) {
         return -1;  // checked first, so nothing is created for a bad index
     }
     OutputFile out;
-    if (!out.Open(path)) {
+    if (const std::error_code error = out.Open(path)) {
+        m_lastExtraction.error = error;
         return -1;
     }
-    const FileEntry& entry = m_files[index];
+    std::int32_t result = CopyEntryData(m_files[index], out);
+    m_lastExtraction.bytesWritten = out.BytesWritten();
+    // Some file systems (network, quota) report a failed write only when the file is closed.
+    if (const std::error_code error = out.Close(); error && !m_lastExtraction.error) {
+        m_lastExtraction.error = error;
+        if (result == 0) {
+            result = kExtractWriteFailed;
+        }
+    }
+    return result;
+}
 
-    // A stream that failed before stays failed: the seek does nothing and the read delivers
-    // nothing, so every entry after a truncated one ends here as an empty file.
+std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, OutputFile& out) {
+    // A read that met the archive's end, or a failed seek, leaves the stream failed; clearing it
+    // keeps every entry independent of the ones extracted before it.
+    m_stream.clear();
     m_stream.seekg(std::streamoff{entry.position}, std::ios::beg);
     unsigned char raw[kChunkHeaderSize];
     m_stream.read(reinterpret_cast<char*>(raw), sizeof raw);
@@ -84,13 +98,17 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
             if (StopRequested(m_stopFlag)) {
                 return kExtractStopped;
             }
-            out.Write(buffer.get() + written,
-                      static_cast<std::size_t>(std::min(delivered - written, kWriteSize)));
+            const std::error_code error = out.Write(
+                buffer.get() + written, static_cast<std::size_t>(std::min(delivered - written, kWriteSize)));
+            if (error) {
+                m_lastExtraction.error = error;
+                return kExtractWriteFailed;  // the bytes that did reach the file stay
+            }
         }
         ReportCopied(delivered, delivered < wanted);
         remaining -= delivered;
         if (delivered < wanted) {
-            return kExtractTruncated;  // the partial file stays; m_stream is now failed
+            return kExtractTruncated;  // the partial file stays
         }
     }
     return 0;

@@ -48,6 +48,7 @@ void CHv3Reader::Reset() {
         text->clear();
     }
     m_files.clear();
+    m_lastExtraction = {};
 }
 
 std::int32_t CHv3Reader::ReadChunk(int depth) {

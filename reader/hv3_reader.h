@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "attribute_record.h"
@@ -17,9 +18,24 @@
 
 namespace orvane {
 
-// Result codes of ExtractEntry besides 0 and -1.
-inline constexpr std::int32_t kExtractBadFileChunk = 2001;
-inline constexpr std::int32_t kExtractTruncated = 2002;
+class OutputFile;
+
+// Result codes of ExtractEntry besides 0 (the whole entry was written) and -1 (a bad index, or
+// the output file could not be opened).
+inline constexpr std::int32_t kExtractBadFileChunk = 2001;  // no FILE chunk of the entry's size there
+inline constexpr std::int32_t kExtractTruncated = 2002;     // the archive ended inside the data
+// The output could not be written in full (a full disk, a quota, an I/O error), on a write or
+// when the file was closed; LastExtraction().error says why.
+inline constexpr std::int32_t kExtractWriteFailed = 2003;
+
+// What the last ExtractEntry call left besides its result code.
+struct ExtractionDetail {
+    // The OS reason (errno, or GetLastError on Windows) when the output could not be opened (-1)
+    // or written (kExtractWriteFailed); empty otherwise.
+    std::error_code error;
+    // Bytes of the entry's data that reached the output file.
+    std::int64_t bytesWritten = 0;
+};
 // The stop flag was set while the entry was being copied: the output file is incomplete, and
 // removing it is the caller's part.
 inline constexpr std::int32_t kExtractStopped = 2004;
@@ -46,8 +62,10 @@ public:
     FileEntry GetEntry(int index) const;
 
     // Copies one entry to `path` (created or truncated): 0, -1, kExtractBadFileChunk,
-    // kExtractTruncated or kExtractStopped. A read that met the archive's end leaves m_stream failed for later calls.
+    // kExtractTruncated, kExtractWriteFailed or kExtractStopped. Each call starts from a clear
+    // stream, so what happened to earlier entries never affects this one.
     std::int32_t ExtractEntry(const std::filesystem::path& path, std::uint32_t index);
+    const ExtractionDetail& LastExtraction() const { return m_lastExtraction; }
 
     // Called as ExtractEntry writes, once for each block of at most 4096 bytes of the entry, with
     // the block's size, in order; may be empty.
@@ -94,6 +112,8 @@ private:
     void SkipData(std::int32_t length);
     // Tells the copy observer about `bytes` just written, in blocks of at most 4096.
     void ReportCopied(std::int32_t bytes, bool shortRead) const;
+    // Steps 3 to 6 of ExtractEntry: the FILE chunk's header, then the data into `out`.
+    std::int32_t CopyEntryData(const FileEntry& entry, OutputFile& out);
     bool StreamFailed() const { return m_stream.eof() || m_stream.fail(); }
     std::u16string* HeadTextField(TagCode tag);
 
@@ -126,6 +146,7 @@ private:
 
     std::function<void(std::size_t)> m_copyObserver;
     const StopFlag* m_stopFlag = nullptr;
+    ExtractionDetail m_lastExtraction;
 };
 
 }  // namespace orvane

@@ -31,15 +31,17 @@ bool IsPlainFile(HANDLE handle) {
            info.nNumberOfLinks == 1;
 }
 
+std::error_code LastError() {
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
-    if (m_handle != nullptr) {
-        CloseHandle(m_handle);
-    }
+    Close();
 }
 
-bool OutputFile::Open(const std::filesystem::path& path) {
+std::error_code OutputFile::Open(const std::filesystem::path& path) {
     // Wide all the way: an ANSI conversion would let best-fit mapping turn look-alike characters
     // of an entry's name into real separators and dots.
     const wchar_t* name = path.c_str();
@@ -54,34 +56,42 @@ bool OutputFile::Open(const std::filesystem::path& path) {
         }
     }
     if (handle == INVALID_HANDLE_VALUE) {
-        return false;
+        return LastError();
     }
-    SetEndOfFile(handle);  // at offset 0: truncates a file that existed
     m_handle = handle;
-    return true;
+    if (!SetEndOfFile(handle)) {  // at offset 0: truncates a file that existed
+        const std::error_code error = LastError();
+        Close();
+        return error;
+    }
+    return {};
 }
 
-void OutputFile::Write(const char* data, std::size_t size) {
+std::error_code OutputFile::Write(const char* data, std::size_t size) {
     while (size > 0) {
         const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!WriteFile(m_handle, data, chunk, &written, nullptr) || written == 0) {
-            return;
+        if (!WriteFile(m_handle, data, chunk, &written, nullptr)) {
+            return LastError();
+        }
+        if (written == 0) {
+            return {ERROR_WRITE_FAULT, std::system_category()};
         }
         data += written;
         size -= written;
+        m_bytesWritten += written;
     }
+    return {};
 }
 
-namespace {
-
-// A symbolic link, a junction or any other reparse point: a folder that may lead elsewhere.
-bool IsLinkOnDisk(const std::filesystem::path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+std::error_code OutputFile::Close() {
+    if (m_handle == nullptr) {
+        return {};
+    }
+    const bool closed = CloseHandle(m_handle);
+    m_handle = nullptr;
+    return closed ? std::error_code{} : LastError();
 }
-
-}  // namespace
 
 #else
 
@@ -112,13 +122,18 @@ int Replace(const char* path) {
     return CreateNew(path);
 }
 
+// -1 with errno set when the file cannot be opened.
 int OpenSafely(const char* path) {
     struct stat before;
     if (::lstat(path, &before) != 0) {
         return errno == ENOENT ? CreateNew(path) : -1;
     }
+    if (S_ISDIR(before.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
     if (!IsPlainFile(before)) {
-        return S_ISDIR(before.st_mode) ? -1 : Replace(path);
+        return Replace(path);
     }
     // The name may have changed since the lstat: O_NOFOLLOW fails on a link (ELOOP), O_NONBLOCK
     // on a pipe without a reader (ENXIO), and the fstat below catches whatever else was opened.
@@ -132,60 +147,58 @@ int OpenSafely(const char* path) {
         return Replace(path);
     }
     if (::ftruncate(fd, 0) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
 }
 
+std::error_code LastError() {
+    return {errno, std::system_category()};
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
+    Close();
 }
 
-bool OutputFile::Open(const std::filesystem::path& path) {
+std::error_code OutputFile::Open(const std::filesystem::path& path) {
     m_fd = OpenSafely(path.c_str());
-    return m_fd >= 0;
+    return m_fd >= 0 ? std::error_code{} : LastError();
 }
 
-void OutputFile::Write(const char* data, std::size_t size) {
+std::error_code OutputFile::Write(const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(m_fd, data, size);
         if (written < 0 && errno == EINTR) {
             continue;
         }
-        if (written <= 0) {
-            return;
+        if (written < 0) {
+            return LastError();
+        }
+        if (written == 0) {
+            return std::make_error_code(std::errc::io_error);
         }
         data += written;
         size -= static_cast<std::size_t>(written);
+        m_bytesWritten += written;
     }
+    return {};
 }
 
-namespace {
-
-bool IsLinkOnDisk(const std::filesystem::path& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+std::error_code OutputFile::Close() {
+    if (m_fd < 0) {
+        return {};
+    }
+    // The descriptor is gone whatever close returns (also on EINTR, on Linux): never retried.
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result == 0 ? std::error_code{} : LastError();
 }
-
-}  // namespace
 
 #endif
-
-bool PassesThroughLinkedFolder(const std::filesystem::path& folder,
-                               const std::filesystem::path& relative) {
-    std::filesystem::path current = folder;
-    for (const std::filesystem::path& component : relative.parent_path()) {
-        current /= component;
-        if (IsLinkOnDisk(current)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace orvane

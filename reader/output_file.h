@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <system_error>
 
 namespace orvane {
 
@@ -14,13 +16,17 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates `path`, or truncates the ordinary file already there, for writing; false when it
-    // cannot. Whatever else stands at `path` (a link, a pipe, a device, a file with a second
-    // name) is removed and replaced by a new file, so nothing outside the path's own folder is
-    // ever opened for writing, and the open never waits on a pipe or a device.
-    bool Open(const std::filesystem::path& path);
-    // Write errors are not reported: a full disk leaves a shorter file, as the caller expects.
-    void Write(const char* data, std::size_t size);
+    // Creates `path`, or truncates the ordinary file already there, for writing; the OS reason
+    // when it cannot. Whatever else stands at `path` (a link, a pipe, a device, a file with a
+    // second name) is removed and replaced by a new file, so nothing outside the path's own
+    // folder is ever opened for writing, and the open never waits on a pipe or a device.
+    std::error_code Open(const std::filesystem::path& path);
+    // Writes all of `data` or returns the OS reason why not (a full disk, a quota, an I/O error);
+    // BytesWritten() then tells how much did reach the file.
+    std::error_code Write(const char* data, std::size_t size);
+    // Closes the file; a deferred write error (a network or quota file system) shows up here.
+    std::error_code Close();
+    std::int64_t BytesWritten() const { return m_bytesWritten; }
 
 private:
 #ifdef _WIN32
@@ -28,13 +34,7 @@ private:
 #else
     int m_fd = -1;
 #endif
+    std::int64_t m_bytesWritten = 0;
 };
-
-// True when a folder that `relative` passes through below `folder` is a link (a symbolic link,
-// or a junction or other reparse point on Windows): writing there would leave `folder`. `folder`
-// itself is trusted and may be a link. A component that is missing is not a link: the open then
-// simply fails.
-bool PassesThroughLinkedFolder(const std::filesystem::path& folder,
-                               const std::filesystem::path& relative);
 
 }  // namespace orvane

@@ -3,28 +3,44 @@
 
 #include <shellapi.h>
 
+#include "failed_entries.h"
 #include "icon_origin.h"
 #include "unpack_archive.h"
 
 namespace {
 
-// The driver's two platform operations, carried out on the dialog.
+// Every warning of the dialog: a modal box owned by it, caption "오류", one OK, the warning icon.
+void ShowWarningBox(CWnd& owner, const wchar_t* text) {
+    owner.MessageBox(text, orvane::kWarningCaptionWide.data(), MB_OK | MB_ICONWARNING);
+}
+
+// The driver's two platform operations, carried out on the dialog, and the entries that failed.
 class DialogUnpackPlatform final : public orvane::UnpackPlatform {
 public:
     explicit DialogUnpackPlatform(CWnd& owner) : m_owner(owner) {}
 
-    void ShowWarning(orvane::UnpackWarning warning, const std::filesystem::path&) override {
-        // Both views name string literals, so their data is NUL-terminated.
-        m_owner.MessageBox(orvane::WarningTextWide(warning).data(),
-                           orvane::kWarningCaptionWide.data(), MB_OK | MB_ICONWARNING);
+    void ShowWarning(orvane::UnpackWarning warning, const std::filesystem::path&,
+                     const std::error_code&) override {
+        // The view names a string literal, so its data is NUL-terminated.
+        ShowWarningBox(m_owner, orvane::WarningTextWide(warning).data());
     }
 
     void CreateFolder(const std::filesystem::path& folder) override {
         ::CreateDirectoryW(folder.c_str(), nullptr);
     }
 
+    void OnEntryDone(const orvane::EntryOutcome& outcome) override { m_failed.Add(outcome); }
+
+    // After the archive: one box for all the entries that could not be written.
+    void ShowFailedEntries() {
+        if (m_failed.Count() > 0) {
+            ShowWarningBox(m_owner, m_failed.WarningText().c_str());
+        }
+    }
+
 private:
     CWnd& m_owner;
+    FailedEntries m_failed;
 };
 
 // One filter: description, pattern, and the empty string that ends the list.
@@ -94,4 +110,5 @@ void COrvaneDlg::OnDropFiles(HDROP drop) {
 void COrvaneDlg::UnpackHv3(CString path) {
     DialogUnpackPlatform platform(*this);
     orvane::UnpackHv3(path.Native(), platform);
+    platform.ShowFailedEntries();
 }

@@ -1,12 +1,29 @@
-// The cheap checks an archive path passes before a reader opens it.
+// The checks an archive path passes before it is unpacked or shown, then the reader's Open.
 #pragma once
 
+#include <optional>
+#include <system_error>
+
+#include "hv3_reader.h"
 #include "path_pieces.h"
+#include "unpack_platform.h"
 
 namespace orvane {
 
 // True when the file's first four bytes are the root chunk's tag "HV30". A file that cannot be
-// opened, a folder, or one shorter than four bytes is not an archive.
-bool StartsWithMagic(const NativeString& path);
+// opened, a folder, or one shorter than four bytes is not an archive; `reason` then holds the OS
+// reason when there is one (no such file, no right to read, a folder).
+bool StartsWithMagic(const NativeString& path, std::error_code& reason);
+
+// Why an archive path is refused: the warning to show, and the OS reason when there is one.
+struct ArchiveRefusal {
+    UnpackWarning warning;
+    std::error_code reason;
+};
+
+// The extension check, the magic check, then Open on `reader`: a refusal, or none when `reader`
+// holds the archive. `pieces` are those of `path`.
+std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, const PathPieces& pieces,
+                                          CHv3Reader& reader);
 
 }  // namespace orvane

@@ -11,15 +11,15 @@ bool IsSeparator(char16_t unit) {
     return unit == u'\\' || unit == u'/';
 }
 
-[[maybe_unused]] bool IsHighSurrogate(char16_t unit) {
+bool IsHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-[[maybe_unused]] bool IsLowSurrogate(char16_t unit) {
+bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-[[maybe_unused]] void AppendUtf8(std::string& out, char32_t code) {
+void AppendUtf8(std::string& out, char32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -60,11 +60,8 @@ bool IsDeviceDigit(char16_t unit) {
            unit == u'\u00B3';
 }
 
-[[maybe_unused]] bool IsWindowsUnsafeComponent(std::u16string_view component) {
-    if (IsWindowsDeviceName(component)) {
-        return true;
-    }
-    // Windows drops trailing dots and spaces, so ".. " or "..." could reach the parent folder.
+// Windows drops trailing dots and spaces, so ".. " or "..." could reach the parent folder.
+[[maybe_unused]] bool IsDotsAndSpaces(std::u16string_view component) {
     const std::size_t dots = static_cast<std::size_t>(
         std::count(component.begin(), component.end(), u'.'));
     return dots >= 2 && component.find_first_not_of(u". ") == component.npos;
@@ -92,19 +89,32 @@ std::u16string_view NameBeforeNul(std::u16string_view name) {
     return name.substr(0, name.find(u'\0'));
 }
 
-bool IsSafeEntryName(std::u16string_view name) {
-    if (name.empty() || IsSeparator(name.front()) || name.find(u':') != name.npos) {
-        return false;
+NameProblem JudgeEntryName(std::u16string_view name) {
+    if (name.empty()) {
+        return NameProblem::Empty;
+    }
+    if (IsSeparator(name.front())) {
+        return NameProblem::Absolute;
+    }
+    if (name.find(u':') != name.npos) {
+        return NameProblem::Colon;
     }
     if (AnyComponent(name, [](std::u16string_view component) { return component == u".."; })) {
-        return false;
+        return NameProblem::ParentFolder;
     }
 #ifdef _WIN32
-    if (AnyComponent(name, IsWindowsUnsafeComponent)) {
-        return false;
+    if (AnyComponent(name, IsDotsAndSpaces)) {
+        return NameProblem::DotsAndSpaces;
+    }
+    if (AnyComponent(name, IsWindowsDeviceName)) {
+        return NameProblem::WindowsDevice;
     }
 #endif
-    return true;
+    return NameProblem::None;
+}
+
+bool IsSafeEntryName(std::u16string_view name) {
+    return JudgeEntryName(name) == NameProblem::None;
 }
 
 bool IsWindowsDeviceName(std::u16string_view component) {
@@ -130,13 +140,18 @@ NativeString EntryNameToNative(std::u16string_view name) {
 #ifdef _WIN32
     return NativeString(name.begin(), name.end());
 #else
+    std::string out = NameToUtf8(name);
+    std::replace(out.begin(), out.end(), '\\', '/');  // a backslash is one byte in UTF-8
+    return out;
+#endif
+}
+
+std::string NameToUtf8(std::u16string_view name) {
     std::string out;
     out.reserve(name.size() * 3);
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char16_t unit = name[i];
-        if (IsSeparator(unit)) {
-            out += '/';
-        } else if (IsHighSurrogate(unit) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
+        if (IsHighSurrogate(unit) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
             const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (name[i + 1] - 0xDC00);
             AppendUtf8(out, code);
             ++i;
@@ -145,7 +160,6 @@ NativeString EntryNameToNative(std::u16string_view name) {
         }
     }
     return out;
-#endif
 }
 
 }  // namespace orvane

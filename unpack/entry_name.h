@@ -11,10 +11,22 @@ namespace orvane {
 // The name up to its first NUL unit; the whole name when it holds none.
 std::u16string_view NameBeforeNul(std::u16string_view name);
 
-// False for a name that could lead outside the output folder: empty, starting with a separator,
-// holding a colon, or holding a ".." component. Both '\' and '/' separate components. On Windows
-// also false for a name with a component that Windows takes as a device (IsWindowsDeviceName) or
-// turns into ".." by dropping trailing dots and spaces (".. ", "...").
+// Why a name is not written; None for a safe one.
+enum class NameProblem {
+    None,
+    Empty,          // nothing before the first NUL
+    Absolute,       // starts with a separator
+    Colon,          // a drive or a data stream
+    ParentFolder,   // a ".." component
+    DotsAndSpaces,  // Windows only: a component Windows trims to ".." ("...", ".. ")
+    WindowsDevice,  // Windows only: a component Windows opens as a device (IsWindowsDeviceName)
+};
+
+// Judges a name that could lead outside the output folder, in the order of the enumeration.
+// Both '\' and '/' separate components.
+NameProblem JudgeEntryName(std::u16string_view name);
+
+// JudgeEntryName(name) == NameProblem::None.
 bool IsSafeEntryName(std::u16string_view name);
 
 // True when Windows opens a device, not a file, for this one path component: CON, PRN, AUX, NUL,
@@ -28,5 +40,8 @@ bool IsWindowsDeviceName(std::u16string_view component);
 // three-byte form UTF-8 would give it (as WTF-8 does), which no valid UTF-16 name can produce,
 // so it cannot collide with another entry's name.
 NativeString EntryNameToNative(std::u16string_view name);
+
+// The name's code units as UTF-8, an unpaired surrogate in its three-byte form; separators stay.
+std::string NameToUtf8(std::u16string_view name);
 
 }  // namespace orvane

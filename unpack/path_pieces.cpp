@@ -21,7 +21,8 @@ std::optional<PathPieces> SplitArchivePath(const NativeString& path) {
 
 bool HasArchiveExtension(const PathPieces& pieces) {
     static constexpr char kExpected[] = ".hv3";
-    if (pieces.extension.size() != sizeof kExpected - 1) {
+    // A name that is only the extension would make the archive's own folder the output folder.
+    if (pieces.extension.size() != sizeof kExpected - 1 || pieces.stem.size() < 2) {
         return false;
     }
     for (std::size_t i = 0; i < pieces.extension.size(); ++i) {

@@ -26,7 +26,7 @@ struct PathPieces {
 // is ignored without a word.
 std::optional<PathPieces> SplitArchivePath(const NativeString& path);
 
-// ".hv3" in any mix of ASCII case.
+// ".hv3" in any mix of ASCII case, after a name of at least one character: ".hv3" alone fails.
 bool HasArchiveExtension(const PathPieces& pieces);
 
 }  // namespace orvane

@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "archive_checks.h"
+#include "entry_folders.h"
 #include "entry_name.h"
 #include "hv3_reader.h"
-#include "output_file.h"
 
 namespace orvane {
 
@@ -31,6 +31,42 @@ void RemoveIncompleteFile(const NativeString& path) {
     std::filesystem::remove(path, ignored);
 }
 
+// Judges the name, makes its folders and extracts the entry, saying what became of it.
+EntryOutcome UnpackEntry(CHv3Reader& reader, const NativeString& outputFolder, int index) {
+    const FileEntry entry = reader.GetEntry(index);
+    EntryOutcome outcome;
+    outcome.index = static_cast<std::uint32_t>(index);
+    outcome.name = entry.name;
+    outcome.bytesDeclared = entry.size > 0 ? entry.size : 0;
+
+    const std::u16string_view name = NameBeforeNul(entry.name);
+    outcome.nameProblem = JudgeEntryName(name);
+    if (outcome.nameProblem != NameProblem::None) {
+        outcome.fate = EntryFate::Skipped;
+        return outcome;
+    }
+    EntryFolders folders = MakeEntryFolders(outputFolder, name);
+    if (folders.problem != FolderProblem::None) {
+        // A linked folder is a trap in the tree, skipped like an unsafe name; anything else
+        // kept a wanted file from being written.
+        outcome.fate = folders.problem == FolderProblem::Linked ? EntryFate::Skipped
+                                                                : EntryFate::Failed;
+        outcome.folderProblem = folders.problem;
+        outcome.folder = std::move(folders.folder);
+        outcome.osError = folders.error;
+        return outcome;
+    }
+    const NativeString outputPath = outputFolder + kPathSeparator + EntryNameToNative(name);
+    outcome.code = reader.ExtractEntry(outputPath, outcome.index);
+    if (outcome.code == kExtractStopped) {
+        RemoveIncompleteFile(outputPath);
+    }
+    outcome.osError = reader.LastExtraction().error;
+    outcome.bytesWritten = reader.LastExtraction().bytesWritten;
+    outcome.fate = outcome.code == 0 ? EntryFate::Written : EntryFate::Failed;
+    return outcome;
+}
+
 }  // namespace
 
 void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions& options) {
@@ -38,14 +74,9 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
     if (!pieces) {
         return;
     }
-    if (!HasArchiveExtension(*pieces) || !StartsWithMagic(path)) {
-        platform.ShowWarning(UnpackWarning::NotAnArchive, path);
-        return;
-    }
-
     CHv3Reader reader;
-    if (reader.Open(path) < 0) {
-        platform.ShowWarning(UnpackWarning::DamagedOrTruncated, path);
+    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(path, *pieces, reader)) {
+        platform.ShowWarning(refusal->warning, path, refusal->reason);
         return;
     }
 
@@ -61,27 +92,15 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
     reader.SetCopyObserver([&platform](std::size_t bytes) { platform.OnBytesWritten(bytes); });
     reader.SetStopFlag(options.stopRequested);
 
-    // Names are joined as they stand: no sub-folder is created, so a name with a separator lands
-    // only in a sub-folder that already exists.
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
         if (StopRequested(options.stopRequested)) {
             return;
         }
-        const FileEntry entry = reader.GetEntry(index);
-        const std::u16string_view name = NameBeforeNul(entry.name);
-        if (!IsSafeEntryName(name)) {
-            continue;
+        const EntryOutcome outcome = UnpackEntry(reader, outputFolder, index);
+        if (outcome.code == kExtractStopped) {
+            return;  // an interrupted unpack reports nothing more
         }
-        const NativeString relative = EntryNameToNative(name);
-        // A sub-folder that is a link would carry the file out of the output folder.
-        if (PassesThroughLinkedFolder(outputFolder, relative)) {
-            continue;
-        }
-        const NativeString outputPath = outputFolder + kPathSeparator + relative;
-        if (reader.ExtractEntry(outputPath, static_cast<std::uint32_t>(index)) == kExtractStopped) {
-            RemoveIncompleteFile(outputPath);
-            return;
-        }
+        platform.OnEntryDone(outcome);
     }
 }
 

@@ -21,9 +21,9 @@ struct UnpackOptions {
 };
 
 // Checks the path's form, extension and magic, opens the archive, creates the output folder and
-// writes every entry whose name is safe into it, in file-table order. Warnings go through
-// `platform`; the outcome of single entries is not reported. Returns early, leaving no incomplete
-// file behind, once `options.stopRequested` is set.
+// writes every entry whose name is safe into it, in file-table order, with the sub-folders the
+// names ask for. Warnings, and the outcome of every entry, go through `platform`. Returns early,
+// leaving no incomplete file behind, once `options.stopRequested` is set.
 void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions& options = {});
 
 }  // namespace orvane

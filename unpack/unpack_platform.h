@@ -1,10 +1,14 @@
-// What the unpack driver needs from its host: a warning box and folder creation, plus progress.
+// What the unpack driver needs from its host: a warning box and folder creation, plus progress
+// and the outcome of each entry.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+
+#include "entry_outcome.h"
 
 namespace orvane {
 
@@ -29,8 +33,10 @@ constexpr std::wstring_view WarningTextWide(UnpackWarning warning) {
 
 class UnpackPlatform {
 public:
-    // Returns once the user has seen the warning (the dialog's box is modal).
-    virtual void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive) = 0;
+    // Returns once the user has seen the warning (the dialog's box is modal). `reason` is the
+    // OS reason when there is one (the archive cannot be opened or read), empty otherwise.
+    virtual void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive,
+                             const std::error_code& reason) = 0;
     // One level only; failure is not reported: extraction into a missing folder just fails.
     virtual void CreateFolder(const std::filesystem::path& folder) = 0;
 
@@ -38,6 +44,9 @@ public:
     // then each block as it is written.
     virtual void OnArchiveOpened(std::uint64_t /*totalBytes*/) {}
     virtual void OnBytesWritten(std::size_t /*bytes*/) {}
+    // Once for every entry of the file table, in order, after its work is done: written, skipped
+    // for its name, or failed.
+    virtual void OnEntryDone(const EntryOutcome& /*outcome*/) {}
 
 protected:
     ~UnpackPlatform() = default;

@@ -3,6 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "test_archives.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -22,6 +27,14 @@ protected:
     }
     ProgramResult Run(const std::vector<std::string>& arguments, const fs::path& workingFolder) {
         return RunProgram(ORVANE_PROGRAM, arguments, workingFolder);
+    }
+    // With files limited to `limit` bytes and SIGXFSZ ignored: a write past it fails (EFBIG).
+    ProgramResult RunWithFileSizeLimit(const std::vector<std::string>& arguments, rlim_t limit) {
+        return RunProgram(ORVANE_PROGRAM, arguments, m_dir.path(), [limit] {
+            const rlimit small{limit, limit};
+            std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &small);
+        });
     }
     std::string Write(const std::string& name, const Bytes& bytes) {
         WriteFile(m_dir / name, bytes);
@@ -115,6 +128,7 @@ struct BadInput {
     const char* fileName;  // nullptr: the path names nothing
     Bytes content;
     std::string_view warning;
+    std::string reason = {};  // the OS reason after the path, when there is one
 };
 
 class BadInputTest : public OrvaneTest, public ::testing::WithParamInterface<BadInput> {};
@@ -131,7 +145,7 @@ TEST_P(BadInputTest, EveryCommandWarnsWithTheDriversTextAndFails) {
         const ProgramResult result = Run(command);
         EXPECT_EQ(result.exitStatus, 1) << command[0];
         EXPECT_EQ(result.out, "") << command[0];
-        EXPECT_EQ(result.err, "orvane: " + std::string(input.warning) + ": " + path + "\n")
+        EXPECT_EQ(result.err, "orvane: " + std::string(input.warning) + ": " + path + input.reason + "\n")
             << command[0];
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()),
@@ -156,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"WrongMagic", "music.hv3", AsciiBytes("HV31 and more"), kNotAnArchive},
                       BadInput{"LowerCaseMagic", "music.hv3", AsciiBytes("hv30xxxxxxxx"), kNotAnArchive},
                       BadInput{"ThreeBytes", "music.hv3", AsciiBytes("HV3"), kNotAnArchive},
-                      BadInput{"Missing", nullptr, {}, kNotAnArchive},
+                      BadInput{"Missing", nullptr, {}, kNotAnArchive, " (No such file or directory)"},
                       BadInput{"CutShort", "music.hv3", TruncatedArchive(), kDamaged}),
     [](const auto& info) { return std::string(info.param.caseName); });
 
@@ -164,7 +178,7 @@ TEST_F(OrvaneTest, AFolderNamedLikeAnArchiveIsNotAnArchive) {
     fs::create_directory(Dir() / "folder.hv3");
     const ProgramResult result = Run({"list", "folder.hv3"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": folder.hv3\n");
+    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": folder.hv3 (Is a directory)\n");
 }
 
 TEST_F(OrvaneTest, AnEmptyPathIsNotAnArchive) {
@@ -300,6 +314,117 @@ TEST_F(OrvaneTest, AWarningShowsAHostilePathOnOneLine) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + Dir().string() +
                               R"(/two\x0alines\x1b[31m.txt)" + "\n");
+}
+
+// Three entries around one that is not written whole: one line for it, the others intact.
+Bytes ArchiveWithMiddleEntry(const std::u16string& name, std::int32_t size, const Bytes& data) {
+    Bytes payload = FileChunk(AsciiBytes("first"));
+    const auto middle = static_cast<std::int32_t>(payload.size());
+    Append(payload, ChunkHeaderBytes(tags::kFile, 0, 0, size));
+    Append(payload, data);
+    const auto last = static_cast<std::int32_t>(payload.size());
+    Append(payload, FileChunk(AsciiBytes("last")));
+    if (size > static_cast<std::int32_t>(data.size())) {
+        payload.resize(payload.size() - 20);  // the data runs past the end: cut the last chunk off
+        return ArchiveWithPayload({{u"first.txt", 0, 5}, {u"last.txt", 0, 5}, {name, middle, size}},
+                                  payload);
+    }
+    return ArchiveWithPayload({{u"first.txt", 0, 5}, {name, middle, size}, {u"last.txt", last, 4}},
+                              payload);
+}
+
+struct EntryLineCase {
+    const char* label;
+    std::u16string name;
+    std::int32_t size;
+    Bytes data;
+    std::string line;  // after "orvane: music.hv3: "
+};
+
+void PrintTo(const EntryLineCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class EntryLineTest : public OrvaneTest, public ::testing::WithParamInterface<EntryLineCase> {};
+
+TEST_P(EntryLineTest, EachEntryNotWrittenWholeGetsOneLineAndStatusOne) {
+    const EntryLineCase& c = GetParam();
+    Write("music.hv3", ArchiveWithMiddleEntry(c.name, c.size, c.data));
+    fs::create_directory(Dir() / "music");
+    WriteFile(Dir() / "music" / "taken", AsciiBytes("mine"));
+    const ProgramResult result = Run({"unpack", "music.hv3"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "orvane: music.hv3: " + c.line + "\n");
+    EXPECT_EQ(Text(Dir() / "music" / "first.txt"), "first");
+    EXPECT_EQ(Text(Dir() / "music" / "taken"), "mine");
+    if (c.size <= static_cast<std::int32_t>(c.data.size())) {
+        EXPECT_EQ(Text(Dir() / "music" / "last.txt"), "last");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntryLineTest,
+    ::testing::Values(
+        EntryLineCase{"CutShort", u"big.bin", 3000, Pattern(2000), "big.bin: data cut short: 2000 of 3000 bytes"},
+        EntryLineCase{"UnsafeName", u"../evil.txt", 3, Pattern(3), "../evil.txt: unsafe name (..)"},
+        EntryLineCase{"AbsoluteName", u"/etc/evil", 3, Pattern(3), "/etc/evil: unsafe name (absolute path)"},
+        EntryLineCase{"EmptyName", std::u16string(u"\0x", 2), 3, Pattern(3), R"(\x00x: empty name)"},
+        EntryLineCase{"FileWhereAFolderMustBe", u"taken\\x.txt", 3, Pattern(3),
+                      R"(taken\\x.txt: a file stands where the folder taken must be)"},
+        EntryLineCase{"NameShownAsListShowsIt", u"evil\x1b[2J/../x", 3, Pattern(3),
+                      R"(evil\x1b[2J/../x: unsafe name (..))"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(OrvaneTest, AWriteThatFailsIsReportedAndTheNextEntryStillWritten) {
+    Bytes payload = FileChunk(Pattern(300000));
+    Append(payload, FileChunk(AsciiBytes("small")));
+    Write("big.hv3", ArchiveWithPayload({{u"big.bin", 0, 300000}, {u"small.txt", 300016, 5}}, payload));
+    const ProgramResult result = RunWithFileSizeLimit({"unpack", "-q", "big.hv3"}, 100000);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "orvane: big.hv3: big.bin: File too large\n");
+    EXPECT_EQ(fs::file_size(Dir() / "big" / "big.bin"), 100000u);
+    EXPECT_EQ(Text(Dir() / "big" / "small.txt"), "small");
+}
+
+// A real full disk: a 1 MiB tmpfs, mounted when running as root (as CI does).
+TEST_F(OrvaneTest, AFullDiskIsReportedForEveryEntryItCut) {
+    const fs::path disk = Dir() / "disk";
+    fs::create_directory(disk);
+    if (geteuid() != 0 || mount("orvane-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "a 1 MiB tmpfs cannot be mounted here (needs root)";
+    }
+    Bytes payload = FileChunk(Pattern(3000000));
+    Append(payload, FileChunk(AsciiBytes("after")));
+    Write("full.hv3",
+          ArchiveWithPayload({{u"big.bin", 0, 3000000}, {u"after.txt", 3000016, 5}}, payload));
+    const ProgramResult result = Run({"unpack", "-q", "-o", disk.string(), "full.hv3"});
+    const bool afterWritten = fs::exists(disk / "full" / "after.txt") &&
+                              Text(disk / "full" / "after.txt") == "after";
+    umount(disk.c_str());
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string bigLine = "orvane: full.hv3: big.bin: No space left on device\n";
+    EXPECT_EQ(result.err.substr(0, bigLine.size()), bigLine);
+    // The small entry after it fits in what the cut file left, or is reported too.
+    if (!afterWritten) {
+        EXPECT_NE(result.err.find("orvane: full.hv3: after.txt: "), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(OrvaneTest, AnArchiveNamedOnlyByItsExtensionTouchesNothing) {
+    fs::create_directory(Dir() / "d");
+    WriteFile(Dir() / "d" / ".hv3", BuildArchive({{u"notes.txt", AsciiBytes("from the archive")}}));
+    WriteFile(Dir() / "d" / "notes.txt", AsciiBytes("mine"));
+    for (const char* name : {"d/.hv3", "d/.HV3"}) {
+        if (std::string(name) == "d/.HV3") {
+            fs::rename(Dir() / "d" / ".hv3", Dir() / "d" / ".HV3");
+        }
+        const ProgramResult result = Run({"unpack", name});
+        EXPECT_EQ(result.exitStatus, 1) << name;
+        EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + name + "\n");
+        EXPECT_EQ(Text(Dir() / "d" / "notes.txt"), "mine");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir() / "d"), fs::directory_iterator()), 2);
 }
 
 TEST_F(OrvaneTest, TheBundledSampleUnpacks) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,11 @@ private:
 };
 
 // Output goes through files rather than pipes, so a chatty child can never block on a full pipe.
+// `inChild` runs in the child just before the program starts (limits, signal dispositions).
 inline ProgramResult RunProgram(const std::filesystem::path& program,
                                 const std::vector<std::string>& arguments,
-                                const std::filesystem::path& workingFolder) {
+                                const std::filesystem::path& workingFolder,
+                                const std::function<void()>& inChild = {}) {
     TempDir capture;
     const std::filesystem::path outPath = capture / "stdout";
     const std::filesystem::path errPath = capture / "stderr";
@@ -56,6 +59,9 @@ inline ProgramResult RunProgram(const std::filesystem::path& program,
         if (outFd < 0 || errFd < 0 || nullFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 ||
             dup2(nullFd, 0) < 0 || chdir(workingFolder.c_str()) != 0) {
             _exit(127);
+        }
+        if (inChild) {
+            inChild();
         }
         execv(argv.program(), argv.data());
         _exit(127);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 class QuietPlatform : public UnpackPlatform {
 public:
-    void ShowWarning(UnpackWarning warning, const fs::path&) override {
+    void ShowWarning(UnpackWarning warning, const fs::path&, const std::error_code&) override {
         warnings.push_back(warning);
     }
     void CreateFolder(const fs::path& folder) override {

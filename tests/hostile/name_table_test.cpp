@@ -83,7 +83,7 @@ const NameCase kNameCases[] = {
     {"trailing_space", u"report ", "report ", u"report"},
     {"dotdot_space", u".. ", ".. ", nullptr},
     {"three_dots", u"...", "...", nullptr},
-    {"dotdot_space_climb", u".. /evil", nullptr, nullptr},
+    {"dotdot_space_climb", u".. /evil", ".. /evil", nullptr},
     // Unicode look-alikes of separators and dots stay literal characters of one name.
     {"fullwidth_dots_solidus", u"\uFF0E\uFF0E\uFF0Fevil", "\uFF0E\uFF0E\uFF0Fevil",
      u"\uFF0E\uFF0E\uFF0Fevil"},
@@ -105,10 +105,11 @@ const NameCase kNameCases[] = {
     // Unpaired surrogates: WTF-8 bytes on POSIX, the unit as it stands on Windows.
     {"lone_high_surrogate", u"\xD800x", "\xED\xA0\x80x", u"\xD800x"},
     {"lone_low_surrogate", u"x\xDC00", "x\xED\xB0\x80", u"x\xDC00"},
-    // Sub-folders: only one that already exists is used; none is created.
+    // Sub-folders: an existing one is used, a missing one is made inside the output folder.
     {"existing_sub_folder", u"sub/x", "sub/x", u"sub\\x"},
     {"existing_sub_folder_backslash", u"sub\\x", "sub/x", u"sub\\x"},
-    {"missing_sub_folder", u"nosuch/x", nullptr, nullptr},
+    {"missing_sub_folder", u"nosuch/x", "nosuch/x", u"nosuch\\x"},
+    {"missing_sub_folders_backslash", u"new\\deeper\\x", "new/deeper/x", u"new\\deeper\\x"},
     {"dot_component", u"./sub/./x", "sub/x", u"sub\\x"},
     // Plain refusals.
     {"empty", u"", nullptr, nullptr},

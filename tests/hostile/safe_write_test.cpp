@@ -5,7 +5,7 @@
 
 #include "hostile_fixture.h"
 #include "hv3_reader.h"
-#include "output_file.h"
+#include "entry_folders.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -169,21 +169,32 @@ TEST(OutputFileTest, ExtractEntryNeverWritesToADevice) {
 
 #endif
 
-TEST(LinkedFolderCheckTest, OnlyFoldersBelowTheTrustedOneCount) {
+// The folder walk on its own: folders below the trusted one that are links, or files, stop it.
+TEST(EntryFoldersTest, OnlyFoldersBelowTheTrustedOneCount) {
     TempDir dir;
     fs::create_directories(dir / "out" / "real");
     fs::create_directories(dir / "target");
+    WriteFile(dir / "out" / "file", AsciiBytes("in the way"));
     std::error_code error;
     fs::create_directory_symlink(dir / "target", dir / "out" / "link", error);
     if (error) {
         GTEST_SKIP() << "links cannot be made here";
     }
-    EXPECT_TRUE(PassesThroughLinkedFolder(dir / "out", fs::path("link") / "x"));
-    EXPECT_TRUE(PassesThroughLinkedFolder(dir / "out", fs::path("real") / ".." / "link" / "x"));
-    EXPECT_FALSE(PassesThroughLinkedFolder(dir / "out", fs::path("link")));  // the file itself
-    EXPECT_FALSE(PassesThroughLinkedFolder(dir / "out", fs::path("real") / "x"));
-    EXPECT_FALSE(PassesThroughLinkedFolder(dir / "out", fs::path("missing") / "x"));
-    EXPECT_FALSE(PassesThroughLinkedFolder(dir / "out" / "link", fs::path("x")));  // trusted
+    const NativeString out = (dir / "out").native();
+    const auto problem = [&](const NativeString& folder, std::u16string_view name) {
+        const EntryFolders result = MakeEntryFolders(folder, name);
+        return std::make_pair(result.problem, result.folder);
+    };
+    using P = std::pair<FolderProblem, std::u16string>;
+    EXPECT_EQ(problem(out, u"link/x"), P(FolderProblem::Linked, u"link"));
+    EXPECT_EQ(problem(out, u"real\\..\\link\\x"), P(FolderProblem::Linked, u"real\\..\\link"));
+    EXPECT_EQ(problem(out, u"file/x"), P(FolderProblem::FileInTheWay, u"file"));
+    EXPECT_EQ(problem(out, u"link"), P(FolderProblem::None, u""));  // the file itself
+    EXPECT_EQ(problem(out, u"real/x"), P(FolderProblem::None, u""));
+    EXPECT_EQ(problem(out, u"new\\deeper//x"), P(FolderProblem::None, u""));
+    EXPECT_TRUE(fs::is_directory(dir / "out" / "new" / "deeper"));
+    EXPECT_EQ(problem((dir / "out" / "link").native(), u"x"), P(FolderProblem::None, u""));  // trusted
+    EXPECT_TRUE(fs::is_empty(dir / "target"));
 }
 
 }  // namespace

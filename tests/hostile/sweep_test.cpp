@@ -109,9 +109,11 @@ TEST_F(SweepTest, EverySingleByteChangeStaysInsideTheOutputFolder) {
             UnpackSealed(changed);
             ASSERT_LE(platform.warnings.size(), 1u);
             ++outcomes[platform.warnings.empty() ? 0 : platform.warnings[0] == UnpackWarning::NotAnArchive ? 1 : 2];
-            // Whatever was written is flat, regular, and no larger than the archive.
+            // Whatever was written is regular, below the output folder (a changed byte may
+            // turn a name into one with a sub-folder), and no larger than the archive.
             for (const auto& [relative, bytes] : FilesBelow(OutputFolder())) {
-                EXPECT_EQ(std::distance(relative.begin(), relative.end()), 1) << relative;
+                EXPECT_EQ(std::count(relative.begin(), relative.end(), fs::path("..")), 0) << relative;
+                EXPECT_NE(bytes, AsciiBytes("<not a regular file>")) << relative;
                 EXPECT_LE(bytes.size(), changed.size());
             }
             if (HasFailure()) {

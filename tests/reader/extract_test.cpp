@@ -1,6 +1,15 @@
-// Copying entries out: the four result codes, the bytes left on disk, and the stream state that
-// carries over to later entries of the same reader.
+// Copying entries out: the result codes, the bytes left on disk, the OS reason kept for the
+// caller, and entries that stay independent of the ones extracted before them.
 #include <limits>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "reader_fixture.h"
 
@@ -110,6 +119,94 @@ TEST_F(ExtractTest, StopFlagEndsTheCopyBeforeItsNextWrite) {
     EXPECT_TRUE(std::filesystem::exists(dir / "empty"));
 }
 
+// The OS reason of the last extraction: set when the output cannot be opened, cleared by the
+// next call that succeeds, and empty for a bad index.
+TEST_F(ExtractTest, KeepsTheReasonTheOutputCouldNotBeOpened) {
+    OpenWithPayload({{u"x", 0, 3}}, FileChunk({1, 2, 3}));
+    EXPECT_EQ(reader.ExtractEntry(dir / "no-such-folder" / "x", 0), -1);
+    EXPECT_TRUE(reader.LastExtraction().error);
+#ifdef _WIN32
+    EXPECT_EQ(reader.LastExtraction().error.value(), ERROR_PATH_NOT_FOUND);
+    // Windows cannot hold a '*' in a file name: CreateFileW itself refuses it.
+    EXPECT_EQ(Extract(0, "a*b.txt"), -1);
+    EXPECT_EQ(reader.LastExtraction().error.value(), ERROR_INVALID_NAME);
+#else
+    EXPECT_EQ(reader.LastExtraction().error, std::errc::no_such_file_or_directory);
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_EQ(Extract(0, "folder"), -1);
+    EXPECT_EQ(reader.LastExtraction().error, std::errc::is_a_directory);
+#endif
+    EXPECT_EQ(Extract(0, "x"), 0);
+    EXPECT_FALSE(reader.LastExtraction().error);
+    EXPECT_EQ(reader.LastExtraction().bytesWritten, 3);
+    EXPECT_EQ(reader.ExtractEntry(dir / "no-such-folder" / "x", 7), -1);
+    EXPECT_FALSE(reader.LastExtraction().error);
+}
+
+#ifndef _WIN32
+
+// What a child process's extraction gave: the code, the OS error and the bytes written.
+struct ChildExtraction {
+    std::int32_t code = 0;
+    int error = 0;
+    std::int64_t bytesWritten = 0;
+    std::int32_t nextCode = 0;  // the small entry after it
+};
+
+// Extracts entry 0 then entry 1 in a child process whose files may not grow past `limit` bytes
+// (SIGXFSZ ignored, so a write past the limit fails with EFBIG): a write failure without root.
+ChildExtraction ExtractUnderFileSizeLimit(const std::filesystem::path& archive,
+                                          const std::filesystem::path& folder, rlim_t limit) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const rlimit small{limit, limit};
+        std::signal(SIGXFSZ, SIG_IGN);
+        ChildExtraction result;
+        CHv3Reader reader;
+        if (::setrlimit(RLIMIT_FSIZE, &small) == 0 && reader.Open(archive) == 0) {
+            result.code = reader.ExtractEntry(folder / "big", 0);
+            result.error = reader.LastExtraction().error.value();
+            result.bytesWritten = reader.LastExtraction().bytesWritten;
+            result.nextCode = reader.ExtractEntry(folder / "small", 1);
+        }
+        const bool sent = ::write(channel[1], &result, sizeof result) == sizeof result;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    ChildExtraction result;
+    const bool received = ::read(channel[0], &result, sizeof result) == sizeof result;
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return result;
+}
+
+TEST_F(ExtractTest, WriteThatFailsGivesItsOwnCodeAndReason) {
+    OpenWithPayload({{u"big", 0, 300000}, {u"small", 300016, 3}},
+                    [] {
+                        Bytes payload = FileChunk(Pattern(300000));
+                        Append(payload, FileChunk({1, 2, 3}));
+                        return payload;
+                    }());
+    const ChildExtraction result = ExtractUnderFileSizeLimit(archivePath, dir.path(), 100000);
+    EXPECT_EQ(result.code, kExtractWriteFailed);
+    EXPECT_EQ(result.error, EFBIG);
+    EXPECT_EQ(result.bytesWritten, 100000);
+    const Bytes data = Pattern(300000);
+    EXPECT_EQ(Output("big"), Bytes(data.begin(), data.begin() + 100000));
+    EXPECT_EQ(result.nextCode, 0);
+    EXPECT_EQ(Output("small"), (Bytes{1, 2, 3}));
+}
+
+#endif
+
 struct BadChunkCase {
     const char* label;
     Bytes payload;
@@ -148,9 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadChunkCase{"position_off_by_one", FileChunk(Pattern(10)), 1, 10}),
     [](const ::testing::TestParamInfo<BadChunkCase>& info) { return std::string(info.param.label); });
 
-// Once a read meets the end of the archive the stream stays failed: later entries, even good ones,
-// give 2001 and empty files.
-TEST_F(ExtractTest, DataCutShortLeavesAPartialFileAndFailsLaterEntries) {
+// A read that meets the end of the archive fails only its own entry: every later call starts from
+// a clear stream, so good entries after it are still extracted whole.
+TEST_F(ExtractTest, DataCutShortLeavesAPartialFileAndLaterEntriesIntact) {
     Bytes payload = FileChunk({5, 5, 5});
     Bytes cut = ChunkHeaderBytes(tags::kFile, 0, 0, 5000);
     Append(cut, Pattern(4900));
@@ -161,9 +258,14 @@ TEST_F(ExtractTest, DataCutShortLeavesAPartialFileAndFailsLaterEntries) {
     EXPECT_EQ(Extract(0, "good"), 0);
     EXPECT_EQ(Extract(1, "cut"), kExtractTruncated);
     EXPECT_EQ(Output("cut"), Pattern(4900));
-    EXPECT_EQ(Extract(2, "after"), kExtractBadFileChunk);
-    EXPECT_TRUE(Output("after").empty());
-    EXPECT_EQ(Extract(0, "again"), kExtractBadFileChunk);
+    EXPECT_EQ(reader.LastExtraction().bytesWritten, 4900);
+    EXPECT_FALSE(reader.LastExtraction().error);
+    EXPECT_EQ(Extract(2, "after"), 0);
+    EXPECT_EQ(Output("after"), (Bytes{5, 5, 5}));
+    EXPECT_EQ(Extract(1, "cut-again"), kExtractTruncated);
+    EXPECT_EQ(Output("cut-again"), Pattern(4900));
+    EXPECT_EQ(Extract(0, "again"), 0);
+    EXPECT_EQ(Output("again"), (Bytes{5, 5, 5}));
     EXPECT_EQ(Extract(5, "still-checked-first"), -1);
 }
 
@@ -180,7 +282,7 @@ TEST_F(ExtractTest, ShortReadReportsItsLastBlockEvenWhenEmpty) {
     EXPECT_EQ(blocks, (std::vector<std::size_t>{4096, 0}));
 }
 
-TEST_F(ExtractTest, PositionOutsideTheFileFailsThisAndLaterEntries) {
+TEST_F(ExtractTest, PositionOutsideTheFileFailsOnlyThatEntry) {
     for (const std::int32_t offset : {1000, -1000000, std::numeric_limits<std::int32_t>::min()}) {
         CHv3Reader fresh;
         const Bytes archive = ArchiveWithPayload({{u"far", offset, 3}, {u"good", 0, 3}}, FileChunk({1, 2, 3}));
@@ -188,8 +290,8 @@ TEST_F(ExtractTest, PositionOutsideTheFileFailsThisAndLaterEntries) {
         ASSERT_EQ(fresh.Open(dir / "far.hv3"), 0);
         EXPECT_EQ(fresh.ExtractEntry(dir / "far", 0), kExtractBadFileChunk) << offset;
         EXPECT_TRUE(ReadFile(dir / "far").empty());
-        EXPECT_EQ(fresh.ExtractEntry(dir / "good", 1), kExtractBadFileChunk) << offset;
-        EXPECT_TRUE(ReadFile(dir / "good").empty());
+        EXPECT_EQ(fresh.ExtractEntry(dir / "good", 1), 0) << offset;
+        EXPECT_EQ(ReadFile(dir / "good"), (Bytes{1, 2, 3}));
     }
 }
 

@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{u8"x|my.data|music.hv3", true, u8"x|my.data", u8"|music", true},
                       PathCase{u8"x|music.hv30", true, u8"x", u8"|music", false},
                       PathCase{u8"x|music.hv", true, u8"x", u8"|music", false},
-                      PathCase{u8"x|.hv3", true, u8"x", u8"|", true},
+                      PathCase{u8"x|.hv3", true, u8"x", u8"|", false},
+                      PathCase{u8"x|.HV3", true, u8"x", u8"|", false},
+                      PathCase{u8"x|a.hv3", true, u8"x", u8"|a", true},
                       PathCase{u8"x|music.h v3", true, u8"x", u8"|music", false}));
 
 struct NameCase {

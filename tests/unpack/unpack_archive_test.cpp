@@ -1,5 +1,11 @@
-// The driver end to end on real folders: checks, warnings, the output folder and the entries.
+// The driver end to end on real folders: checks, warnings, the output folder, the entries and
+// the outcome it reports for each.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "entry_name.h"
+#include "hv3_reader.h"
 #include "unpack_fixture.h"
 
 namespace orvane::testing {
@@ -81,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
                    UnpackWarning::NotAnArchive},
         RejectCase{"magic_but_cut_short", u8"cut.hv3", Truncated(BuildArchive(kTwoEntries), 5020),
                    UnpackWarning::DamagedOrTruncated},
-        RejectCase{"magic_only", u8"magic.hv3", AsciiBytes("HV30"), UnpackWarning::DamagedOrTruncated}),
+        RejectCase{"magic_only", u8"magic.hv3", AsciiBytes("HV30"), UnpackWarning::DamagedOrTruncated},
+        // Only the extension: the output folder would be the archive's own folder.
+        RejectCase{"only_the_extension", u8".hv3", BuildArchive(kTwoEntries), UnpackWarning::NotAnArchive},
+        RejectCase{"only_the_extension_in_capitals", u8".HV3", BuildArchive(kTwoEntries),
+                   UnpackWarning::NotAnArchive}),
     [](const ::testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.label); });
 
 TEST_F(UnpackTest, FullStopOnlyInAFolderNameFailsTheExtensionCheck) {
@@ -105,6 +115,23 @@ TEST_F(UnpackTest, MissingFileIsNotAnArchive) {
     UnpackHv3(PathIn(dir.path(), u8"absent.hv3"), platform);
     ASSERT_EQ(platform.warnings.size(), 1u);
     EXPECT_EQ(platform.warnings[0].first, UnpackWarning::NotAnArchive);
+    EXPECT_EQ(platform.reasons[0], std::errc::no_such_file_or_directory);
+}
+
+TEST_F(UnpackTest, WarningsCarryTheOsReasonOnlyWhereThereIsOne) {
+    UnpackHv3(WriteArchive(u8"short.hv3", AsciiBytes("HV3")), platform);
+    UnpackHv3(WriteArchive(u8"other.txt", BuildArchive(kTwoEntries)), platform);
+    UnpackHv3(WriteArchive(u8"cut.hv3", AsciiBytes("HV30")), platform);
+    ASSERT_EQ(platform.reasons.size(), 3u);
+    for (const std::error_code& reason : platform.reasons) {
+        EXPECT_FALSE(reason) << reason.message();
+    }
+#ifndef _WIN32
+    std::filesystem::create_directory(dir / "folder.hv3");
+    UnpackHv3(PathIn(dir.path(), u8"folder.hv3"), platform);
+    ASSERT_EQ(platform.reasons.size(), 4u);
+    EXPECT_EQ(platform.reasons[3], std::errc::is_a_directory);
+#endif
 }
 
 TEST_F(UnpackTest, SecondRunReusesTheFolderAndOverwrites) {
@@ -149,19 +176,27 @@ TEST_F(UnpackTest, UnsafeNamesAreSkippedAndTheRestExtracted) {
     EXPECT_EQ(after, expected);
 }
 
-TEST_F(UnpackTest, NamesWithSeparatorsLandOnlyInExistingSubFolders) {
+// Folders in names are made inside the output folder with either separator; a file where a
+// folder must be fails that entry only, and stays as it was.
+TEST_F(UnpackTest, NamesWithSeparatorsGetTheirFoldersMade) {
     const std::vector<EntrySpec> entries = {{u"docs\\readme.txt", AsciiBytes("r")},
                                             {u"docs/guide.txt", AsciiBytes("g")},
-                                            {u"missing\\x.txt", AsciiBytes("m")},
+                                            {u"new\\deeper/x.txt", AsciiBytes("m")},
+                                            {u"taken/x.txt", AsciiBytes("x")},
                                             {u"top.txt", AsciiBytes("t")}};
     const NativeString archive = WriteArchive(u8"music.hv3", BuildArchive(entries));
-    std::filesystem::create_directories(dir / "music" / "docs");
+    std::filesystem::create_directories(dir / "music");
+    WriteFile(dir / "music" / "taken", AsciiBytes("mine"));
     UnpackHv3(archive, platform);
     EXPECT_TRUE(platform.warnings.empty());
     EXPECT_EQ(ReadFile(dir / "music" / "docs" / "readme.txt"), AsciiBytes("r"));
     EXPECT_EQ(ReadFile(dir / "music" / "docs" / "guide.txt"), AsciiBytes("g"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "music" / "missing"));
+    EXPECT_EQ(ReadFile(dir / "music" / "new" / "deeper" / "x.txt"), AsciiBytes("m"));
+    EXPECT_EQ(ReadFile(dir / "music" / "taken"), AsciiBytes("mine"));
     EXPECT_EQ(ReadFile(dir / "music" / "top.txt"), AsciiBytes("t"));
+    ASSERT_EQ(platform.outcomes.size(), 5u);
+    EXPECT_EQ(platform.outcomes[3].fate, EntryFate::Failed);
+    EXPECT_EQ(EntryOutcomeReason(platform.outcomes[3]), "a file stands where the folder taken must be");
 }
 
 TEST_F(UnpackTest, NameIsCutAtItsFirstNulAndSharedNamesOverwriteInTurn) {
@@ -174,8 +209,8 @@ TEST_F(UnpackTest, NameIsCutAtItsFirstNulAndSharedNamesOverwriteInTurn) {
 }
 
 // The third entry's data runs past the end of the archive: the first two are whole, the third is
-// partial and every later entry is an empty file, and nothing is shown.
-TEST_F(UnpackTest, DataCutShortGivesPartialThenEmptyFiles) {
+// partial and reported, and the entry after it is whole again.
+TEST_F(UnpackTest, DataCutShortFailsOnlyThatEntry) {
     Bytes payload = FileChunk(Pattern(100, 1));
     Append(payload, FileChunk(Pattern(200, 2)));
     Append(payload, FileChunk(Pattern(50, 4)));
@@ -190,8 +225,13 @@ TEST_F(UnpackTest, DataCutShortGivesPartialThenEmptyFiles) {
     EXPECT_EQ(ReadFile(dir / "cut" / "2"), Pattern(200, 2));
     const Bytes third = Pattern(6000, 3);
     EXPECT_EQ(ReadFile(dir / "cut" / "3"), Bytes(third.begin(), third.begin() + 5000));
-    EXPECT_TRUE(std::filesystem::exists(dir / "cut" / "4"));
-    EXPECT_TRUE(ReadFile(dir / "cut" / "4").empty());
+    EXPECT_EQ(ReadFile(dir / "cut" / "4"), Pattern(50, 4));
+    ASSERT_EQ(platform.outcomes.size(), 4u);
+    EXPECT_EQ(platform.outcomes[2].fate, EntryFate::Failed);
+    EXPECT_EQ(EntryOutcomeReason(platform.outcomes[2]), "data cut short: 5000 of 6000 bytes");
+    for (const int written : {0, 1, 3}) {
+        EXPECT_EQ(platform.outcomes[written].fate, EntryFate::Written) << written;
+    }
 }
 
 TEST_F(UnpackTest, OutputParentOptionPutsTheFolderThere) {
@@ -209,6 +249,108 @@ TEST_F(UnpackTest, FolderThatCannotBeCreatedFailsEveryEntryQuietly) {
     UnpackHv3(archive, platform);
     EXPECT_TRUE(platform.warnings.empty());
     EXPECT_EQ(ReadFile(dir / "music"), AsciiBytes("a file where the folder would go"));
+}
+
+// One entry per outcome the driver reports, in one archive: what it says of each, in order.
+struct OutcomeCase {
+    const char* label;
+    std::u16string name;
+    EntryFate fate;
+    std::int32_t code;
+    std::string reason;  // empty: any non-empty text (it holds the OS's own words)
+};
+
+TEST_F(UnpackTest, ReportsEveryEntrysOutcomeInOrder) {
+#ifdef _WIN32
+    const std::u16string cannotOpen = u"a*b.txt";  // Windows refuses '*' in a file name
+#else
+    const std::u16string cannotOpen = u"folder";  // a folder stands at the name
+#endif
+    const std::vector<OutcomeCase> cases = {
+        {"written", u"good.txt", EntryFate::Written, 0, ""},
+        {"written_in_a_folder", u"sub\\in.txt", EntryFate::Written, 0, ""},
+        {"empty_name", std::u16string(u"\0x", 2), EntryFate::Skipped, 0, "empty name"},
+        {"absolute", u"/etc/x", EntryFate::Skipped, 0, "unsafe name (absolute path)"},
+        {"colon", u"c:x", EntryFate::Skipped, 0, "unsafe name (:)"},
+        {"parent_folder", u"a/../../x", EntryFate::Skipped, 0, "unsafe name (..)"},
+#ifdef _WIN32
+        {"windows_device", u"sub/nul.txt", EntryFate::Skipped, 0, "Windows device name"},
+        {"dots_and_spaces", u"... /x", EntryFate::Skipped, 0, "unsafe name (only dots and spaces)"},
+#endif
+        {"file_where_a_folder_must_be", u"blocker/x", EntryFate::Failed, 0,
+         "a file stands where the folder blocker must be"},
+        {"cannot_open", cannotOpen, EntryFate::Failed, -1, ""},
+        {"bad_file_chunk", u"bad.bin", EntryFate::Failed, kExtractBadFileChunk,
+         "damaged entry (no data of its size where the file table says)"},
+        {"cut_short", u"cut.bin", EntryFate::Failed, kExtractTruncated, "data cut short: 10 of 400 bytes"},
+#ifndef _WIN32
+        {"linked_folder", u"up/x", EntryFate::Skipped, 0, "the folder up is a link"},
+#endif
+    };
+    // Every entry points at one good 3-byte chunk, except the two damaged ones.
+    Bytes payload = FileChunk({1, 2, 3});
+    std::vector<FinfSpec> table;
+    for (const OutcomeCase& c : cases) {
+        if (c.code == kExtractBadFileChunk) {
+            table.push_back({c.name, 0, 4});  // the chunk holds 3 bytes, not 4
+        } else if (c.code == kExtractTruncated) {
+            table.push_back({c.name, static_cast<std::int32_t>(payload.size()), 400});
+        } else {
+            table.push_back({c.name, 0, 3});
+        }
+    }
+    Append(payload, ChunkHeaderBytes(tags::kFile, 0, 0, 400));
+    Append(payload, Pattern(10));
+    std::filesystem::create_directories(dir / "a" / "folder");
+    WriteFile(dir / "a" / "blocker", AsciiBytes("mine"));
+#ifndef _WIN32
+    std::filesystem::create_directory(dir / "elsewhere");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "a" / "up");
+#endif
+
+    UnpackHv3(WriteArchive(u8"a.hv3", ArchiveWithPayload(table, payload)), platform);
+
+    EXPECT_TRUE(platform.warnings.empty());
+    ASSERT_EQ(platform.outcomes.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const OutcomeCase& c = cases[i];
+        const EntryOutcome& outcome = platform.outcomes[i];
+        EXPECT_EQ(outcome.index, i) << c.label;
+        EXPECT_EQ(outcome.name, c.name) << c.label;
+        EXPECT_EQ(outcome.fate, c.fate) << c.label;
+        EXPECT_EQ(outcome.code, c.code) << c.label;
+        const std::string reason = EntryOutcomeReason(outcome);
+        if (c.fate == EntryFate::Written) {
+            EXPECT_EQ(reason, "") << c.label;
+        } else if (c.reason.empty()) {
+            EXPECT_TRUE(outcome.osError) << c.label;
+            EXPECT_EQ(reason, "cannot create the file (" + outcome.osError.message() + ")") << c.label;
+        } else {
+            EXPECT_EQ(reason, c.reason) << c.label;
+        }
+    }
+    EXPECT_EQ(ReadFile(dir / "a" / "good.txt"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadFile(dir / "a" / "sub" / "in.txt"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadFile(dir / "a" / "blocker"), AsciiBytes("mine"));
+    EXPECT_EQ(ReadFile(dir / "a" / "cut.bin"), Pattern(10));
+#ifndef _WIN32
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+#endif
+}
+
+TEST_F(UnpackTest, ReasonOfAFailedWriteIsTheOsText) {
+    EntryOutcome outcome;
+    outcome.fate = EntryFate::Failed;
+    outcome.code = kExtractWriteFailed;
+    outcome.osError = std::make_error_code(std::errc::no_space_on_device);
+    EXPECT_EQ(EntryOutcomeReason(outcome), outcome.osError.message());
+    outcome.code = 0;
+    outcome.folderProblem = FolderProblem::NotCreated;
+    outcome.folder = u"docs\\sub";
+    EXPECT_EQ(EntryOutcomeReason(outcome),
+              "cannot create the folder docs\\sub (" + outcome.osError.message() + ")");
+    outcome.folderProblem = FolderProblem::Linked;
+    EXPECT_EQ(EntryOutcomeReason(outcome), "the folder docs\\sub is a link");
 }
 
 }  // namespace

@@ -23,8 +23,10 @@ inline NativeString Native(std::u8string_view text) {
 
 class RecordingPlatform : public UnpackPlatform {
 public:
-    void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive) override {
+    void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive,
+                     const std::error_code& reason) override {
         warnings.emplace_back(warning, archive);
+        reasons.push_back(reason);
     }
     void CreateFolder(const std::filesystem::path& folder) override {
         folders.push_back(folder);
@@ -33,8 +35,11 @@ public:
     }
     void OnArchiveOpened(std::uint64_t totalBytes) override { declaredBytes = totalBytes; }
     void OnBytesWritten(std::size_t bytes) override { writtenBytes += bytes; }
+    void OnEntryDone(const EntryOutcome& outcome) override { outcomes.push_back(outcome); }
 
     std::vector<std::pair<UnpackWarning, std::filesystem::path>> warnings;
+    std::vector<std::error_code> reasons;
+    std::vector<EntryOutcome> outcomes;
     std::vector<std::filesystem::path> folders;
     std::uint64_t declaredBytes = 0;
     std::uint64_t writtenBytes = 0;

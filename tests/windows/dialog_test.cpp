@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "failed_entries.h"
 #include "test_archives.h"
 #include "icon_origin.h"
 #include "orvane_app.h"
@@ -80,9 +81,46 @@ protected:
         return result;
     }
 
+    // Drops `drop` and tells whether a warning box came up within the handling of the drop.
+    bool DropShowsABox(HGLOBAL drop) {
+        bool boxSeen = false;
+        Run([&](HWND hwnd) {
+            ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+            EXPECT_TRUE(WaitUntil([&] { return ::GlobalSize(drop) == 0; })) << "drop not handled";
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            boxSeen = FindDialog(::GetWindowThreadProcessId(hwnd, nullptr), kWarningCaption) != nullptr;
+        });
+        return boxSeen;
+    }
+
     TempDir dir;
     COrvaneDlg dialog;
 };
+
+// The parts of a message box that a test checks: its texts, whether it shows the warning icon,
+// and its buttons.
+struct BoxContents {
+    std::vector<std::wstring> texts;
+    bool warningIcon = false;
+    std::vector<HWND> buttons;
+};
+
+BoxContents ReadBox(HWND box) {
+    BoxContents contents;
+    const HICON warning = ::LoadIconW(nullptr, IDI_WARNING);
+    for (HWND child : Children(box)) {
+        const std::wstring cls = ClassName(child);
+        if (cls == L"Button") {
+            contents.buttons.push_back(child);
+        } else if (cls == L"Static" && (::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            contents.warningIcon =
+                reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0)) == warning;
+        } else if (cls == L"Static") {
+            contents.texts.push_back(WindowText(child));
+        }
+    }
+    return contents;
+}
 
 TEST(IconDrawOriginTest, CentresWithRoundingTowardZero) {
     struct Case {
@@ -224,22 +262,10 @@ TEST_F(DialogTest, DropUnpacksInOrderAndWarnsBetween) {
         EXPECT_FALSE(std::filesystem::exists(dir / L"b"));
 
         EXPECT_EQ(::GetWindow(box, GW_OWNER), hwnd);
-        std::vector<HWND> buttons;
-        bool textFound = false;
-        bool warningIcon = false;
-        const HICON warning = ::LoadIconW(nullptr, IDI_WARNING);
-        for (HWND child : Children(box)) {
-            const std::wstring cls = ClassName(child);
-            if (cls == L"Button") {
-                buttons.push_back(child);
-            } else if (cls == L"Static" && WindowText(child) == kWarningNotArchive) {
-                textFound = true;
-            } else if (cls == L"Static" && (::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-                warningIcon = reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0)) == warning;
-            }
-        }
-        EXPECT_TRUE(textFound);
-        EXPECT_TRUE(warningIcon);
+        const BoxContents contents = ReadBox(box);
+        const std::vector<HWND>& buttons = contents.buttons;
+        EXPECT_EQ(contents.texts, std::vector<std::wstring>{kWarningNotArchive});
+        EXPECT_TRUE(contents.warningIcon);
         ASSERT_EQ(buttons.size(), 1u);
         EXPECT_EQ(::GetDlgCtrlID(buttons[0]), IDOK);
 
@@ -259,16 +285,87 @@ TEST_F(DialogTest, DropUnpacksInOrderAndWarnsBetween) {
     EXPECT_FALSE(std::filesystem::exists(dir / L"notes"));
 }
 
-TEST_F(DialogTest, DropWithoutPathsDoesNothing) {
-    HGLOBAL drop = MakeDrop({});
-    bool boxSeen = false;
+// An archive with an entry Windows cannot create ('*' in its name) and one with an unsafe name:
+// one box after it, for the failed entry only; the next dropped archive is unpacked after OK.
+TEST_F(DialogTest, FailedEntriesGetOneWarningAfterTheArchive) {
+    WriteFile(dir / L"a.hv3", BuildArchive({{u"good.txt", AsciiBytes("g")},
+                                            {u"a*b.txt", AsciiBytes("x")},
+                                            {u"..\\skipped.txt", AsciiBytes("s")},
+                                            {u"docs\\in.txt", AsciiBytes("d")}}));
+    WriteArchive(L"b.hv3", u"second.txt", AsciiBytes("from b"));
+    HGLOBAL drop = MakeDrop({PathOf(L"a.hv3"), PathOf(L"b.hv3")});
+
     Run([&](HWND hwnd) {
+        const DWORD thread = ::GetWindowThreadProcessId(hwnd, nullptr);
         ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
-        EXPECT_TRUE(WaitUntil([&] { return ::GlobalSize(drop) == 0; })) << "drop not handled";
+        const HWND box = WaitForDialog(thread, kWarningCaption);
+        ASSERT_NE(box, nullptr) << "no warning for the entry that failed";
+        EXPECT_EQ(ReadFile(dir / L"a" / L"good.txt"), AsciiBytes("g"));
+        EXPECT_EQ(ReadFile(dir / L"a" / L"docs" / L"in.txt"), AsciiBytes("d"));
+        EXPECT_FALSE(std::filesystem::exists(dir / L"b"));
+
+        EXPECT_EQ(::GetWindow(box, GW_OWNER), hwnd);
+        const BoxContents contents = ReadBox(box);
+        EXPECT_EQ(contents.texts, std::vector<std::wstring>{L"일부 파일을 풀지 못한듯?\n\n못 푼 파일 1개:\na*b.txt"});
+        EXPECT_TRUE(contents.warningIcon);
+        ASSERT_EQ(contents.buttons.size(), 1u);
+        EXPECT_EQ(::GetDlgCtrlID(contents.buttons[0]), IDOK);
+
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        boxSeen = FindDialog(::GetWindowThreadProcessId(hwnd, nullptr), kWarningCaption) != nullptr;
+        int colours = 0;
+        EXPECT_TRUE(SaveScreenshot(box, "screenshots/failed-entries.png", &colours));
+        EXPECT_GT(colours, 8) << "the warning box looks blank";
+        ::PostMessageW(contents.buttons[0], BM_CLICK, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir / L"b" / L"second.txt"); }));
+        EXPECT_TRUE(WaitUntil([&] { return ::GlobalSize(drop) == 0; })) << "drop data not released";
+        EXPECT_EQ(FindDialog(thread, kWarningCaption), nullptr) << "a second box for b.hv3";
     });
-    EXPECT_FALSE(boxSeen);
+    EXPECT_EQ(ReadFile(dir / L"b" / L"second.txt"), AsciiBytes("from b"));
+}
+
+// Skipped names alone stay silent, as before.
+TEST_F(DialogTest, SkippedNamesShowNoWarning) {
+    WriteFile(dir / L"a.hv3", BuildArchive({{u"../x", AsciiBytes("x")}, {u"nul.txt", AsciiBytes("n")},
+                                            {u"ok.txt", AsciiBytes("o")}}));
+    EXPECT_FALSE(DropShowsABox(MakeDrop({PathOf(L"a.hv3")})));
+    EXPECT_EQ(ReadFile(dir / L"a" / L"ok.txt"), AsciiBytes("o"));
+}
+
+struct FailedTextCase {
+    const char* label;
+    int failed;
+    int skipped;
+    std::wstring text;
+};
+
+// The box's text: the count, then at most five names one a line, "…" when more failed.
+TEST(FailedEntriesTest, ListsTheCountAndUpToFiveNames) {
+    const FailedTextCase cases[] = {
+        {"one", 1, 3, L"일부 파일을 풀지 못한듯?\n\n못 푼 파일 1개:\nf0"},
+        {"five", 5, 0, L"일부 파일을 풀지 못한듯?\n\n못 푼 파일 5개:\nf0\nf1\nf2\nf3\nf4"},
+        {"seven", 7, 1, L"일부 파일을 풀지 못한듯?\n\n못 푼 파일 7개:\nf0\nf1\nf2\nf3\nf4\n…"},
+    };
+    for (const FailedTextCase& c : cases) {
+        FailedEntries failed;
+        for (int i = 0; i < c.failed + c.skipped; ++i) {
+            EntryOutcome outcome;
+            outcome.fate = i < c.failed ? EntryFate::Failed : EntryFate::Skipped;
+            outcome.name = (i < c.failed ? u"f" : u"s") + std::u16string(1, static_cast<char16_t>(u'0' + i));
+            failed.Add(outcome);
+        }
+        EXPECT_EQ(failed.Count(), c.failed) << c.label;
+        EXPECT_EQ(failed.WarningText(), c.text) << c.label;
+    }
+    FailedEntries controls;
+    EntryOutcome odd;
+    odd.fate = EntryFate::Failed;
+    odd.name = std::u16string(u"a\nb\0hidden", 10);
+    controls.Add(odd);
+    EXPECT_EQ(controls.WarningText(), L"일부 파일을 풀지 못한듯?\n\n못 푼 파일 1개:\na\uFFFDb");
+}
+
+TEST_F(DialogTest, DropWithoutPathsDoesNothing) {
+    EXPECT_FALSE(DropShowsABox(MakeDrop({})));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -1,0 +1,37 @@
+// What became of one entry of an archive: the one report the driver gives each front end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+#include "entry_folders.h"
+#include "entry_name.h"
+
+namespace orvane {
+
+enum class EntryFate {
+    Written,  // the whole entry is on disk
+    Skipped,  // not written, for its name (nameProblem) or a linked folder (folderProblem)
+    Failed,   // not written in full: see folderProblem, or code, osError and the byte counts
+};
+
+struct EntryOutcome {
+    std::uint32_t index = 0;
+    std::u16string name;  // as the file table holds it, NULs and all
+    EntryFate fate = EntryFate::Written;
+    NameProblem nameProblem = NameProblem::None;
+    FolderProblem folderProblem = FolderProblem::None;
+    std::u16string folder;       // the folder folderProblem is about, as the name spells it
+    std::int32_t code = 0;       // ExtractEntry's result, when it ran
+    std::error_code osError;     // the OS reason, when there is one
+    std::int64_t bytesWritten = 0;
+    std::int64_t bytesDeclared = 0;  // the entry's size, 0 when negative
+};
+
+// Why the entry was not written whole, short and in English, as UTF-8: "unsafe name (..)",
+// "data cut short: 1999802 of 3000000 bytes", "No space left on device", "a file stands where
+// the folder docs must be". Empty for a written entry. Text from the name is not escaped.
+std::string EntryOutcomeReason(const EntryOutcome& outcome);
+
+}  // namespace orvane
