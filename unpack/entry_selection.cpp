@@ -1,0 +1,149 @@
+// Choosing entries by shell-style patterns (-i / -x).
+#include "entry_selection.h"
+
+#include <optional>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+// Code points, so '?' takes a whole surrogate pair; an unpaired surrogate stands for itself.
+std::u32string CodePoints(std::u16string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out += static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            out += unit;
+        }
+    }
+    return out;
+}
+
+struct SetMatch {
+    bool matched = false;
+    std::size_t next = 0;  // the pattern position after the closing ']'
+};
+
+// The set that opens at pattern[open] ('['), tested against `c`; nothing when it is never closed.
+std::optional<SetMatch> MatchSet(const std::u32string& pattern, std::size_t open, char32_t c) {
+    std::size_t i = open + 1;
+    const bool negated = i < pattern.size() && (pattern[i] == U'!' || pattern[i] == U'^');
+    if (negated) {
+        ++i;
+    }
+    bool matched = false;
+    bool first = true;
+    for (; i < pattern.size(); first = false) {
+        if (pattern[i] == U']' && !first) {
+            return SetMatch{matched != negated, i + 1};
+        }
+        const char32_t low = pattern[i];
+        if (i + 2 < pattern.size() && pattern[i + 1] == U'-' && pattern[i + 2] != U']') {
+            matched = matched || (low <= c && c <= pattern[i + 2]);
+            i += 3;
+        } else {
+            matched = matched || low == c;
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Iterative, going back only to the last '*': time grows with the product of the two lengths at
+// worst, never exponentially, whatever the pattern.
+bool Matches(const std::u32string& pattern, const std::u32string& name) {
+    constexpr std::size_t kNoStar = std::u32string::npos;
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t afterStar = kNoStar;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size()) {
+            if (pattern[p] == U'*') {
+                afterStar = ++p;
+                starName = n;
+                continue;
+            }
+            if (pattern[p] == U'?') {
+                ++p;
+                ++n;
+                continue;
+            }
+            const std::optional<SetMatch> set =
+                pattern[p] == U'[' ? MatchSet(pattern, p, name[n]) : std::nullopt;
+            if (set ? set->matched : pattern[p] == name[n]) {
+                p = set ? set->next : p + 1;
+                ++n;
+                continue;
+            }
+        }
+        if (afterStar == kNoStar) {
+            return false;
+        }
+        p = afterStar;
+        n = ++starName;
+    }
+    while (p < pattern.size() && pattern[p] == U'*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+}  // namespace
+
+std::u16string ComparableEntryName(std::u16string_view name) {
+    std::u16string out(name.substr(0, name.find(u'\0')));
+    for (char16_t& unit : out) {
+        if (unit == u'\\') {
+            unit = u'/';
+        }
+    }
+    return out;
+}
+
+bool GlobMatches(std::u16string_view pattern, std::u16string_view name) {
+    return Matches(CodePoints(ComparableEntryName(pattern)), CodePoints(ComparableEntryName(name)));
+}
+
+EntrySelection::EntrySelection(std::vector<std::u16string> includes,
+                               std::vector<std::u16string> excludes)
+    : m_includes(std::move(includes)),
+      m_excludes(std::move(excludes)),
+      m_matched(m_includes.size(), false) {}
+
+bool EntrySelection::Takes(std::u16string_view name) {
+    bool included = m_includes.empty();
+    for (std::size_t i = 0; i < m_includes.size(); ++i) {
+        if (GlobMatches(m_includes[i], name)) {
+            m_matched[i] = true;
+            included = true;
+        }
+    }
+    if (!included) {
+        return false;
+    }
+    for (const std::u16string& exclude : m_excludes) {
+        if (GlobMatches(exclude, name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::u16string> EntrySelection::UnmatchedIncludes() const {
+    std::vector<std::u16string> out;
+    for (std::size_t i = 0; i < m_includes.size(); ++i) {
+        if (!m_matched[i]) {
+            out.push_back(m_includes[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace orvane

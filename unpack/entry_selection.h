@@ -1,0 +1,41 @@
+// Choosing entries by shell-style patterns (-i / -x), and comparing names the way the driver
+// writes them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// The name an entry is written under, as a comparable text: up to its first NUL unit, with every
+// '\' read as '/', since both separate folders in a name.
+std::u16string ComparableEntryName(std::u16string_view name);
+
+// True when `pattern` matches the whole of `name`. '*' matches any run of characters, '/'
+// included (as tar matches member names); '?' matches one character; "[...]" one character of
+// a set, with ranges ("a-z"), negation ("[!...]" or "[^...]") and a leading ']' taken as itself;
+// a '[' that is never closed is an ordinary character. Characters are Unicode code points (a
+// surrogate pair is one), compared exactly. Both texts are compared as ComparableEntryName gives
+// them, so '\' means '/' in the pattern too, and there is no escape character: "[*]" matches a
+// literal '*'.
+bool GlobMatches(std::u16string_view pattern, std::u16string_view name);
+
+// The -i and -x patterns of one archive: an entry is taken when it matches some include (or
+// there is none) and no exclude. Remembers which includes matched, so the ones that matched
+// nothing can be reported; make a new one for each archive.
+class EntrySelection {
+public:
+    EntrySelection(std::vector<std::u16string> includes, std::vector<std::u16string> excludes);
+
+    bool Takes(std::u16string_view name);
+    // The includes that matched no entry so far, in the order given.
+    std::vector<std::u16string> UnmatchedIncludes() const;
+
+private:
+    std::vector<std::u16string> m_includes;
+    std::vector<std::u16string> m_excludes;
+    std::vector<bool> m_matched;
+};
+
+}  // namespace orvane
