@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "file_time_text.h"
 #include "header_fields.h"
 #include "hex_text.h"
 #include "json_text.h"
@@ -23,14 +24,18 @@ std::string FileTableJson(const CHv3Reader& reader) {
     nlohmann::ordered_json table = nlohmann::ordered_json::array();
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const FileEntry& entry = entries[index];
-        table.push_back({
+        nlohmann::ordered_json row = {
             {"index", index},
             {"name", texts.Value(entry.name)},
             {"position", entry.position},
             {"size", entry.size},
             {"crc", entry.crc},
             {"mtime", LowerHex(entry.mtime)},
-        });
+        };
+        if (const std::optional<std::string> date = UtcDateText(entry.mtime)) {
+            row["mtime_utc"] = *date;
+        }
+        table.push_back(std::move(row));
     }
     nlohmann::ordered_json document;
     document["entries"] = std::move(table);
@@ -50,6 +55,9 @@ std::string HeaderRecordJson(const CHv3Reader& reader) {
     document["guid"] = LowerHex(reader.Guid());
     document["uuid"] = LowerHex(reader.Uuid());
     document["ftim"] = LowerHex(reader.Ftim());
+    if (const std::optional<std::string> date = UtcDateText(reader.Ftim())) {
+        document["ftim_utc"] = *date;
+    }
     document["dire"] = reader.Dire();
     for (const HeaderTextField& field : kHeaderTextFields) {
         document[field.key] = texts.Value((reader.*field.get)());

@@ -7,10 +7,12 @@
 
 namespace orvane::cli {
 
-// {"entries":[{"index":0,"name":"...","position":N,"size":N,"crc":N,"mtime":"16 hex digits"}]}
+// {"entries":[{"index":0,"name":"...","position":N,"size":N,"crc":N,"mtime":"16 hex digits",
+//   "mtime_utc":"2024-03-15T09:00:00Z"}]}, mtime_utc only where the 8 bytes make a date.
 std::string FileTableJson(const CHv3Reader& reader);
 
-// {"vers":N,"fsiz":N,"guid":"...","uuid":"...","ftim":"...","dire":N,"titl":"...",...,"comt":"..."}
+// {"vers":N,"fsiz":N,"guid":"...","uuid":"...","ftim":"...","ftim_utc":"...","dire":N,"titl":"...",
+//  ...,"comt":"..."}, ftim_utc only where the 8 bytes make a date.
 std::string HeaderRecordJson(const CHv3Reader& reader);
 
 }  // namespace orvane::cli

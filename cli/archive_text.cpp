@@ -1,10 +1,12 @@
 // The file table and the header record of an opened archive as text for people.
 #include "archive_text.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
 
+#include "file_time_text.h"
 #include "header_fields.h"
 #include "hex_text.h"
 #include "terminal_text.h"
@@ -13,43 +15,75 @@ namespace orvane::cli {
 
 namespace {
 
-void AppendLine(std::string& out, const char* key, const std::string& value) {
-    out += key;
-    if (!value.empty()) {
-        out += "  ";
-        out += value;
+constexpr int kLabelWidth = 11;  // "Copyright: " and "Publisher: " are the longest
+
+void AppendLabelled(std::string& out, bool shown, const char* label, const std::string& value) {
+    if (!shown) {
+        return;
     }
+    char head[32];
+    std::snprintf(head, sizeof head, "%-*s", kLabelWidth, (std::string(label) + ":").c_str());
+    out += head;
+    out += value;
     out += '\n';
+}
+
+template <std::size_t N>
+bool AllZero(const std::array<unsigned char, N>& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](unsigned char byte) { return byte == 0; });
+}
+
+std::string TableRow(const FileEntry& entry, int index, TableForm form) {
+    char columns[128];
+    const std::string date = DateOrHex(entry.mtime);
+    if (form == TableForm::Long) {
+        std::snprintf(columns, sizeof columns, "%5d %11" PRId32 " %11" PRId32 "  %08" PRIx32 "  %-20s  ",
+                      index, entry.position, entry.size, entry.crc, date.c_str());
+    } else {
+        std::snprintf(columns, sizeof columns, "%11" PRId32 "  %-20s  ", entry.size, date.c_str());
+    }
+    std::string line = columns;
+    line += EscapeForTerminal(entry.name);
+    line += '\n';
+    return line;
+}
+
+std::string TotalsLine(int files, std::int64_t bytes) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%d %s, %" PRId64 " %s\n", files, files == 1 ? "file" : "files",
+                  bytes, bytes == 1 ? "byte" : "bytes");
+    return line;
 }
 
 }  // namespace
 
-void WriteFileTableText(const CHv3Reader& reader, std::FILE* out) {
-    std::fputs("index    position        size  crc       mtime             name\n", out);
-    std::string line;
+void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out) {
+    std::fputs(form == TableForm::Long
+                   ? "index    position        size  crc       mtime                 name\n"
+                   : "       size  date                  name\n",
+               out);
+    std::int64_t bytes = 0;
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
         const FileEntry entry = reader.GetEntry(index);
-        char columns[96];
-        std::snprintf(columns, sizeof columns, "%5d %11" PRId32 " %11" PRId32 "  %08" PRIx32 "  %s  ",
-                      index, entry.position, entry.size, entry.crc, LowerHex(entry.mtime).c_str());
-        line = columns;
-        line += EscapeForTerminal(entry.name);
-        line += '\n';
+        const std::string line = TableRow(entry, index, form);
         std::fwrite(line.data(), 1, line.size(), out);
+        bytes += std::max<std::int32_t>(entry.size, 0);
     }
+    std::fputs(TotalsLine(reader.GetEntryCount(), bytes).c_str(), out);
 }
 
-std::string HeaderRecordText(const CHv3Reader& reader) {
+std::string HeaderRecordText(const CHv3Reader& reader, bool all) {
     std::string out;
-    AppendLine(out, "vers", std::to_string(reader.Vers()));
-    AppendLine(out, "fsiz", std::to_string(reader.Fsiz()));
-    AppendLine(out, "guid", LowerHex(reader.Guid()));
-    AppendLine(out, "uuid", LowerHex(reader.Uuid()));
-    AppendLine(out, "ftim", LowerHex(reader.Ftim()));
-    AppendLine(out, "dire", std::to_string(reader.Dire()));
     for (const HeaderTextField& field : kHeaderTextFields) {
-        AppendLine(out, field.key, EscapeForTerminal((reader.*field.get)()));
+        const std::u16string& text = (reader.*field.get)();
+        AppendLabelled(out, all || !text.empty(), field.label, EscapeForTerminal(text));
     }
+    AppendLabelled(out, all || reader.Vers() != 0, "Version", std::to_string(reader.Vers()));
+    AppendLabelled(out, all || reader.Fsiz() != 0, "Size", std::to_string(reader.Fsiz()));
+    AppendLabelled(out, all || !AllZero(reader.Guid()), "GUID", LowerHex(reader.Guid()));
+    AppendLabelled(out, all || !AllZero(reader.Uuid()), "UUID", LowerHex(reader.Uuid()));
+    AppendLabelled(out, all || !AllZero(reader.Ftim()), "Time", DateOrHex(reader.Ftim()));
+    AppendLabelled(out, all || reader.Dire() != 0, "Dire", std::to_string(reader.Dire()));
     return out;
 }
 

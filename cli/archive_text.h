@@ -8,12 +8,20 @@
 
 namespace orvane::cli {
 
-// A heading, then one row per entry: index, position, size, crc (hex), mtime (hex), name.
-// The name comes last because it is the only column of unbounded width.
-// Written line by line: a table of many entries is never held whole in memory.
-void WriteFileTableText(const CHv3Reader& reader, std::FILE* out);
+enum class TableForm {
+    Short,  // size, date, name
+    Long,   // index, position, size, crc (hex), mtime, name
+};
 
-// One "key  value" line per field of the header record, in the JSON document's order.
-std::string HeaderRecordText(const CHv3Reader& reader);
+// A heading, one row per entry, then "N files, B bytes". The mtime shows as a UTC date where the
+// 8 bytes make one (see file_time.h), else as 16 hex digits. The name comes last because it is
+// the only column of unbounded width. Written line by line: a table of many entries is never
+// held whole in memory.
+void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out);
+
+// One "Label:  value" line per field of the header record: the ten texts, then Version, Size,
+// GUID, UUID, Time (a date where FTIM makes one) and Dire. Empty texts, zero numbers and
+// all-zero bytes are left out unless `all`.
+std::string HeaderRecordText(const CHv3Reader& reader, bool all);
 
 }  // namespace orvane::cli

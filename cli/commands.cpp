@@ -1,4 +1,4 @@
-// The three commands of orvane; each returns the process's exit status.
+// The commands of orvane; each returns the process's exit status.
 #include "commands.h"
 
 #include <cstdio>
@@ -76,19 +76,19 @@ int RunUnpack(const UnpackArguments& arguments) {
     return platform.Problems() == 0 ? kExitClean : kExitWarning;
 }
 
-int RunList(const std::string& archive, bool json) {
-    return ShowArchive(archive, [json](const CHv3Reader& reader, std::FILE* out) {
+int RunList(const std::string& archive, bool json, TableForm form) {
+    return ShowArchive(archive, [json, form](const CHv3Reader& reader, std::FILE* out) {
         if (json) {
             WriteText(FileTableJson(reader) + "\n", out);
         } else {
-            WriteFileTableText(reader, out);
+            WriteFileTableText(reader, form, out);
         }
     });
 }
 
-int RunInfo(const std::string& archive, bool json) {
-    return ShowArchive(archive, [json](const CHv3Reader& reader, std::FILE* out) {
-        WriteText(json ? HeaderRecordJson(reader) + "\n" : HeaderRecordText(reader), out);
+int RunInfo(const std::string& archive, bool json, bool allFields) {
+    return ShowArchive(archive, [json, allFields](const CHv3Reader& reader, std::FILE* out) {
+        WriteText(json ? HeaderRecordJson(reader) + "\n" : HeaderRecordText(reader, allFields), out);
     });
 }
 

@@ -1,9 +1,11 @@
-// The three commands of orvane; each returns the process's exit status.
+// The commands of orvane; each returns the process's exit status.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "archive_text.h"
 
 namespace orvane::cli {
 
@@ -14,7 +16,7 @@ struct UnpackArguments {
 };
 
 int RunUnpack(const UnpackArguments& arguments);
-int RunList(const std::string& archive, bool json);
-int RunInfo(const std::string& archive, bool json);
+int RunList(const std::string& archive, bool json, TableForm form);
+int RunInfo(const std::string& archive, bool json, bool allFields);
 
 }  // namespace orvane::cli

@@ -1,12 +1,66 @@
 // orvane: unpacks HV3 archives and shows what they hold. Parses the command line, nothing more.
+#include <cstdio>
+#include <iostream>
+
 #include <CLI/CLI.hpp>
 
+#include "command_names.h"
 #include "commands.h"
 #include "exit_codes.h"
 
-int main(int argc, char** argv) {
-    using namespace orvane::cli;
+namespace {
 
+using namespace orvane::cli;
+
+std::vector<std::string> CommandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        names.push_back(command->get_name());
+    }
+    return names;
+}
+
+// The first word that is not an option names the command (orvane itself takes no option with a
+// value). Nothing when it names a known command, or when there is none.
+std::optional<std::string> UnknownCommand(const CLI::App& app, int argc, char** argv) {
+    const std::vector<std::string> names = CommandNames(app);
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (!word.empty() && word[0] == '-') {
+            continue;
+        }
+        if (std::find(names.begin(), names.end(), word) != names.end()) {
+            return std::nullopt;
+        }
+        return word;
+    }
+    return std::nullopt;
+}
+
+int ReportUnknownCommand(const CLI::App& app, const std::string& word) {
+    std::cerr << UnknownCommandMessage(word, CommandNames(app)) << '\n';
+    return kExitUsage;
+}
+
+// orvane help [COMMAND]: the same text as --help.
+int ShowHelp(const CLI::App& app, const std::string& topic) {
+    // App::help would follow the command just parsed (help itself), so the text is made directly.
+    if (topic.empty()) {
+        std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+        return kExitClean;
+    }
+    for (const CLI::App* command : app.get_subcommands({})) {
+        if (command->get_name() == topic) {
+            std::cout << command->help(app.get_name());
+            return kExitClean;
+        }
+    }
+    return ReportUnknownCommand(app, topic);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     CLI::App app{"Unpacks HV3 archives and shows what they hold.", "orvane"};
     app.set_version_flag("--version", "orvane " ORVANE_VERSION);
     app.require_subcommand(1);
@@ -23,14 +77,26 @@ int main(int argc, char** argv) {
 
     std::string archive;
     bool json = false;
+    bool longForm = false;
     CLI::App* list = app.add_subcommand("list", "Show the archive's file table.");
     list->add_option("ARCHIVE", archive, "The archive")->required();
+    list->add_flag("-l,--long", longForm,
+                   "Show index, position, size, crc, mtime and name (default: size, date, name)");
     list->add_flag("--json", json, "Write JSON instead of a table");
 
+    bool allFields = false;
     CLI::App* info = app.add_subcommand("info", "Show the archive's header record.");
     info->add_option("ARCHIVE", archive, "The archive")->required();
+    info->add_flag("-a,--all", allFields, "Show empty fields too");
     info->add_flag("--json", json, "Write JSON instead of text");
 
+    std::string helpTopic;
+    CLI::App* help = app.add_subcommand("help", "Show the help of orvane or of one command.");
+    help->add_option("COMMAND", helpTopic, "The command to explain");
+
+    if (const std::optional<std::string> word = UnknownCommand(app, argc, argv)) {
+        return ReportUnknownCommand(app, *word);
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -42,7 +108,10 @@ int main(int argc, char** argv) {
         return RunUnpack(unpackArguments);
     }
     if (list->parsed()) {
-        return RunList(archive, json);
+        return RunList(archive, json, longForm ? TableForm::Long : TableForm::Short);
     }
-    return RunInfo(archive, json);
+    if (info->parsed()) {
+        return RunInfo(archive, json, allFields);
+    }
+    return ShowHelp(app, helpTopic);
 }

@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+#include "file_time.h"
 #include "test_archives.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -62,6 +63,11 @@ struct TableRow {
     std::uint32_t crc;
     Bytes mtime;
 };
+
+Bytes UnixToFileTimeBytes(std::int64_t seconds) {
+    const FileTimeBytes raw = UnixToFileTime(UnixTime{seconds, 0});
+    return Bytes(raw.begin(), raw.end());
+}
 
 Bytes TableOnlyArchive(const std::vector<TableRow>& rows) {
     std::vector<Bytes> finfs;
@@ -289,7 +295,7 @@ TEST_F(OrvaneTest, TextOutputEscapesControlCharactersFromTheArchive) {
     EXPECT_NE(list.out.find(shown), std::string::npos) << list.out;
     const ProgramResult info = Run({"info", archive});
     ASSERT_EQ(info.exitStatus, 0) << info.err;
-    EXPECT_NE(info.out.find("titl  " + shown + "\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Title:     " + shown + "\n"), std::string::npos) << info.out;
     for (const std::string& out : {list.out, info.out}) {
         EXPECT_EQ(out.find('\x1b'), std::string::npos);
         EXPECT_EQ(out.find("\xC2\x85"), std::string::npos);
@@ -299,12 +305,187 @@ TEST_F(OrvaneTest, TextOutputEscapesControlCharactersFromTheArchive) {
 
 TEST_F(OrvaneTest, ListTextShowsOneRowPerEntry) {
     const std::string archive = Write("two.hv3", TwoFileArchive());
-    const ProgramResult result = Run({"list", archive});
+    const ProgramResult result = Run({"list", "-l", archive});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 4) << result.out;
     EXPECT_NE(result.out.find("    0 "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("  a.txt\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("  한글 이름.txt\n"), std::string::npos) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\n2 files, 9 bytes\n")) << result.out;
+}
+
+TEST_F(OrvaneTest, ListShowsSizeDateAndNameByDefaultAndTheWholeTableWithLong) {
+    const Bytes march = UnixToFileTimeBytes(1710493200);  // 2024-03-15T09:00:00Z
+    const std::string archive = Write(
+        "table.hv3", TableOnlyArchive({{u"a.txt", 92, 5, 0x1234ABCD, march},
+                                       {u"b.bin", 97, 1, 0, Bytes(8, 0)}}));
+    const ProgramResult brief = Run({"list", archive});
+    ASSERT_EQ(brief.exitStatus, 0) << brief.err;
+    EXPECT_EQ(brief.out,
+              "       size  date                  name\n"
+              "          5  2024-03-15T09:00:00Z  a.txt\n"
+              "          1  0000000000000000      b.bin\n"
+              "2 files, 6 bytes\n");
+    for (const char* option : {"-l", "--long"}) {
+        const ProgramResult full = Run({"list", option, archive});
+        ASSERT_EQ(full.exitStatus, 0) << full.err;
+        EXPECT_EQ(full.out,
+                  "index    position        size  crc       mtime                 name\n"
+                  "    0          92           5  1234abcd  2024-03-15T09:00:00Z  a.txt\n"
+                  "    1          97           1  00000000  0000000000000000      b.bin\n"
+                  "2 files, 6 bytes\n");
+    }
+}
+
+TEST_F(OrvaneTest, ListTotalsCountEveryEntryAndNoNegativeSize) {
+    struct Case {
+        std::vector<TableRow> rows;
+        std::string totals;
+    };
+    const std::vector<Case> cases = {
+        {{}, "0 files, 0 bytes\n"},
+        {{{u"one", 0, 1, 0, {}}}, "1 file, 1 byte\n"},
+        {{{u"big", 0, INT32_MAX, 0, {}}, {u"big2", 0, INT32_MAX, 0, {}}, {u"odd", 0, -5, 0, {}}},
+         "3 files, 4294967294 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult result = Run({"list", Write("t.hv3", TableOnlyArchive(c.rows))});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(result.out.ends_with(c.totals)) << result.out;
+    }
+}
+
+// The date rule at its edges, in the table and in both JSON documents.
+struct DateCase {
+    const char* caseName;
+    Bytes raw;
+    std::optional<std::string> date;
+};
+
+class DateRuleTest : public OrvaneTest, public ::testing::WithParamInterface<DateCase> {};
+
+TEST_P(DateRuleTest, ADateWithinTheSpanElseTheRawHex) {
+    const DateCase& c = GetParam();
+    Bytes head = Record("TITL", TextValue(u"t"));
+    Append(head, Record("FTIM", c.raw));
+    std::vector<Bytes> subChunks = {Chunk("HEAD", head)};
+    Bytes finf = FinfAttributes(u"x", 0, 0);
+    Append(finf, Record("MTIM", c.raw));
+    subChunks.push_back(Chunk("FINF", finf));
+    const std::string archive = Write("dates.hv3", Chunk("HV30", {}, subChunks));
+    std::string hex;
+    for (unsigned char byte : c.raw) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        hex += digits;
+    }
+    const std::string shown = c.date.value_or(hex);
+
+    const ProgramResult list = Run({"list", archive});
+    ASSERT_EQ(list.exitStatus, 0) << list.err;
+    EXPECT_NE(list.out.find("  " + shown + " "), std::string::npos) << list.out;
+    const ProgramResult info = Run({"info", "-a", archive});
+    EXPECT_NE(info.out.find("Time:      " + shown + "\n"), std::string::npos) << info.out;
+
+    const nlohmann::json entry = nlohmann::json::parse(Run({"list", "--json", archive}).out)["entries"][0];
+    const nlohmann::json header = nlohmann::json::parse(Run({"info", "--json", archive}).out);
+    EXPECT_EQ(entry["mtime"], hex);
+    EXPECT_EQ(header["ftim"], hex);
+    if (c.date) {
+        EXPECT_EQ(entry["mtime_utc"], *c.date);
+        EXPECT_EQ(header["ftim_utc"], *c.date);
+    } else {
+        EXPECT_FALSE(entry.contains("mtime_utc")) << entry;
+        EXPECT_FALSE(header.contains("ftim_utc")) << header;
+    }
+}
+
+void PrintTo(const DateCase& c, std::ostream* out) {
+    *out << c.caseName;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, DateRuleTest,
+    ::testing::Values(
+        DateCase{"LastSecondOf1979", UnixToFileTimeBytes(315532799), std::nullopt},
+        DateCase{"FirstSecondOf1980", UnixToFileTimeBytes(315532800), "1980-01-01T00:00:00Z"},
+        DateCase{"LastSecondOf2107", UnixToFileTimeBytes(4354819199), "2107-12-31T23:59:59Z"},
+        DateCase{"FirstSecondOf2108", UnixToFileTimeBytes(4354819200), std::nullopt},
+        DateCase{"AllZero", Bytes(8, 0x00), std::nullopt},
+        DateCase{"AllFF", Bytes(8, 0xFF), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.caseName); });
+
+TEST_F(OrvaneTest, InfoShowsLabelledLinesAndLeavesEmptyFieldsOutUnlessAll) {
+    Bytes root = Record("VERS", Int32Value(3));
+    Bytes head = Record("TITL", TextValue(u"봄날의 기록"));
+    Append(head, Record("WRTR", TextValue(u"김하늘")));
+    Append(head, Record("DIRE", Int32Value(-1)));
+    const std::string archive = Write("head.hv3", BuildArchive({}, head, root));
+    const ProgramResult brief = Run({"info", archive});
+    ASSERT_EQ(brief.exitStatus, 0) << brief.err;
+    EXPECT_EQ(brief.out,
+              "Title:     봄날의 기록\n"
+              "Writer:    김하늘\n"
+              "Version:   3\n"
+              "Dire:      -1\n");
+    for (const char* option : {"-a", "--all"}) {
+        const ProgramResult all = Run({"info", option, archive});
+        ASSERT_EQ(all.exitStatus, 0) << all.err;
+        EXPECT_EQ(all.out,
+                  "Title:     봄날의 기록\n"
+                  "ISBN:      \n"
+                  "Writer:    김하늘\n"
+                  "Publisher: \n"
+                  "Date:      \n"
+                  "Genre:     \n"
+                  "Copyright: \n"
+                  "Link:      \n"
+                  "Maker:     \n"
+                  "Comment:   \n"
+                  "Version:   3\n"
+                  "Size:      0\n"
+                  "GUID:      00000000000000000000\n"
+                  "UUID:      00000000000000000000\n"
+                  "Time:      0000000000000000\n"
+                  "Dire:      -1\n");
+    }
+}
+
+TEST_F(OrvaneTest, AnUnknownCommandSuggestsTheNearestAndExitsWithTwo) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"unpak", "x.hv3"}, "orvane: unknown command 'unpak'; did you mean 'unpack'?\n"},
+        {{"lsit"}, "orvane: unknown command 'lsit'; did you mean 'list'?\n"},
+        {{"--version-not", "inf"}, "orvane: unknown command 'inf'; did you mean 'info'?\n"},
+        {{"explode"}, "orvane: unknown command 'explode'; see 'orvane --help'\n"},
+        {{"help", "unpakc"}, "orvane: unknown command 'unpakc'; did you mean 'unpack'?\n"},
+        {{"\x1b[2J"}, "orvane: unknown command '\\x1b[2J'; see 'orvane --help'\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult result = Run(c.arguments);
+        EXPECT_EQ(result.exitStatus, 2) << c.arguments[0];
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(OrvaneTest, HelpCommandSaysWhatHelpOptionSays) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> pairs = {
+        {{"help"}, {"--help"}},
+        {{"help", "unpack"}, {"unpack", "--help"}},
+        {{"help", "list"}, {"list", "--help"}},
+        {{"help", "info"}, {"info", "--help"}},
+    };
+    for (const auto& [command, option] : pairs) {
+        const ProgramResult byCommand = Run(command);
+        const ProgramResult byOption = Run(option);
+        EXPECT_EQ(byCommand.exitStatus, 0);
+        EXPECT_EQ(byCommand.out, byOption.out);
+        EXPECT_NE(byCommand.out.find("Usage: orvane"), std::string::npos) << byCommand.out;
+    }
 }
 
 TEST_F(OrvaneTest, AWarningShowsAHostilePathOnOneLine) {

@@ -1,0 +1,61 @@
+// What orvane says about a command it does not know.
+#include "command_names.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "terminal_text.h"
+
+namespace orvane::cli {
+
+namespace {
+
+// Optimal string alignment distance: insertions, deletions, substitutions and swaps of two
+// neighbouring characters each cost one.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> NearestCommand(std::string_view typed, const std::vector<std::string>& known) {
+    const std::size_t allowed = typed.size() <= 3 ? 1 : 2;
+    std::optional<std::string> nearest;
+    std::size_t best = std::numeric_limits<std::size_t>::max();
+    for (const std::string& name : known) {
+        const std::size_t distance = EditDistance(typed, name);
+        if (distance <= allowed && distance < best) {
+            best = distance;
+            nearest = name;
+        }
+    }
+    return nearest;
+}
+
+std::string UnknownCommandMessage(std::string_view typed, const std::vector<std::string>& known) {
+    std::string message = "orvane: unknown command '" + EscapeBytesForTerminal(typed) + "'; ";
+    if (const std::optional<std::string> nearest = NearestCommand(typed, known)) {
+        message += "did you mean '" + *nearest + "'?";
+    } else {
+        message += "see 'orvane --help'";
+    }
+    return message;
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,20 @@
+// What orvane says about a command it does not know: the nearest known one, if any is close.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::cli {
+
+// The known command nearest to `typed` (edit distance, a swap of two neighbours counting as
+// one), when it is close enough to be a slip: one edit for names of up to three characters,
+// two for longer ones.
+std::optional<std::string> NearestCommand(std::string_view typed, const std::vector<std::string>& known);
+
+// "orvane: unknown command 'unpak'; did you mean 'unpack'?", or "...; see 'orvane --help'" when
+// nothing is near. No line end; `typed` is made safe to show.
+std::string UnknownCommandMessage(std::string_view typed, const std::vector<std::string>& known);
+
+}  // namespace orvane::cli
