@@ -44,18 +44,29 @@ void CHv3Reader::ReportCopied(std::int32_t bytes, bool shortRead) const {
     }
 }
 
-std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::uint32_t index) {
+std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::uint32_t index,
+                                      const ExtractMode& mode) {
     m_lastExtraction = {};
     if (index >= m_files.size()) {
         return -1;  // checked first, so nothing is created for a bad index
     }
     OutputFile out;
-    if (const std::error_code error = out.Open(path)) {
+    if (const std::error_code error = mode.keepExisting ? out.OpenNew(path) : out.Open(path)) {
+        if (mode.keepExisting && OutputFile::AlreadyThere(error)) {
+            return kExtractKeptExisting;
+        }
         m_lastExtraction.error = error;
         return -1;
     }
-    std::int32_t result = CopyEntryData(m_files[index], out);
+    const FileEntry& entry = m_files[index];
+    std::int32_t result = CopyEntryData(entry, out);
     m_lastExtraction.bytesWritten = out.BytesWritten();
+    if (result == 0 && mode.entryTime) {
+        // A time that cannot be set leaves the time of writing: the data itself is whole.
+        if (const std::optional<UnixTime> time = FileTimeToUnix(entry.mtime)) {
+            out.SetModificationTime(*time);
+        }
+    }
     // Some file systems (network, quota) report a failed write only when the file is closed.
     if (const std::error_code error = out.Close(); error && !m_lastExtraction.error) {
         m_lastExtraction.error = error;
@@ -66,7 +77,15 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
     return result;
 }
 
-std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, OutputFile& out) {
+std::int32_t CHv3Reader::ReadEntry(std::uint32_t index, EntrySink& sink) {
+    m_lastExtraction = {};
+    if (index >= m_files.size()) {
+        return -1;
+    }
+    return CopyEntryData(m_files[index], sink);
+}
+
+std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntrySink& sink) {
     // A read that met the archive's end, or a failed seek, leaves the stream failed; clearing it
     // keeps every entry independent of the ones extracted before it.
     m_stream.clear();
@@ -98,12 +117,12 @@ std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, OutputFile& out) 
             if (StopRequested(m_stopFlag)) {
                 return kExtractStopped;
             }
-            const std::error_code error = out.Write(
-                buffer.get() + written, static_cast<std::size_t>(std::min(delivered - written, kWriteSize)));
-            if (error) {
+            const auto piece = static_cast<std::size_t>(std::min(delivered - written, kWriteSize));
+            if (const std::error_code error = sink.Write(buffer.get() + written, piece)) {
                 m_lastExtraction.error = error;
                 return kExtractWriteFailed;  // the bytes that did reach the file stay
             }
+            m_lastExtraction.bytesWritten += static_cast<std::int64_t>(piece);
         }
         ReportCopied(delivered, delivered < wanted);
         remaining -= delivered;

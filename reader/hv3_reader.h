@@ -13,12 +13,11 @@
 
 #include "attribute_record.h"
 #include "chunk_header.h"
+#include "entry_sink.h"
 #include "file_entry.h"
 #include "stop_flag.h"
 
 namespace orvane {
-
-class OutputFile;
 
 // Result codes of ExtractEntry besides 0 (the whole entry was written) and -1 (a bad index, or
 // the output file could not be opened).
@@ -27,13 +26,25 @@ inline constexpr std::int32_t kExtractTruncated = 2002;     // the archive ended
 // The output could not be written in full (a full disk, a quota, an I/O error), on a write or
 // when the file was closed; LastExtraction().error says why.
 inline constexpr std::int32_t kExtractWriteFailed = 2003;
+// ExtractMode::keepExisting found the name taken: nothing was read, and what stands there is
+// left as it was.
+inline constexpr std::int32_t kExtractKeptExisting = 2005;
 
-// What the last ExtractEntry call left besides its result code.
+// How ExtractEntry treats the output file; the defaults are the plain copy.
+struct ExtractMode {
+    // Write only where nothing stands yet (as tar -k does), else kExtractKeptExisting.
+    bool keepExisting = false;
+    // Give the file the entry's MTIM as its modification time, where FileTimeToUnix takes it
+    // for a date; otherwise, and by default, it keeps the time of writing.
+    bool entryTime = false;
+};
+
+// What the last ExtractEntry or ReadEntry call left besides its result code.
 struct ExtractionDetail {
     // The OS reason (errno, or GetLastError on Windows) when the output could not be opened (-1)
     // or written (kExtractWriteFailed); empty otherwise.
     std::error_code error;
-    // Bytes of the entry's data that reached the output file.
+    // Bytes of the entry's data that reached the output file (or the sink).
     std::int64_t bytesWritten = 0;
 };
 // The stop flag was set while the entry was being copied: the output file is incomplete, and
@@ -62,9 +73,14 @@ public:
     FileEntry GetEntry(int index) const;
 
     // Copies one entry to `path` (created or truncated): 0, -1, kExtractBadFileChunk,
-    // kExtractTruncated, kExtractWriteFailed or kExtractStopped. Each call starts from a clear
-    // stream, so what happened to earlier entries never affects this one.
-    std::int32_t ExtractEntry(const std::filesystem::path& path, std::uint32_t index);
+    // kExtractTruncated, kExtractWriteFailed, kExtractStopped or kExtractKeptExisting. Each call starts from a clear stream, so what
+    // happened to earlier entries never affects this one.
+    std::int32_t ExtractEntry(const std::filesystem::path& path, std::uint32_t index,
+                              const ExtractMode& mode = {});
+    // The same copy, with the same checks and results, into `sink` instead of a file
+    // (kExtractWriteFailed when the sink refused data). Memory stays bounded by the copy buffer
+    // whatever the entry's size.
+    std::int32_t ReadEntry(std::uint32_t index, EntrySink& sink);
     const ExtractionDetail& LastExtraction() const { return m_lastExtraction; }
 
     // Called as ExtractEntry writes, once for each block of at most 4096 bytes of the entry, with
@@ -112,8 +128,8 @@ private:
     void SkipData(std::int32_t length);
     // Tells the copy observer about `bytes` just written, in blocks of at most 4096.
     void ReportCopied(std::int32_t bytes, bool shortRead) const;
-    // Steps 3 to 6 of ExtractEntry: the FILE chunk's header, then the data into `out`.
-    std::int32_t CopyEntryData(const FileEntry& entry, OutputFile& out);
+    // Steps 3 to 6 of ExtractEntry: the FILE chunk's header, then the data into `sink`.
+    std::int32_t CopyEntryData(const FileEntry& entry, EntrySink& sink);
     bool StreamFailed() const { return m_stream.eof() || m_stream.fail(); }
     std::u16string* HeadTextField(TagCode tag);
 

@@ -67,6 +67,28 @@ std::error_code OutputFile::Open(const std::filesystem::path& path) {
     return {};
 }
 
+std::error_code OutputFile::OpenNew(const std::filesystem::path& path) {
+    const HANDLE handle = OpenForWriting(path.c_str(), CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return LastError();
+    }
+    m_handle = handle;
+    return {};
+}
+
+bool OutputFile::AlreadyThere(const std::error_code& error) {
+    return error.category() == std::system_category() &&
+           (error.value() == ERROR_FILE_EXISTS || error.value() == ERROR_ALREADY_EXISTS);
+}
+
+std::error_code OutputFile::SetModificationTime(const UnixTime& time) {
+    const FileTimeBytes raw = UnixToFileTime(time);
+    FILETIME written;
+    written.dwLowDateTime = raw[0] | raw[1] << 8 | raw[2] << 16 | static_cast<DWORD>(raw[3]) << 24;
+    written.dwHighDateTime = raw[4] | raw[5] << 8 | raw[6] << 16 | static_cast<DWORD>(raw[7]) << 24;
+    return SetFileTime(m_handle, nullptr, nullptr, &written) ? std::error_code{} : LastError();
+}
+
 std::error_code OutputFile::Write(const char* data, std::size_t size) {
     while (size > 0) {
         const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
@@ -168,6 +190,23 @@ OutputFile::~OutputFile() {
 std::error_code OutputFile::Open(const std::filesystem::path& path) {
     m_fd = OpenSafely(path.c_str());
     return m_fd >= 0 ? std::error_code{} : LastError();
+}
+
+std::error_code OutputFile::OpenNew(const std::filesystem::path& path) {
+    m_fd = CreateNew(path.c_str());
+    return m_fd >= 0 ? std::error_code{} : LastError();
+}
+
+bool OutputFile::AlreadyThere(const std::error_code& error) {
+    return error.category() == std::system_category() && error.value() == EEXIST;
+}
+
+std::error_code OutputFile::SetModificationTime(const UnixTime& time) {
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT},  // the access time stays as the writing left it
+        {static_cast<time_t>(time.seconds), static_cast<long>(time.nanoseconds)},
+    };
+    return ::futimens(m_fd, times) == 0 ? std::error_code{} : LastError();
 }
 
 std::error_code OutputFile::Write(const char* data, std::size_t size) {

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "entry_sink.h"
+#include "file_time.h"
+
 namespace orvane {
 
-class OutputFile {
+class OutputFile final : public EntrySink {
 public:
     OutputFile() = default;
     ~OutputFile();
@@ -21,9 +24,17 @@ public:
     // second name) is removed and replaced by a new file, so nothing outside the path's own
     // folder is ever opened for writing, and the open never waits on a pipe or a device.
     std::error_code Open(const std::filesystem::path& path);
+    // Creates `path` only when nothing at all stands there, not even a dangling link, in one
+    // step with no window between the test and the creation. AlreadyThere(error) tells that
+    // case from the other failures.
+    std::error_code OpenNew(const std::filesystem::path& path);
+    static bool AlreadyThere(const std::error_code& error);
     // Writes all of `data` or returns the OS reason why not (a full disk, a quota, an I/O error);
     // BytesWritten() then tells how much did reach the file.
-    std::error_code Write(const char* data, std::size_t size);
+    std::error_code Write(const char* data, std::size_t size) override;
+    // Sets the open file's modification time (on the file itself, never through a name that
+    // could have been swapped for a link since it was opened).
+    std::error_code SetModificationTime(const UnixTime& time);
     // Closes the file; a deferred write error (a network or quota file system) shows up here.
     std::error_code Close();
     std::int64_t BytesWritten() const { return m_bytesWritten; }
