@@ -61,7 +61,8 @@ std::string ExtractionReason(const EntryOutcome& outcome) {
 }  // namespace
 
 std::string EntryOutcomeReason(const EntryOutcome& outcome) {
-    if (outcome.fate == EntryFate::Written) {
+    if (outcome.fate == EntryFate::Written || outcome.fate == EntryFate::NotChosen ||
+        outcome.fate == EntryFate::Kept) {
         return {};
     }
     if (outcome.nameProblem != NameProblem::None) {

@@ -11,7 +11,9 @@
 namespace orvane {
 
 enum class EntryFate {
-    Written,  // the whole entry is on disk
+    Written,    // the whole entry is on disk
+    NotChosen,  // left out by the -i / -x patterns (UnpackOptions::includes, excludes)
+    Kept,       // left out because a file stood at its name (UnpackOptions::keepOldFiles)
     Skipped,  // not written, for its name (nameProblem) or a linked folder (folderProblem)
     Failed,   // not written in full: see folderProblem, or code, osError and the byte counts
 };
@@ -31,7 +33,8 @@ struct EntryOutcome {
 
 // Why the entry was not written whole, short and in English, as UTF-8: "unsafe name (..)",
 // "data cut short: 1999802 of 3000000 bytes", "No space left on device", "a file stands where
-// the folder docs must be". Empty for a written entry. Text from the name is not escaped.
+// the folder docs must be". Empty for an entry written, not chosen or kept, none of which is a
+// problem. Text from the name is not escaped.
 std::string EntryOutcomeReason(const EntryOutcome& outcome);
 
 }  // namespace orvane

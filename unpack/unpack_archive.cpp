@@ -6,18 +6,21 @@
 #include "archive_checks.h"
 #include "entry_folders.h"
 #include "entry_name.h"
+#include "entry_selection.h"
 #include "hv3_reader.h"
 
 namespace orvane {
 
 namespace {
 
-// Bytes the extractable entries declare, for progress only.
-std::uint64_t DeclaredBytes(const CHv3Reader& reader) {
+// Bytes the chosen, extractable entries declare, for progress only. `selection` is a copy, so
+// the driver's own one still sees every entry afresh.
+std::uint64_t DeclaredBytes(const CHv3Reader& reader, EntrySelection selection) {
     std::uint64_t total = 0;
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
         const FileEntry entry = reader.GetEntry(index);
-        if (entry.size > 0 && IsSafeEntryName(NameBeforeNul(entry.name))) {
+        const std::u16string_view name = NameBeforeNul(entry.name);
+        if (entry.size > 0 && selection.Takes(name) && IsSafeEntryName(name)) {
             total += static_cast<std::uint64_t>(entry.size);
         }
     }
@@ -31,8 +34,9 @@ void RemoveIncompleteFile(const NativeString& path) {
     std::filesystem::remove(path, ignored);
 }
 
-// Judges the name, makes its folders and extracts the entry, saying what became of it.
-EntryOutcome UnpackEntry(CHv3Reader& reader, const NativeString& outputFolder, int index) {
+// Chooses the entry, judges its name, makes its folders and extracts it, saying what became of it.
+EntryOutcome UnpackEntry(CHv3Reader& reader, const NativeString& outputFolder, int index,
+                         EntrySelection& selection, const UnpackOptions& options) {
     const FileEntry entry = reader.GetEntry(index);
     EntryOutcome outcome;
     outcome.index = static_cast<std::uint32_t>(index);
@@ -40,6 +44,10 @@ EntryOutcome UnpackEntry(CHv3Reader& reader, const NativeString& outputFolder, i
     outcome.bytesDeclared = entry.size > 0 ? entry.size : 0;
 
     const std::u16string_view name = NameBeforeNul(entry.name);
+    if (!selection.Takes(name)) {
+        outcome.fate = EntryFate::NotChosen;
+        return outcome;
+    }
     outcome.nameProblem = JudgeEntryName(name);
     if (outcome.nameProblem != NameProblem::None) {
         outcome.fate = EntryFate::Skipped;
@@ -57,13 +65,16 @@ EntryOutcome UnpackEntry(CHv3Reader& reader, const NativeString& outputFolder, i
         return outcome;
     }
     const NativeString outputPath = outputFolder + kPathSeparator + EntryNameToNative(name);
-    outcome.code = reader.ExtractEntry(outputPath, outcome.index);
+    const ExtractMode mode{.keepExisting = options.keepOldFiles, .entryTime = options.keepTimes};
+    outcome.code = reader.ExtractEntry(outputPath, outcome.index, mode);
     if (outcome.code == kExtractStopped) {
         RemoveIncompleteFile(outputPath);
     }
     outcome.osError = reader.LastExtraction().error;
     outcome.bytesWritten = reader.LastExtraction().bytesWritten;
-    outcome.fate = outcome.code == 0 ? EntryFate::Written : EntryFate::Failed;
+    outcome.fate = outcome.code == 0                      ? EntryFate::Written
+                   : outcome.code == kExtractKeptExisting ? EntryFate::Kept
+                                                          : EntryFate::Failed;
     return outcome;
 }
 
@@ -88,7 +99,8 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
                              : pieces->folder + pieces->stem;
     platform.CreateFolder(outputFolder);
 
-    platform.OnArchiveOpened(DeclaredBytes(reader));
+    EntrySelection selection(options.includes, options.excludes);
+    platform.OnArchiveOpened(DeclaredBytes(reader, selection));
     reader.SetCopyObserver([&platform](std::size_t bytes) { platform.OnBytesWritten(bytes); });
     reader.SetStopFlag(options.stopRequested);
 
@@ -96,11 +108,14 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
         if (StopRequested(options.stopRequested)) {
             return;
         }
-        const EntryOutcome outcome = UnpackEntry(reader, outputFolder, index);
+        const EntryOutcome outcome = UnpackEntry(reader, outputFolder, index, selection, options);
         if (outcome.code == kExtractStopped) {
             return;  // an interrupted unpack reports nothing more
         }
         platform.OnEntryDone(outcome);
+    }
+    for (const std::u16string& pattern : selection.UnmatchedIncludes()) {
+        platform.OnIncludeUnmatched(pattern);
     }
 }
 

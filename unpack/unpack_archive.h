@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "path_pieces.h"
 #include "stop_flag.h"
@@ -18,11 +20,21 @@ struct UnpackOptions {
     // incomplete), no later entry is started, and UnpackHv3 returns. Files already written stay.
     // Null when nothing can stop the unpack.
     const StopFlag* stopRequested = nullptr;
+    // Shell-style patterns over entry names (see GlobMatches): an entry is unpacked when it
+    // matches some include (or there is none) and no exclude. Each include that matches no entry
+    // of an archive is told to the platform.
+    std::vector<std::u16string> includes{};
+    std::vector<std::u16string> excludes{};
+    // Never replace what stands at an entry's name: the entry is left out (EntryFate::Kept).
+    bool keepOldFiles = false;
+    // Give each file its entry's MTIM as modification time, where MTIM makes a date.
+    bool keepTimes = false;
 };
 
 // Checks the path's form, extension and magic, opens the archive, creates the output folder and
 // writes every entry whose name is safe into it, in file-table order, with the sub-folders the
-// names ask for. Warnings, and the outcome of every entry, go through `platform`. Returns early,
+// names ask for. Warnings, the outcome of every entry and the includes that matched nothing go
+// through `platform`. Returns early,
 // leaving no incomplete file behind, once `options.stopRequested` is set.
 void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions& options = {});
 

@@ -47,6 +47,9 @@ public:
     // Once for every entry of the file table, in order, after its work is done: written, skipped
     // for its name, or failed.
     virtual void OnEntryDone(const EntryOutcome& /*outcome*/) {}
+    // After the entries: once for each include pattern (UnpackOptions::includes) that matched
+    // no entry of the archive, in the order given.
+    virtual void OnIncludeUnmatched(std::u16string_view /*pattern*/) {}
 
 protected:
     ~UnpackPlatform() = default;

@@ -36,10 +36,14 @@ public:
     void OnArchiveOpened(std::uint64_t totalBytes) override { declaredBytes = totalBytes; }
     void OnBytesWritten(std::size_t bytes) override { writtenBytes += bytes; }
     void OnEntryDone(const EntryOutcome& outcome) override { outcomes.push_back(outcome); }
+    void OnIncludeUnmatched(std::u16string_view pattern) override {
+        unmatched.emplace_back(pattern);
+    }
 
     std::vector<std::pair<UnpackWarning, std::filesystem::path>> warnings;
     std::vector<std::error_code> reasons;
     std::vector<EntryOutcome> outcomes;
+    std::vector<std::u16string> unmatched;
     std::vector<std::filesystem::path> folders;
     std::uint64_t declaredBytes = 0;
     std::uint64_t writtenBytes = 0;
