@@ -1,6 +1,7 @@
 // From a path on the command line to the forms the driver and the checks take.
 #include "archive_path.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,30 @@ std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& 
         return ArchiveRefusal{UnpackWarning::NotAnArchive, {}};
     }
     return orvane::OpenArchive(path, *pieces, reader);
+}
+
+bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader) {
+    const std::optional<NativeString> path = AbsoluteArchivePath(argument);
+    if (!path) {
+        ReportUnusablePath(argument);
+        return false;
+    }
+    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(*path, reader)) {
+        PrintWarning(stderr, refusal->warning, argument, refusal->reason);
+        return false;
+    }
+    return true;
+}
+
+std::string ShownOutputFolder(const std::string& archive, const std::optional<std::string>& outputParent) {
+    constexpr std::size_t kExtensionLength = 4;  // ".hv3"
+    const std::string withoutExtension = archive.substr(0, archive.size() - std::min(archive.size(), kExtensionLength));
+    if (!outputParent) {
+        return withoutExtension;
+    }
+    const std::size_t slash = withoutExtension.rfind('/');
+    const std::string stem = slash == std::string::npos ? withoutExtension : withoutExtension.substr(slash + 1);
+    return outputParent->ends_with('/') ? *outputParent + stem : *outputParent + "/" + stem;
 }
 
 void ReportUnusablePath(const std::string& argument) {

@@ -19,6 +19,15 @@ std::optional<NativeString> AbsoluteArchivePath(const std::string& argument);
 // holds the archive. `path` comes from AbsoluteArchivePath.
 std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader);
 
+// AbsoluteArchivePath, then OpenArchive, for the commands that read an archive (list, info, cat,
+// test): false, after a line on stderr, when the archive cannot be read.
+bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader);
+
+// The output folder of `archive` (an accepted path, so it ends in the four characters of the
+// extension) as the user would type it: "DIR/stem" with -o DIR, else the archive's path
+// without its extension ("music.hv3" gives "music").
+std::string ShownOutputFolder(const std::string& archive, const std::optional<std::string>& outputParent);
+
 // Tells the user, on stderr, why AbsoluteArchivePath refused `argument`: an empty path names no
 // archive; anything else is the root-folder case.
 void ReportUnusablePath(const std::string& argument);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "count_text.h"
 #include "file_time_text.h"
 #include "header_fields.h"
 #include "hex_text.h"
@@ -48,13 +49,6 @@ std::string TableRow(const FileEntry& entry, int index, TableForm form) {
     return line;
 }
 
-std::string TotalsLine(int files, std::int64_t bytes) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%d %s, %" PRId64 " %s\n", files, files == 1 ? "file" : "files",
-                  bytes, bytes == 1 ? "byte" : "bytes");
-    return line;
-}
-
 }  // namespace
 
 void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out) {
@@ -69,7 +63,7 @@ void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out
         std::fwrite(line.data(), 1, line.size(), out);
         bytes += std::max<std::int32_t>(entry.size, 0);
     }
-    std::fputs(TotalsLine(reader.GetEntryCount(), bytes).c_str(), out);
+    std::fputs((FilesAndBytes(reader.GetEntryCount(), bytes) + "\n").c_str(), out);
 }
 
 std::string HeaderRecordText(const CHv3Reader& reader, bool all) {

@@ -4,7 +4,9 @@
 #include <system_error>
 #include <utility>
 
+#include "archive_path.h"
 #include "diagnostics.h"
+#include "entry_selection.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -14,6 +16,12 @@ CliPlatform::CliPlatform(std::FILE* messages, bool showProgress)
 
 void CliPlatform::BeginArchive(std::string shownPath) {
     m_shownPath = std::move(shownPath);
+    m_shownFolder = EscapeBytesForTerminal(ShownOutputFolder(m_shownPath, m_outputParent));
+}
+
+void CliPlatform::ListFiles(std::FILE* out, std::optional<std::string> outputParent) {
+    m_listing = out;
+    m_outputParent = std::move(outputParent);
 }
 
 void CliPlatform::EndArchive() {
@@ -50,11 +58,27 @@ void CliPlatform::OnBytesWritten(std::size_t bytes) {
 }
 
 void CliPlatform::OnEntryDone(const EntryOutcome& outcome) {
-    if (outcome.fate == EntryFate::Written) {
+    if (outcome.fate == EntryFate::NotChosen) {
+        return;
+    }
+    if (outcome.fate == EntryFate::Written || outcome.fate == EntryFate::Kept) {
+        if (m_listing != nullptr) {
+            m_progress.Erase();
+            std::string line = m_shownFolder + '/' + EscapeForTerminal(ComparableEntryName(outcome.name));
+            line += outcome.fate == EntryFate::Kept ? " (kept: already there)\n" : "\n";
+            std::fwrite(line.data(), 1, line.size(), m_listing);
+            std::fflush(m_listing);
+        }
         return;
     }
     m_progress.Erase();
     PrintEntryProblem(m_messages, m_shownPath, outcome);
+    ++m_problems;
+}
+
+void CliPlatform::OnIncludeUnmatched(std::u16string_view pattern) {
+    m_progress.Erase();
+    PrintArchiveItemLine(m_messages, m_shownPath, pattern, "no entry matches");
     ++m_problems;
 }
 

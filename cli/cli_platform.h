@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "progress_bar.h"
@@ -16,6 +17,9 @@ public:
     // The path as the user typed it: warnings name it rather than the absolute form the driver
     // was handed.
     void BeginArchive(std::string shownPath);
+    // -v: each file written (and each file kept by -k) as one line on `out`, under the output
+    // folder as the user would type it (see ShownOutputFolder; `outputParent` is -o as typed).
+    void ListFiles(std::FILE* out, std::optional<std::string> outputParent);
     void EndArchive();
     void CountProblem() { ++m_problems; }
     int Problems() const { return m_problems; }
@@ -28,12 +32,18 @@ public:
     void OnArchiveOpened(std::uint64_t totalBytes) override;
     void OnBytesWritten(std::size_t bytes) override;
     // One line for every entry not written whole, skipped ones included: each counts as a problem.
+    // Entries left out by the patterns or kept by -k are no problem.
     void OnEntryDone(const EntryOutcome& outcome) override;
+    // "orvane: ARCHIVE: PATTERN: no entry matches", a problem as tar counts it.
+    void OnIncludeUnmatched(std::u16string_view pattern) override;
 
 private:
     std::FILE* m_messages;
     ProgressBar m_progress;
     std::string m_shownPath;
+    std::FILE* m_listing = nullptr;
+    std::optional<std::string> m_outputParent;
+    std::string m_shownFolder;  // escaped for the terminal
     int m_problems = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "exit_codes.h"
 #include "interrupt.h"
 #include "unpack_archive.h"
+#include "utf16_text.h"
 
 namespace orvane::cli {
 
@@ -33,18 +34,27 @@ void WriteText(const std::string& text, std::FILE* out) {
 // Opens one archive for list and info, reporting any trouble on stderr.
 template <typename Render>
 int ShowArchive(const std::string& argument, Render render) {
-    const std::optional<NativeString> path = AbsoluteArchivePath(argument);
-    if (!path) {
-        ReportUnusablePath(argument);
-        return kExitWarning;
-    }
     CHv3Reader reader;
-    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(*path, reader)) {
-        PrintWarning(stderr, refusal->warning, argument, refusal->reason);
+    if (!OpenArchiveArgument(argument, reader)) {
         return kExitWarning;
     }
     render(reader, stdout);
     return FinishOutput();
+}
+
+// The patterns as the UTF-16 texts names are matched with; nothing (after a line on stderr)
+// when one is not valid UTF-8, since no name could then be matched as the user meant.
+std::optional<std::vector<std::u16string>> PatternsOf(const std::vector<std::string>& typed) {
+    std::vector<std::u16string> patterns;
+    for (const std::string& pattern : typed) {
+        const std::optional<std::u16string> converted = Utf8ToUtf16(pattern);
+        if (!converted) {
+            PrintProblem(stderr, "a pattern that is not valid UTF-8", pattern);
+            return std::nullopt;
+        }
+        patterns.push_back(*converted);
+    }
+    return patterns;
 }
 
 }  // namespace
@@ -57,6 +67,18 @@ int RunUnpack(const UnpackArguments& arguments) {
         options.outputParent = *arguments.outputParent;
     }
     options.stopRequested = &interrupt.StopRequest();
+    const auto includes = PatternsOf(arguments.includes);
+    const auto excludes = PatternsOf(arguments.excludes);
+    if (!includes || !excludes) {
+        return kExitUsage;
+    }
+    options.includes = *includes;
+    options.excludes = *excludes;
+    options.keepOldFiles = arguments.keepOldFiles;
+    options.keepTimes = arguments.keepTimes;
+    if (arguments.verbose) {
+        platform.ListFiles(stdout, arguments.outputParent);
+    }
     for (const std::string& argument : arguments.paths) {
         if (interrupt.Caught()) {
             break;
@@ -73,7 +95,8 @@ int RunUnpack(const UnpackArguments& arguments) {
     if (interrupt.Caught()) {
         interrupt.EndBySignal();
     }
-    return platform.Problems() == 0 ? kExitClean : kExitWarning;
+    const int output = FinishOutput();  // the -v listing
+    return platform.Problems() == 0 ? output : kExitWarning;
 }
 
 int RunList(const std::string& archive, bool json, TableForm form) {

@@ -13,10 +13,19 @@ struct UnpackArguments {
     std::vector<std::string> paths;
     std::optional<std::string> outputParent;  // -o DIR; checked to be an existing folder
     bool quiet = false;
+    std::vector<std::string> includes;  // -i GLOB, as typed (UTF-8)
+    std::vector<std::string> excludes;  // -x GLOB
+    bool keepOldFiles = false;          // -k
+    bool verbose = false;               // -v
+    bool keepTimes = false;             // --keep-times
 };
 
 int RunUnpack(const UnpackArguments& arguments);
 int RunList(const std::string& archive, bool json, TableForm form);
 int RunInfo(const std::string& archive, bool json, bool allFields);
+// Each named entry's data on stdout, in the order given.
+int RunCat(const std::string& archive, const std::vector<std::string>& names);
+// Reads every entry of each archive; "ARCHIVE: OK (...)" for each sound one unless `quiet`.
+int RunTest(const std::vector<std::string>& archives, bool quiet);
 
 }  // namespace orvane::cli

@@ -31,10 +31,14 @@ void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
     WriteLine(out, std::move(line));
 }
 
+void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,
+                          std::string_view reason) {
+    WriteLine(out, "orvane: " + EscapeBytesForTerminal(archive) + ": " + EscapeForTerminal(subject) +
+                       ": " + EscapeBytesForTerminal(reason));
+}
+
 void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome) {
-    WriteLine(out, "orvane: " + EscapeBytesForTerminal(archive) + ": " +
-                       EscapeForTerminal(outcome.name) + ": " +
-                       EscapeBytesForTerminal(EntryOutcomeReason(outcome)));
+    PrintArchiveItemLine(out, archive, outcome.name, EntryOutcomeReason(outcome));
 }
 
 }  // namespace orvane::cli

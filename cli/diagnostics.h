@@ -14,8 +14,13 @@ namespace orvane::cli {
 void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
                   const std::error_code& reason);
 
-// "orvane: <archive>: <entry>: <reason>" for an entry not written whole: the archive as the user
-// gave it, the entry's name as `list` shows it, the reason from EntryOutcomeReason.
+// "orvane: <archive>: <subject>: <reason>", the one form of every line about a part of an
+// archive (an entry, a name asked for, a pattern): the archive as the user gave it, the subject
+// shown as `list` shows names.
+void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,
+                          std::string_view reason);
+
+// That line for an entry not written whole, with the reason from EntryOutcomeReason.
 void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome);
 
 // "orvane: <problem>: <path>" for the troubles the warnings do not cover.

@@ -73,6 +73,19 @@ int main(int argc, char** argv) {
                        "Put the output folders into DIR (an existing folder)")
         ->option_text("DIR")
         ->check(CLI::ExistingDirectory);
+    unpack->add_option("-i,--include", unpackArguments.includes,
+                       "Unpack only entries whose name matches GLOB (*, ?, [...]; * also matches /); repeatable")
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
+    unpack->add_option("-x,--exclude", unpackArguments.excludes,
+                       "Leave out entries whose name matches GLOB; repeatable")
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
+    unpack->add_flag("-k,--keep-old-files", unpackArguments.keepOldFiles,
+                     "Never replace a file that is already there (the entry is left out)");
+    unpack->add_flag("-v,--verbose", unpackArguments.verbose, "Print each file written, one a line");
+    unpack->add_flag("--keep-times", unpackArguments.keepTimes,
+                     "Give each file the modification time the archive records for it");
     unpack->add_option("PATH", unpackArguments.paths, "Archives to unpack, in order")->required();
 
     std::string archive;
@@ -89,6 +102,17 @@ int main(int argc, char** argv) {
     info->add_option("ARCHIVE", archive, "The archive")->required();
     info->add_flag("-a,--all", allFields, "Show empty fields too");
     info->add_flag("--json", json, "Write JSON instead of text");
+
+    std::vector<std::string> names;
+    CLI::App* cat = app.add_subcommand("cat", "Write the data of the named entries to standard output.");
+    cat->add_option("ARCHIVE", archive, "The archive")->required();
+    cat->add_option("NAME", names, "Entry names, as list shows them ('\\' and '/' alike)")->required();
+
+    std::vector<std::string> testArchives;
+    bool testQuiet = false;
+    CLI::App* test = app.add_subcommand("test", "Read every entry and report any that is not whole.");
+    test->add_flag("-q,--quiet", testQuiet, "Print nothing for sound archives");
+    test->add_option("ARCHIVE", testArchives, "The archives")->required();
 
     std::string helpTopic;
     CLI::App* help = app.add_subcommand("help", "Show the help of orvane or of one command.");
@@ -112,6 +136,12 @@ int main(int argc, char** argv) {
     }
     if (info->parsed()) {
         return RunInfo(archive, json, allFields);
+    }
+    if (cat->parsed()) {
+        return RunCat(archive, names);
+    }
+    if (test->parsed()) {
+        return RunTest(testArchives, testQuiet);
     }
     return ShowHelp(app, helpTopic);
 }

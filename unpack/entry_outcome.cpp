@@ -60,6 +60,21 @@ std::string ExtractionReason(const EntryOutcome& outcome) {
 
 }  // namespace
 
+EntryOutcome CopyOutcome(const CHv3Reader& reader, std::uint32_t index, std::int32_t code) {
+    const FileEntry entry = reader.GetEntry(static_cast<int>(index));
+    EntryOutcome outcome;
+    outcome.index = index;
+    outcome.name = entry.name;
+    outcome.bytesDeclared = entry.size > 0 ? entry.size : 0;
+    outcome.code = code;
+    outcome.osError = reader.LastExtraction().error;
+    outcome.bytesWritten = reader.LastExtraction().bytesWritten;
+    outcome.fate = code == 0                      ? EntryFate::Written
+                   : code == kExtractKeptExisting ? EntryFate::Kept
+                                                  : EntryFate::Failed;
+    return outcome;
+}
+
 std::string EntryOutcomeReason(const EntryOutcome& outcome) {
     if (outcome.fate == EntryFate::Written || outcome.fate == EntryFate::NotChosen ||
         outcome.fate == EntryFate::Kept) {

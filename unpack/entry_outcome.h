@@ -10,6 +10,8 @@
 
 namespace orvane {
 
+class CHv3Reader;
+
 enum class EntryFate {
     Written,    // the whole entry is on disk
     NotChosen,  // left out by the -i / -x patterns (UnpackOptions::includes, excludes)
@@ -30,6 +32,10 @@ struct EntryOutcome {
     std::int64_t bytesWritten = 0;
     std::int64_t bytesDeclared = 0;  // the entry's size, 0 when negative
 };
+
+// What a copy of entry `index` (ExtractEntry or ReadEntry) that gave `code` leaves as outcome,
+// with the reader's LastExtraction(): Written for 0, Kept for kExtractKeptExisting, else Failed.
+EntryOutcome CopyOutcome(const CHv3Reader& reader, std::uint32_t index, std::int32_t code);
 
 // Why the entry was not written whole, short and in English, as UTF-8: "unsafe name (..)",
 // "data cut short: 1999802 of 3000000 bytes", "No space left on device", "a file stands where

@@ -66,16 +66,11 @@ EntryOutcome UnpackEntry(CHv3Reader& reader, const NativeString& outputFolder, i
     }
     const NativeString outputPath = outputFolder + kPathSeparator + EntryNameToNative(name);
     const ExtractMode mode{.keepExisting = options.keepOldFiles, .entryTime = options.keepTimes};
-    outcome.code = reader.ExtractEntry(outputPath, outcome.index, mode);
-    if (outcome.code == kExtractStopped) {
+    const std::int32_t code = reader.ExtractEntry(outputPath, outcome.index, mode);
+    if (code == kExtractStopped) {
         RemoveIncompleteFile(outputPath);
     }
-    outcome.osError = reader.LastExtraction().error;
-    outcome.bytesWritten = reader.LastExtraction().bytesWritten;
-    outcome.fate = outcome.code == 0                      ? EntryFate::Written
-                   : outcome.code == kExtractKeptExisting ? EntryFate::Kept
-                                                          : EntryFate::Failed;
-    return outcome;
+    return CopyOutcome(reader, outcome.index, code);
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+// orvane test: every entry read as unpack would read it, nothing written, damage reported.
+#include <libdeflate.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "archive_path.h"
+#include "commands.h"
+#include "count_text.h"
+#include "diagnostics.h"
+#include "exit_codes.h"
+#include "terminal_text.h"
+
+namespace orvane::cli {
+
+namespace {
+
+// CRC-32 (the zlib polynomial) of everything written to it; libdeflate's uses carry-less
+// multiplication where the processor has it, so checking costs little more than reading.
+class Crc32Sink final : public EntrySink {
+public:
+    std::error_code Write(const char* data, std::size_t size) override {
+        m_crc = libdeflate_crc32(m_crc, data, size);
+        return {};
+    }
+    std::uint32_t Crc() const { return m_crc; }
+
+private:
+    std::uint32_t m_crc = 0;
+};
+
+struct EntryCheck {
+    std::int32_t code = 0;
+    std::uint32_t computed = 0;
+};
+
+std::string Hex32(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08" PRIx32, value);
+    return text;
+}
+
+// The CRC3 field's algorithm is not fixed by the format. One non-empty entry whose stored
+// value is its CRC-32 shows that the archive's writer used CRC-32 (a chance match has odds of
+// one in four billion); then every mismatch is damage.
+bool ChecksumsAreCrc32(const CHv3Reader& reader, const std::vector<EntryCheck>& checks) {
+    for (std::size_t index = 0; index < checks.size(); ++index) {
+        const FileEntry entry = reader.GetEntry(static_cast<int>(index));
+        if (checks[index].code == 0 && entry.size > 0 && checks[index].computed == entry.crc) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasDataToCompare(const CHv3Reader& reader, const std::vector<EntryCheck>& checks) {
+    for (std::size_t index = 0; index < checks.size(); ++index) {
+        if (checks[index].code == 0 && reader.GetEntry(static_cast<int>(index)).size > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when every entry is whole (and matches its checksum where those are CRC-32).
+bool TestArchive(const std::string& archive, bool quiet) {
+    CHv3Reader reader;
+    if (!OpenArchiveArgument(archive, reader)) {
+        return false;
+    }
+    std::vector<EntryCheck> checks;
+    std::int64_t bytes = 0;
+    for (int index = 0; index < reader.GetEntryCount(); ++index) {
+        Crc32Sink sink;
+        const std::int32_t code = reader.ReadEntry(static_cast<std::uint32_t>(index), sink);
+        checks.push_back({code, sink.Crc()});
+        bytes += reader.LastExtraction().bytesWritten;
+    }
+
+    const bool crc32 = ChecksumsAreCrc32(reader, checks);
+    bool sound = true;
+    for (std::size_t index = 0; index < checks.size(); ++index) {
+        const auto entryIndex = static_cast<std::uint32_t>(index);
+        const FileEntry entry = reader.GetEntry(static_cast<int>(index));
+        if (checks[index].code != 0) {
+            PrintEntryProblem(stderr, archive, CopyOutcome(reader, entryIndex, checks[index].code));
+            sound = false;
+        } else if (crc32 && checks[index].computed != entry.crc) {
+            PrintArchiveItemLine(stderr, archive, entry.name,
+                                 "checksum mismatch (stored " + Hex32(entry.crc) + ", computed " +
+                                     Hex32(checks[index].computed) + ")");
+            sound = false;
+        }
+    }
+    if (quiet) {
+        return sound;
+    }
+    const std::string shown = EscapeBytesForTerminal(archive);
+    if (!crc32 && HasDataToCompare(reader, checks)) {
+        std::printf("%s: checksums are not CRC-32; not compared\n", shown.c_str());
+    }
+    if (sound) {
+        std::printf("%s: OK (%s)\n", shown.c_str(), FilesAndBytes(reader.GetEntryCount(), bytes).c_str());
+    }
+    std::fflush(stdout);
+    return sound;
+}
+
+}  // namespace
+
+int RunTest(const std::vector<std::string>& archives, bool quiet) {
+    bool allSound = true;
+    for (const std::string& archive : archives) {
+        allSound = TestArchive(archive, quiet) && allSound;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fputs("orvane: cannot write to standard output\n", stderr);
+        return kExitWarning;
+    }
+    return allSound ? kExitClean : kExitWarning;
+}
+
+}  // namespace orvane::cli
