@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "file_time.h"
+#include "orvane_fixture.h"
 #include "test_archives.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -21,35 +22,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kNotAnArchive = "HV3 파일이 아닌듯?";
 constexpr std::string_view kDamaged = "HV3 파일이 아니거나 파일이 잘린듯?";
 
-class OrvaneTest : public ::testing::Test {
-protected:
-    ProgramResult Run(const std::vector<std::string>& arguments) {
-        return RunProgram(ORVANE_PROGRAM, arguments, m_dir.path());
-    }
-    ProgramResult Run(const std::vector<std::string>& arguments, const fs::path& workingFolder) {
-        return RunProgram(ORVANE_PROGRAM, arguments, workingFolder);
-    }
-    // With files limited to `limit` bytes and SIGXFSZ ignored: a write past it fails (EFBIG).
-    ProgramResult RunWithFileSizeLimit(const std::vector<std::string>& arguments, rlim_t limit) {
-        return RunProgram(ORVANE_PROGRAM, arguments, m_dir.path(), [limit] {
-            const rlimit small{limit, limit};
-            std::signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &small);
-        });
-    }
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        WriteFile(m_dir / name, bytes);
-        return (m_dir / name).string();
-    }
-    std::string Text(const fs::path& path) {
-        const Bytes bytes = ReadFile(path);
-        return std::string(bytes.begin(), bytes.end());
-    }
-    fs::path Dir() const { return m_dir.path(); }
-
-private:
-    TempDir m_dir;
-};
 
 Bytes TwoFileArchive() {
     return BuildArchive({{u"a.txt", AsciiBytes("alpha")}, {u"한글 이름.txt", AsciiBytes("beta")}});
