@@ -124,6 +124,19 @@ void Targets(std::ostringstream& out, const RunReport& report) {
         TargetRow(out, report.listing->description + ": at most 1.0x bsdtar -tf", Ratio(ratio),
                   ratio > 0 && ratio <= 1.0);
     }
+    if (report.check) {
+        const double ratio = MedianRatio(*report.check, "cat");
+        TargetRow(out, "orvane test -q, " + report.check->description + ": at most 1.5x cat of the archive",
+                  Ratio(ratio), ratio > 0 && ratio <= 1.5);
+        long peak = 0;
+        for (const ToolSeries& s : report.check->series) {
+            if (s.label != "cat") {
+                peak = std::max(peak, s.maxRssKiB);
+            }
+        }
+        TargetRow(out, "peak memory of orvane test and orvane cat at most 16 MiB, " + report.check->description,
+                  MiB(peak) + " at most", peak > 0 && peak <= kRssLimitKiB);
+    }
     if (report.open) {
         TargetRow(out, report.open->description + ": reads at most 64 KiB",
                   std::to_string(report.open->rchar) + " bytes",
@@ -240,7 +253,8 @@ void Method(std::ostringstream& out) {
            "- Output goes to a fresh folder on the same file system; it is removed and `sync` is run "
            "after every run, outside the timing, so no run pays for an earlier one's write-back.\n"
            "- Times are wall-clock, from fork to exit. Peak memory is the program's own high-water mark (VmHWM), read as it exits; ru_maxrss would carry over the harness's own peak.\n"
-           "- Listing output goes to /dev/null for both tools.\n\n";
+           "- Listing output goes to /dev/null for both tools; so does the output of orvane test, "
+           "orvane cat and cat.\n\n";
 }
 
 }  // namespace
@@ -263,6 +277,10 @@ std::string RenderReport(const RunReport& report) {
     }
     if (report.open) {
         OpenSection(out, *report.open);
+    }
+    if (report.check) {
+        out << "## Checking and cat\n\n";
+        ComparisonTable(out, *report.check);
     }
     if (!report.micro.empty()) {
         Micro(out, report.micro);

@@ -46,6 +46,7 @@ struct RunReport {
     long listingReaderRssKiB = 0;   // orvane_bench_open on the listing's archive: the reader alone
     long idleRssKiB = 0;            // `orvane --version`: what any run of the program costs
     std::optional<OpenResult> open;
+    std::optional<ComparedResult> check;  // orvane test -q, orvane cat, cat
     std::vector<MicroRow> micro;
     double totalSeconds = 0;
 };

@@ -102,6 +102,18 @@ ComparedResult TimeListing(const Options& options, const Workload& workload, con
             TimeAlternately(tools, options.runs, workload.set)};
 }
 
+// Everything goes to /dev/null: what is timed is reading (and checking) the archive.
+ComparedResult TimeCheck(const Options& options, const Workload& workload, const fs::path& folder) {
+    const fs::path hv3 = folder / "archive.hv3";
+    const std::vector<Tool> tools = {
+        {"orvane test -q", {options.orvane, "test", "-q", hv3}, {}, {}, false},
+        {"orvane cat", {options.orvane, "cat", hv3, workload.set.files.front().name}, {}, {}, false},
+        {"cat", {"cat", hv3}, {}, {}, false},
+    };
+    return {workload.key, workload.description, workload.set.files.size(),
+            TimeAlternately(tools, options.runs, workload.set)};
+}
+
 // The probe prints "result=0 entries=3 rchar=... syscr=... read_bytes=... seconds=...".
 OpenResult TimeOpen(const Options& options, const Workload& workload, const fs::path& folder) {
     OpenResult result;
@@ -216,6 +228,7 @@ int main(int argc, char** argv) {
                         .maxRssKiB;
                 break;
             case WorkloadKind::Open: report.open = TimeOpen(options, workload, folder); break;
+            case WorkloadKind::Check: report.check = TimeCheck(options, workload, folder); break;
         }
         std::error_code ignored;
         fs::remove_all(folder, ignored);
@@ -225,7 +238,11 @@ int main(int argc, char** argv) {
     report.loadAfter = LoadAverage();
     report.totalSeconds = SecondsSince(start);
 
-    for (const ComparedResult& result : report.unpacks) {
+    std::vector<ComparedResult> compared = report.unpacks;
+    if (report.check) {
+        compared.push_back(*report.check);
+    }
+    for (const ComparedResult& result : compared) {
         for (const ToolSeries& s : result.series) {
             ok = ok && s.failedRuns == 0 && s.checkProblem.empty();
         }

@@ -47,11 +47,14 @@ std::vector<Workload> Workloads(Scale scale) {
     // Three entries that together make the whole size: Open must pass over their data unread.
     list.push_back({"open", "Open of a " + size(big) + " archive of 3 entries", WorkloadKind::Open,
                     UniformFileSet(3, big / 3)});
+    // One big entry: test must cost about one read of the archive, and cat must stream it.
+    list.push_back({"check", "test and cat of one entry of " + size(big), WorkloadKind::Check,
+                    UniformFileSet(1, big)});
     return list;
 }
 
 bool NeedsTar(const Workload& workload) {
-    return workload.kind != WorkloadKind::Open;
+    return workload.kind == WorkloadKind::Unpack || workload.kind == WorkloadKind::List;
 }
 
 bool NeedsFolder(const Workload& workload) {

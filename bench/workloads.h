@@ -13,6 +13,7 @@ enum class WorkloadKind {
     Unpack,  // orvane unpack against bsdtar -xf, tar -xf and cp -r
     List,    // orvane list against bsdtar -tf
     Open,    // CHv3Reader::Open alone: bytes read and time
+    Check,   // orvane test and orvane cat against cat of the archive, output to /dev/null
 };
 
 struct Workload {
@@ -27,7 +28,7 @@ enum class Scale { Default, Small };
 std::optional<Scale> ParseScale(const std::string& text);
 const char* ScaleName(Scale scale);
 
-// In the order they run: (a), (b), (c), the listing, the open.
+// In the order they run: (a), (b), (c), the listing, the open, the check.
 std::vector<Workload> Workloads(Scale scale);
 
 // Which containers a workload needs on disk.
