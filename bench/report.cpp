@@ -95,6 +95,16 @@ void Targets(std::ostringstream& out, const RunReport& report) {
         TargetRow(out, "unpack " + a->description + ": at most 1.1x cp -r", Ratio(ratio),
                   ratio > 0 && ratio <= 1.1);
     }
+    for (const ComparedResult& result : report.mountReads) {
+        const double ratio = MedianRatio(result, "archivemount, cat, unmount");
+        TargetRow(out, "read " + result.description + " through orvane mount: at most 1.0x archivemount",
+                  Ratio(ratio), ratio > 0 && ratio <= 1.0);
+        if (result.key == "a") {
+            const double folder = MedianRatio(result, "cat of the unpacked folder");
+            TargetRow(out, "read " + result.description + " through orvane mount: at most 1.5x the unpacked folder",
+                      Ratio(folder), folder > 0 && folder <= 1.5);
+        }
+    }
     long unpackPeak = 0;
     for (const ComparedResult& result : report.unpacks) {
         unpackPeak = std::max(unpackPeak, result.series.empty() ? 0 : result.series[0].maxRssKiB);
@@ -191,6 +201,22 @@ void MissedNotes(std::ostringstream& out, const RunReport& report) {
                      "number of entries, never with their size.\n";
         }
     }
+    for (const ComparedResult& result : report.mountReads) {
+        const ToolSeries* folder = FindSeries(result, "cat of the unpacked folder");
+        const ToolSeries* standing = FindSeries(result, "cat through a standing orvane mount");
+        const double ratio = MedianRatio(result, "cat of the unpacked folder");
+        if (result.key != "a" || ratio <= 1.5 || !folder || !standing) {
+            continue;
+        }
+        notes << "- " << result.description << " through orvane mount against the unpacked folder: "
+              << Seconds(Median(result.series[0].seconds)) << " to mount, read and unmount, "
+              << Seconds(Median(standing->seconds)) << " to read again through a standing mount, "
+              << Seconds(Median(folder->seconds)) << " to read the folder. A first read through FUSE "
+                 "copies each byte three times (archive page cache to the serving process, from it "
+                 "into the mount's page cache, from there to cat) where the folder needs one, and "
+                 "pays a request to the serving process per 256 KiB; the mount and unmount add the "
+                 "rest.\n";
+    }
     if (!notes.str().empty()) {
         out << "## Where a target is missed\n\n" << notes.str() << "\n";
     }
@@ -270,6 +296,16 @@ std::string RenderReport(const RunReport& report) {
     out << "## Unpacking\n\n";
     for (const ComparedResult& result : report.unpacks) {
         ComparisonTable(out, result);
+    }
+    if (!report.mountReads.empty()) {
+        out << "## Reading through orvane mount\n\n"
+               "Every file read once with `cat` to /dev/null. The first two rows mount, read and "
+               "unmount inside each timed run; archivemount runs are stopped after 30 s (counted "
+               "as failed runs, and as 30 s). The last row reads through one orvane mount made "
+               "before the series, whose pages the kernel keeps (`keep_cache`).\n\n";
+        for (const ComparedResult& result : report.mountReads) {
+            ComparisonTable(out, result);
+        }
     }
     if (report.listing) {
         out << "## Listing\n\n";

@@ -1,5 +1,6 @@
 // orvane_bench_run: generates every workload, times orvane against bsdtar, GNU tar and cp on it,
-// runs the Open probe and the micro-benchmarks, and writes the Markdown report.
+// and reading through orvane mount against archivemount and the unpacked folder, runs the Open
+// probe and the micro-benchmarks, and writes the Markdown report.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -91,6 +92,39 @@ ComparedResult TimeUnpack(const Options& options, const Workload& workload, cons
     };
     return {workload.key, workload.description, workload.set.files.size(),
             TimeAlternately(tools, options.runs, workload.set)};
+}
+
+// Every file read with cat through orvane mount, through archivemount on the equivalent tar, and
+// from the unpacked folder. Each mount is made and ended inside its timed run, so the first read
+// after mounting is measured; the last row reads through a mount made once beforehand, whose
+// page cache the kernel keeps between runs. archivemount is stopped after kArchivemountLimit s.
+ComparedResult TimeMountedReads(const Options& options, const Workload& workload, const fs::path& folder) {
+    constexpr const char* kArchivemountLimit = "30";
+    const fs::path standing = folder / "mnt-standing";
+    fs::create_directories(folder / "mnt-orvane");
+    fs::create_directories(folder / "mnt-tar");
+    fs::create_directories(standing);
+    const std::vector<Tool> tools = {
+        {"orvane mount, cat, unmount",
+         {"sh", "-c",
+          "trap 'exit 1' TERM INT; trap '\"$0\" unmount \"$2\"' EXIT; "
+          "\"$0\" mount \"$1\" \"$2\" && cat -- \"$2\"/* >/dev/null",
+          options.orvane, folder / "archive.hv3", folder / "mnt-orvane"},
+         {}, {}, false},
+        {"archivemount, cat, unmount",
+         {"timeout", kArchivemountLimit, "sh", "-c",
+          "trap 'exit 1' TERM INT; trap 'fusermount3 -u \"$1\"' EXIT; "
+          "archivemount -o readonly \"$0\" \"$1\" && cat -- \"$1\"/* >/dev/null",
+          folder / "archive.tar", folder / "mnt-tar"},
+         {}, {}, false},
+        {"cat of the unpacked folder", {"sh", "-c", "cat -- \"$0\"/* >/dev/null", folder / "files"}, {}, {}, false},
+        {"cat through a standing orvane mount", {"sh", "-c", "cat -- \"$0\"/* >/dev/null", standing}, {}, {}, false},
+    };
+    RunChild({options.orvane, "mount", (folder / "archive.hv3").string(), standing.string()});
+    ComparedResult result{workload.key, workload.description, workload.set.files.size(),
+                          TimeAlternately(tools, options.runs, workload.set)};
+    RunChild({options.orvane, "unmount", standing.string()});
+    return result;
 }
 
 ComparedResult TimeListing(const Options& options, const Workload& workload, const fs::path& folder) {
@@ -220,7 +254,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         switch (workload.kind) {
-            case WorkloadKind::Unpack: report.unpacks.push_back(TimeUnpack(options, workload, folder)); break;
+            case WorkloadKind::Unpack:
+                report.unpacks.push_back(TimeUnpack(options, workload, folder));
+                report.mountReads.push_back(TimeMountedReads(options, workload, folder));
+                break;
             case WorkloadKind::List:
                 report.listing = TimeListing(options, workload, folder);
                 report.listingReaderRssKiB =
@@ -246,6 +283,9 @@ int main(int argc, char** argv) {
         for (const ToolSeries& s : result.series) {
             ok = ok && s.failedRuns == 0 && s.checkProblem.empty();
         }
+    }
+    for (const ComparedResult& result : report.mountReads) {
+        ok = ok && result.series[0].failedRuns == 0;  // archivemount may be stopped at its limit
     }
     std::ofstream page(options.report, std::ios::trunc);
     page << RenderReport(report);

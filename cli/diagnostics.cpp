@@ -18,17 +18,21 @@ void WriteLine(std::FILE* out, std::string line) {
 }  // namespace
 
 void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path) {
-    WriteLine(out, "orvane: " + std::string(problem) + ": " + EscapeBytesForTerminal(path));
+    PrintProblem(out, problem, path, {});
 }
 
-void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
+void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path,
                   const std::error_code& reason) {
-    std::string line = "orvane: " + std::string(WarningTextUtf8(warning)) + ": " +
-                       EscapeBytesForTerminal(path);
+    std::string line = "orvane: " + std::string(problem) + ": " + EscapeBytesForTerminal(path);
     if (reason) {
         line += " (" + EscapeBytesForTerminal(reason.message()) + ")";
     }
     WriteLine(out, std::move(line));
+}
+
+void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
+                  const std::error_code& reason) {
+    PrintProblem(out, WarningTextUtf8(warning), path, reason);
 }
 
 void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,

@@ -26,4 +26,8 @@ void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutc
 // "orvane: <problem>: <path>" for the troubles the warnings do not cover.
 void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path);
 
+// The same, followed by " (<the OS reason>)" when there is one.
+void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path,
+                  const std::error_code& reason);
+
 }  // namespace orvane::cli

@@ -7,6 +7,9 @@
 #include "command_names.h"
 #include "commands.h"
 #include "exit_codes.h"
+#ifdef ORVANE_WITH_MOUNT
+#include "mount_commands.h"
+#endif
 
 namespace {
 
@@ -118,6 +121,20 @@ int main(int argc, char** argv) {
     CLI::App* help = app.add_subcommand("help", "Show the help of orvane or of one command.");
     help->add_option("COMMAND", helpTopic, "The command to explain");
 
+#ifdef ORVANE_WITH_MOUNT
+    orvane::mount::MountArguments mountArguments;
+    CLI::App* mount = app.add_subcommand(
+        "mount", "Show the archive as a read-only folder at MOUNTPOINT (an empty folder), until unmounted.");
+    mount->add_flag("-f,--foreground", mountArguments.foreground,
+                    "Stay in the foreground and serve the mount until it is unmounted or interrupted");
+    mount->add_option("ARCHIVE", mountArguments.archive, "The archive")->required();
+    mount->add_option("MOUNTPOINT", mountArguments.mountPoint, "An empty folder")->required();
+
+    std::string mountPoint;
+    CLI::App* unmount = app.add_subcommand("unmount", "Unmount an archive that orvane mount shows.");
+    unmount->add_option("MOUNTPOINT", mountPoint, "The folder it is mounted on")->required();
+#endif
+
     if (const std::optional<std::string> word = UnknownCommand(app, argc, argv)) {
         return ReportUnknownCommand(app, *word);
     }
@@ -143,5 +160,13 @@ int main(int argc, char** argv) {
     if (test->parsed()) {
         return RunTest(testArchives, testQuiet);
     }
+#ifdef ORVANE_WITH_MOUNT
+    if (mount->parsed()) {
+        return orvane::mount::RunMount(mountArguments);
+    }
+    if (unmount->parsed()) {
+        return orvane::mount::RunUnmount(mountPoint);
+    }
+#endif
     return ShowHelp(app, helpTopic);
 }

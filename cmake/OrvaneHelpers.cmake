@@ -13,11 +13,16 @@ function(orvane_set_warnings target)
   endif()
 endfunction()
 
-# orvane_add_test(NAME source... [LIBS lib...]): a GoogleTest program registered with CTest.
+# orvane_add_test(NAME source... [LIBS lib...] [PROPERTIES name value...]): a GoogleTest program
+# registered with CTest; PROPERTIES are set on each of its tests.
 function(orvane_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   orvane_set_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvane_test_support GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  if(ARG_PROPERTIES)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${ARG_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  endif()
 endfunction()

@@ -42,4 +42,10 @@ inline std::int64_t DeclaredTotal(const ChunkHeader& header) {
            header.dataLength;
 }
 
+// True when `header` opens the FILE chunk of an entry that declares `size` bytes: only then do the
+// entry's bytes follow the header, whatever its other two lengths say.
+inline bool IsFileChunkOfSize(const ChunkHeader& header, std::int32_t size) {
+    return header.tag == tags::kFile && header.dataLength == size;
+}
+
 }  // namespace orvane

@@ -96,7 +96,7 @@ std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntrySink& sink) 
         return kExtractBadFileChunk;
     }
     const ChunkHeader header = DecodeChunkHeader(raw);
-    if (header.tag != tags::kFile || header.dataLength != entry.size) {
+    if (!IsFileChunkOfSize(header, entry.size)) {
         return kExtractBadFileChunk;
     }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark command: builds orvane and the benchmarks in build/bench (optimised), times
 # `orvane unpack` and `orvane list` against bsdtar, GNU tar and cp on the same generated files,
+# reading through `orvane mount` against archivemount and the unpacked folder,
 # runs the Open probe and the micro-benchmarks, and writes docs/performance.md from the figures.
 # Usage: tools/bench.sh [--scale default|small] [--runs N]
 #   default: the full workloads (a few GiB of scratch space under build/bench, about 10 minutes)
@@ -24,7 +25,7 @@ case "$scale" in
 esac
 
 tools/install-deps.sh build
-for tool in bsdtar tar cp; do
+for tool in bsdtar tar cp archivemount fusermount3 timeout; do
   command -v "$tool" >/dev/null || { echo "tools/bench.sh: $tool is missing; run tools/install-deps.sh all" >&2; exit 1; }
 done
 if [[ ! -e /usr/include/benchmark/benchmark.h ]]; then

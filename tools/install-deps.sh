@@ -3,8 +3,8 @@
 # Usage: tools/install-deps.sh [build|all]   (build: what building orvane needs; all: every test too)
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libutfcpp-dev libutf8proc-dev
-  help2man libdeflate-dev)
+build_packages=(cmake ninja-build g++ pkgconf libcli11-dev nlohmann-json3-dev libutfcpp-dev
+  libutf8proc-dev libdeflate-dev libfuse3-dev fuse3 help2man)
 test_packages=(
   libgtest-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
@@ -12,6 +12,7 @@ test_packages=(
   xvfb xdotool x11-utils xauth imagemagick fonts-nanum icoutils python3-pefile
   libarchive-tools shared-mime-info desktop-file-utils libxml2-utils
   dpkg-dev file lintian man-db bash-completion zsh
+  attr archivemount
 )
 
 wanted=("${build_packages[@]}")

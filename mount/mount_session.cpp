@@ -1,0 +1,75 @@
+// The FUSE session of one mount: mount, go to the background, serve, unmount.
+#include "mount_session.h"
+
+#include <unistd.h>
+
+#include "diagnostics.h"
+#include "exit_codes.h"
+#include "fuse_operations.h"
+
+namespace orvane::mount {
+
+namespace {
+
+// The options every mount gets: read-only, permissions checked by the kernel from our modes,
+// and a name that `mount` and /proc/self/mountinfo show ("fuse.orvane").
+constexpr const char* kMountOptions = "ro,default_permissions,fsname=orvane,subtype=orvane";
+
+fuse_session* NewSession(FilesystemContext& context) {
+    const char* arguments[] = {"orvane", "-o", kMountOptions};
+    fuse_args args = FUSE_ARGS_INIT(0, nullptr);
+    for (const char* argument : arguments) {
+        if (fuse_opt_add_arg(&args, argument) != 0) {
+            fuse_opt_free_args(&args);
+            return nullptr;
+        }
+    }
+    const fuse_lowlevel_ops& operations = ArchiveOperations();
+    fuse_session* session = fuse_session_new(&args, &operations, sizeof operations, &context);
+    fuse_opt_free_args(&args);
+    return session;
+}
+
+int Loop(fuse_session* session) {
+    fuse_loop_config* config = fuse_loop_cfg_create();
+    if (config == nullptr) {
+        return -1;
+    }
+    fuse_loop_cfg_set_clone_fd(config, 0);
+    const int result = fuse_session_loop_mt(session, config);
+    fuse_loop_cfg_destroy(config);
+    return result;
+}
+
+}  // namespace
+
+int Serve(const MountedArchive& archive, const std::string& mountPoint, bool foreground) {
+    FilesystemContext context{archive, getuid(), getgid(), {}};
+    fuse_session* session = NewSession(context);
+    if (session == nullptr) {
+        cli::PrintProblem(stderr, "cannot start a FUSE session", mountPoint);
+        return cli::kExitWarning;
+    }
+    if (fuse_session_mount(session, mountPoint.c_str()) != 0) {
+        fuse_session_destroy(session);
+        cli::PrintProblem(stderr, "cannot mount", mountPoint);
+        return cli::kExitWarning;
+    }
+    // Only now, with the mount in place, may the caller go on: the parent exits 0 here.
+    if (fuse_daemonize(foreground ? 1 : 0) != 0) {
+        fuse_session_unmount(session);
+        fuse_session_destroy(session);
+        cli::PrintProblem(stderr, "cannot go to the background", mountPoint);
+        return cli::kExitWarning;
+    }
+    int result = -1;
+    if (fuse_set_signal_handlers(session) == 0) {
+        result = Loop(session);  // a signal ends it with the signal's number
+        fuse_remove_signal_handlers(session);
+    }
+    fuse_session_unmount(session);
+    fuse_session_destroy(session);
+    return result >= 0 ? cli::kExitClean : cli::kExitWarning;
+}
+
+}  // namespace orvane::mount

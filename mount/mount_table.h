@@ -1,0 +1,17 @@
+// Which folders orvane mounts serve, from the kernel's mount table.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvane::mount {
+
+// True when the absolute path `folder` is the mount point of an orvane mount (type "fuse.orvane")
+// in /proc/self/mountinfo.
+bool IsOrvaneMount(std::string_view folder);
+
+// A mount point field of /proc/self/mountinfo with its octal escapes ("\040" for a space, and
+// tab, newline and backslash alike) turned back into bytes.
+std::string UnescapeMountField(std::string_view field);
+
+}  // namespace orvane::mount

@@ -1,0 +1,90 @@
+// An archive held open for a mount: one read-only descriptor, its folder tree and its attributes.
+#include "mounted_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "archive_checks.h"
+#include "archive_path.h"
+#include "diagnostics.h"
+
+namespace orvane::mount {
+
+MountedArchive::MountedArchive(int fd, MountTree tree, ExtendedAttributes rootAttributes)
+    : m_fd(fd), m_tree(std::move(tree)), m_rootAttributes(std::move(rootAttributes)) {}
+
+MountedArchive::~MountedArchive() { close(m_fd); }
+
+namespace {
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    int Release() { return std::exchange(fd, -1); }
+};
+
+std::unique_ptr<MountedArchive> Build(const CHv3Reader& reader, Descriptor& archive,
+                                      const struct stat& status) {
+    const UnixTime archiveTime{status.st_mtim.tv_sec,
+                               static_cast<std::uint32_t>(status.st_mtim.tv_nsec)};
+    std::vector<FileEntry> entries;
+    std::vector<TreeEntry> treeEntries;
+    entries.reserve(static_cast<std::size_t>(reader.GetEntryCount()));
+    for (int index = 0; index < reader.GetEntryCount(); ++index) {
+        entries.push_back(reader.GetEntry(index));
+    }
+    treeEntries.reserve(entries.size());
+    for (const FileEntry& entry : entries) {
+        treeEntries.push_back({.rawName = entry.name,
+                               .data = LocateEntryData(archive.fd, status.st_size, entry),
+                               .time = FileTimeToUnix(entry.mtime).value_or(archiveTime)});
+    }
+    MountTree tree = MountTree::Build(treeEntries, archiveTime);
+    return std::make_unique<MountedArchive>(archive.Release(), std::move(tree),
+                                            HeaderAttributes(reader));
+}
+
+}  // namespace
+
+std::unique_ptr<MountedArchive> LoadArchive(const std::string& argument) {
+    const std::optional<NativeString> path = cli::AbsoluteArchivePath(argument);
+    if (!path) {
+        cli::ReportUnusablePath(argument);
+        return nullptr;
+    }
+    // Non-blocking, so a pipe named like an archive cannot stall the open; read-only, never
+    // anything else.
+    Descriptor archive{open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+    struct stat status {};
+    if (archive.fd < 0 || fstat(archive.fd, &status) != 0) {
+        cli::PrintWarning(stderr, UnpackWarning::NotAnArchive, argument,
+                          std::error_code(errno, std::generic_category()));
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        cli::PrintWarning(
+            stderr, UnpackWarning::NotAnArchive, argument,
+            std::error_code(S_ISDIR(status.st_mode) ? EISDIR : 0, std::generic_category()));
+        return nullptr;
+    }
+    // The walk reads the very file the descriptor holds, even if it is renamed meanwhile.
+    const std::string content = "/proc/self/fd/" + std::to_string(archive.fd);
+    CHv3Reader reader;
+    // The name is judged as given (its extension), the bytes are read through the descriptor.
+    if (const std::optional<ArchiveRefusal> refusal =
+            orvane::OpenArchive(content, *SplitArchivePath(*path), reader)) {
+        cli::PrintWarning(stderr, refusal->warning, argument, refusal->reason);
+        return nullptr;
+    }
+    return Build(reader, archive, status);
+}
+
+}  // namespace orvane::mount
