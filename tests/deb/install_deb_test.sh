@@ -33,8 +33,8 @@ MANWIDTH=80 man orvane 2>/dev/null | grep -q 'EXIT STATUS' || fail "man orvane s
 completions=$(bash --norc -c '
     source /usr/share/bash-completion/bash_completion
     _completion_loader orvane
-    COMP_WORDS=(orvane u); COMP_CWORD=1; COMP_LINE="orvane u"; COMP_POINT=8
-    _orvane orvane u orvane
+    COMP_WORDS=(orvane unp); COMP_CWORD=1; COMP_LINE="orvane unp"; COMP_POINT=10
+    _orvane orvane unp orvane
     printf "%s\n" "${COMPREPLY[@]}"')
 [[ $completions == unpack ]] || fail "bash completion after install: $completions"
 [[ -f /usr/share/zsh/vendor-completions/_orvane ]] || fail "no zsh completion"

@@ -31,7 +31,9 @@ commands=$(section Subcommands)
 # typed line | the matches, one a line
 cases=(
     "orvane |$commands"
-    "orvane u|unpack"
+    "orvane u|unmount
+unpack"
+    "orvane unp|unpack"
     "orvane --|$(options_of)"
     "orvane unpack --|$(options_of unpack)"
     "orvane unpack -o |folder"
