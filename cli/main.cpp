@@ -1,4 +1,4 @@
-// orvane: unpacks HV3 archives and shows what they hold. Parses the command line, nothing more.
+// orvane: unpacks HV3 archives, shows what they hold, and packs new ones. Parses the command line, nothing more.
 #include <cstdio>
 #include <iostream>
 
@@ -10,6 +10,7 @@
 #ifdef ORVANE_WITH_MOUNT
 #include "mount_commands.h"
 #endif
+#include "pack_command.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int ShowHelp(const CLI::App& app, const std::string& topic) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Unpacks HV3 archives and shows what they hold.", "orvane"};
+    CLI::App app{"Unpacks HV3 archives, shows what they hold, and packs new ones.", "orvane"};
     app.set_version_flag("--version", "orvane " ORVANE_VERSION);
     app.require_subcommand(1);
 
@@ -90,6 +91,26 @@ int main(int argc, char** argv) {
     unpack->add_flag("--keep-times", unpackArguments.keepTimes,
                      "Give each file the modification time the archive records for it");
     unpack->add_option("PATH", unpackArguments.paths, "Archives to unpack, in order")->required();
+
+    PackArguments packArguments;
+    CLI::App* pack = app.add_subcommand(
+        "pack", "Pack files and folders into one archive: a folder's contents under names relative "
+                "to it, a file under its own name.");
+    pack->add_option("-o,--output", packArguments.output,
+                     "The archive to write (default, for one folder: FOLDER.hv3 beside it)")
+        ->option_text("ARCHIVE.hv3");
+    pack->add_option("--info", packArguments.infoFile,
+                     "Take the header record from FILE, the JSON that orvane info --json prints")
+        ->option_text("FILE.json");
+    for (std::size_t i = 0; i < kTextOptions.size(); ++i) {
+        pack->add_option(kTextOptions[i].option, packArguments.texts[i], kTextOptions[i].help)->option_text("TEXT");
+    }
+    pack->add_option("--mtime", packArguments.mtime,
+                     "Give every file and the archive this time, for reproducible archives "
+                     "(@SECONDS or YYYY-MM-DD[THH:MM:SS], UTC)")
+        ->option_text("TIME");
+    pack->add_flag("-q,--quiet", packArguments.quiet, "Show no progress bar");
+    pack->add_option("PATH", packArguments.paths, "Files and folders to pack")->required();
 
     std::string archive;
     bool json = false;
@@ -147,6 +168,9 @@ int main(int argc, char** argv) {
 
     if (unpack->parsed()) {
         return RunUnpack(unpackArguments);
+    }
+    if (pack->parsed()) {
+        return RunPack(packArguments);
     }
     if (list->parsed()) {
         return RunList(archive, json, longForm ? TableForm::Long : TableForm::Short);

@@ -61,7 +61,7 @@ bool IsDeviceDigit(char16_t unit) {
 }
 
 // Windows drops trailing dots and spaces, so ".. " or "..." could reach the parent folder.
-[[maybe_unused]] bool IsDotsAndSpaces(std::u16string_view component) {
+bool IsDotsAndSpaces(std::u16string_view component) {
     const std::size_t dots = static_cast<std::size_t>(
         std::count(component.begin(), component.end(), u'.'));
     return dots >= 2 && component.find_first_not_of(u". ") == component.npos;
@@ -89,7 +89,7 @@ std::u16string_view NameBeforeNul(std::u16string_view name) {
     return name.substr(0, name.find(u'\0'));
 }
 
-NameProblem JudgeEntryName(std::u16string_view name) {
+NameProblem JudgeEntryName(std::u16string_view name, NameRules rules) {
     if (name.empty()) {
         return NameProblem::Empty;
     }
@@ -102,19 +102,17 @@ NameProblem JudgeEntryName(std::u16string_view name) {
     if (AnyComponent(name, [](std::u16string_view component) { return component == u".."; })) {
         return NameProblem::ParentFolder;
     }
-#ifdef _WIN32
-    if (AnyComponent(name, IsDotsAndSpaces)) {
+    if (rules == NameRules::kWindows && AnyComponent(name, IsDotsAndSpaces)) {
         return NameProblem::DotsAndSpaces;
     }
-    if (AnyComponent(name, IsWindowsDeviceName)) {
+    if (rules == NameRules::kWindows && AnyComponent(name, IsWindowsDeviceName)) {
         return NameProblem::WindowsDevice;
     }
-#endif
     return NameProblem::None;
 }
 
-bool IsSafeEntryName(std::u16string_view name) {
-    return JudgeEntryName(name) == NameProblem::None;
+bool IsSafeEntryName(std::u16string_view name, NameRules rules) {
+    return JudgeEntryName(name, rules) == NameProblem::None;
 }
 
 bool IsWindowsDeviceName(std::u16string_view component) {

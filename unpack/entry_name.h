@@ -11,6 +11,15 @@ namespace orvane {
 // The name up to its first NUL unit; the whole name when it holds none.
 std::u16string_view NameBeforeNul(std::u16string_view name);
 
+// Which platform's rules a name is judged by: the build's own, or another's (a writer judges
+// the names it stores by every platform's rules).
+enum class NameRules { kPosix, kWindows };
+#ifdef _WIN32
+inline constexpr NameRules kNativeNameRules = NameRules::kWindows;
+#else
+inline constexpr NameRules kNativeNameRules = NameRules::kPosix;
+#endif
+
 // Why a name is not written; None for a safe one.
 enum class NameProblem {
     None,
@@ -18,16 +27,16 @@ enum class NameProblem {
     Absolute,       // starts with a separator
     Colon,          // a drive or a data stream
     ParentFolder,   // a ".." component
-    DotsAndSpaces,  // Windows only: a component Windows trims to ".." ("...", ".. ")
-    WindowsDevice,  // Windows only: a component Windows opens as a device (IsWindowsDeviceName)
+    DotsAndSpaces,  // Windows rules: a component Windows trims to ".." ("...", ".. ")
+    WindowsDevice,  // Windows rules: a component Windows opens as a device (IsWindowsDeviceName)
 };
 
 // Judges a name that could lead outside the output folder, in the order of the enumeration.
 // Both '\' and '/' separate components.
-NameProblem JudgeEntryName(std::u16string_view name);
+NameProblem JudgeEntryName(std::u16string_view name, NameRules rules = kNativeNameRules);
 
-// JudgeEntryName(name) == NameProblem::None.
-bool IsSafeEntryName(std::u16string_view name);
+// JudgeEntryName(name, rules) == NameProblem::None.
+bool IsSafeEntryName(std::u16string_view name, NameRules rules = kNativeNameRules);
 
 // True when Windows opens a device, not a file, for this one path component: CON, PRN, AUX, NUL,
 // COM0-COM9, LPT0-LPT9 (also with the superscript digits 1, 2, 3), CONIN$ and CONOUT$, in any

@@ -80,8 +80,15 @@ public:
     // Waits until `path` exists; false when the program ended, or failed to get there in a
     // minute, first.
     bool WaitForFile(const std::filesystem::path& path) {
+        return WaitUntil([&path] { return std::filesystem::exists(path); });
+    }
+
+    // Waits until `reached` says so; false when the program ended, or failed to get there in a
+    // minute, first.
+    template <typename Condition>
+    bool WaitUntil(Condition reached) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!std::filesystem::exists(path)) {
+        while (!reached()) {
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_status = status;

@@ -96,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{u"\\x", false}, NameCase{u"/x", false}, NameCase{u"\\\\server\\share", false},
                       NameCase{u"C:x", false}, NameCase{u"a:b", false}, NameCase{u"x:", false}));
 
+// A writer judges the names it stores by both platforms' rules, whichever it runs on.
+TEST(EntryNameRules, EachPlatformsRulesHoldOnEveryPlatform) {
+    struct Case {
+        const char16_t* name;
+        bool posix;
+        bool windows;
+    } cases[] = {{u"a.txt", true, true},     {u"CON", true, false},     {u"sub\\nul.txt", true, false},
+                 {u"...", true, false},      {u"a\\.. \\b", true, false}, {u"..\\x", false, false},
+                 {u"a:b", false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSafeEntryName(c.name, NameRules::kPosix), c.posix);
+        EXPECT_EQ(IsSafeEntryName(c.name, NameRules::kWindows), c.windows);
+        EXPECT_EQ(IsSafeEntryName(c.name), kNativeNameRules == NameRules::kPosix ? c.posix : c.windows);
+    }
+}
+
 TEST(EntryNameText, StopsAtTheFirstNul) {
     EXPECT_EQ(NameBeforeNul(std::u16string(u"a.txt\0..\\x", 10)), u"a.txt");
     EXPECT_EQ(NameBeforeNul(std::u16string(u"\0a", 2)), u"");

@@ -1,0 +1,43 @@
+// orvane pack: files and folders into one archive.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pack_header.h"
+
+namespace orvane::cli {
+
+struct PackArguments {
+    std::vector<std::string> paths;
+    std::optional<std::string> output;    // -o ARCHIVE.hv3
+    std::optional<std::string> infoFile;  // --info FILE.json
+    // --title, --isbn, ... in the header record's order; override the --info document.
+    std::array<std::optional<std::string>, kTextFieldCount> texts;
+    std::optional<std::string> mtime;  // --mtime: every file's and the archive's time
+    bool quiet = false;
+};
+
+// The per-field options, in the header record's order: option name, JSON key, help text.
+struct TextOption {
+    const char* option;
+    const char* help;
+};
+inline constexpr std::array<TextOption, kTextFieldCount> kTextOptions = {{
+    {"--title", "Title (TITL)"},
+    {"--isbn", "ISBN (ISBN)"},
+    {"--writer", "Writer (WRTR)"},
+    {"--publisher", "Publisher (PUBL)"},
+    {"--date", "Date, as text (DATE)"},
+    {"--genre", "Genre (GENR)"},
+    {"--copyright", "Copyright (COPY)"},
+    {"--link", "Link (LINK)"},
+    {"--maker", "Maker (MAKR)"},
+    {"--comment", "Comment (COMT)"},
+}};
+
+int RunPack(const PackArguments& arguments);
+
+}  // namespace orvane::cli

@@ -1,0 +1,164 @@
+// Finding the files `orvane pack` stores: each path given, folders walked, names judged, in the
+// order the archive keeps them.
+#include "pack_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "hv3_writer.h"
+#include "pack_names.h"
+
+namespace orvane::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Selector {
+public:
+    Selector(const fs::path& archive, PackSelection& selection) : m_selection(selection) {
+        struct stat info {};
+        m_archiveExists = stat(archive.c_str(), &info) == 0;
+        m_archiveDevice = info.st_dev;
+        m_archiveInode = info.st_ino;
+    }
+
+    void AddPath(const std::string& argument) {
+        struct stat info {};
+        if (stat(argument.c_str(), &info) != 0) {
+            Problem(argument, std::strerror(errno));
+            return;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            WalkFolder(argument, {});
+            return;
+        }
+        // A file given by name is stored under its own name, wherever it lies.
+        const fs::path path(argument);
+        const ComponentText component = StoredComponent(path.filename().native());
+        if (component.problem) {
+            Problem(argument, *component.problem);
+            return;
+        }
+        AddFile(path, {component.text}, info);
+    }
+
+private:
+    void Problem(const fs::path& path, std::string reason) {
+        m_selection.problems.push_back({path.native(), std::move(reason)});
+    }
+
+    // The folder's entries, sorted later with the rest; sub-folders are walked in turn.
+    void WalkFolder(const fs::path& root, std::vector<std::u16string> prefix) {
+        std::vector<std::pair<fs::path, std::vector<std::u16string>>> pending{{root, prefix}};
+        while (!pending.empty()) {
+            auto [folder, components] = std::move(pending.back());
+            pending.pop_back();
+            std::error_code error;
+            fs::directory_iterator it(folder, error);
+            if (error) {
+                Problem(folder, error.message());
+                continue;
+            }
+            bool empty = true;
+            for (; it != fs::directory_iterator(); it.increment(error)) {
+                empty = false;
+                const fs::path path = it->path();
+                const ComponentText component = StoredComponent(path.filename().native());
+                if (component.problem) {
+                    Problem(path, *component.problem);
+                    continue;
+                }
+                std::vector<std::u16string> name = components;
+                name.push_back(component.text);
+                AddEntry(path, std::move(name), pending);
+            }
+            if (error) {
+                Problem(folder, error.message());
+            }
+            if (empty) {
+                m_selection.emptyFolders.push_back(folder.native());
+            }
+        }
+    }
+
+    template <typename Pending>
+    void AddEntry(const fs::path& path, std::vector<std::u16string> name, Pending& pending) {
+        struct stat link {};
+        struct stat info {};
+        if (lstat(path.c_str(), &link) != 0 || stat(path.c_str(), &info) != 0) {
+            Problem(path, S_ISLNK(link.st_mode) ? "a symbolic link that points nowhere" : std::strerror(errno));
+        } else if (S_ISDIR(info.st_mode) && S_ISLNK(link.st_mode)) {
+            Problem(path, "a symbolic link to a folder, which is not followed");
+        } else if (S_ISDIR(info.st_mode)) {
+            pending.push_back({path, std::move(name)});
+        } else {
+            AddFile(path, std::move(name), info);
+        }
+    }
+
+    void AddFile(const fs::path& path, std::vector<std::u16string> components, const struct stat& info) {
+        if (!S_ISREG(info.st_mode)) {
+            Problem(path, "not a regular file (a pipe, a socket or a device)");
+            return;
+        }
+        if (m_archiveExists && info.st_dev == m_archiveDevice && info.st_ino == m_archiveInode) {
+            return;  // the archive being replaced never goes into itself
+        }
+        const std::u16string name = JoinStoredName(components);
+        if (const auto problem = StoredNameProblem(name)) {
+            Problem(path, *problem);
+            return;
+        }
+        if (static_cast<std::uint64_t>(info.st_size) > static_cast<std::uint64_t>(writer::kMaxArchiveLength)) {
+            Problem(path, "larger than 2147483647 bytes, the most an archive entry can hold");
+            return;
+        }
+        m_selection.files.push_back({path, name, static_cast<std::uint64_t>(info.st_size), info.st_mtim.tv_sec,
+                                     static_cast<std::uint32_t>(info.st_mtim.tv_nsec)});
+    }
+
+    PackSelection& m_selection;
+    bool m_archiveExists = false;
+    dev_t m_archiveDevice = 0;
+    ino_t m_archiveInode = 0;
+};
+
+// After sorting, a name equal to the one before it, or one that needs a folder where the one
+// before it is a file ("a" then "a\b"), could not both come back out.
+void FindClashes(PackSelection& selection) {
+    const std::vector<PackFile>& files = selection.files;
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        const std::u16string& before = files[i - 1].name;
+        const std::u16string& name = files[i].name;
+        if (name == before) {
+            selection.problems.push_back({files[i].source.native(),
+                                          "stored under the same name as " + files[i - 1].source.native()});
+        } else if (name.size() > before.size() && name.compare(0, before.size(), before) == 0 &&
+                   name[before.size()] == u'\\') {
+            selection.problems.push_back({files[i].source.native(),
+                                          "needs a folder where " + files[i - 1].source.native() +
+                                              " is stored as a file"});
+        }
+    }
+}
+
+}  // namespace
+
+PackSelection SelectFiles(const std::vector<std::string>& paths, const fs::path& archive) {
+    PackSelection selection;
+    Selector selector(archive, selection);
+    for (const std::string& path : paths) {
+        selector.AddPath(path);
+    }
+    std::sort(selection.files.begin(), selection.files.end(),
+              [](const PackFile& a, const PackFile& b) { return StoredNameLess(a.name, b.name); });
+    FindClashes(selection);
+    return selection;
+}
+
+}  // namespace orvane::cli

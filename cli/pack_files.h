@@ -1,0 +1,38 @@
+// Finding the files `orvane pack` stores: each path given, folders walked, names judged, in the
+// order the archive keeps them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvane::cli {
+
+struct PackFile {
+    std::filesystem::path source;  // where the bytes are read
+    std::u16string name;           // the stored name, components joined with '\'
+    std::uint64_t size = 0;
+    std::int64_t mtimeSeconds = 0;  // the modification time, since 1970 (UTC)
+    std::uint32_t mtimeNanoseconds = 0;
+};
+
+// A file that cannot be stored, named as the user would find it, with the reason.
+struct PackProblem {
+    std::string path;
+    std::string reason;
+};
+
+struct PackSelection {
+    std::vector<PackFile> files;          // sorted by stored name
+    std::vector<PackProblem> problems;    // nothing is packed while there is one
+    std::vector<std::string> emptyFolders;  // not stored: archives hold files only
+};
+
+// A folder's contents are stored relative to it, a file under its own name. Symbolic links to
+// files are stored as the files they point at; anything else that is not a file or a folder is
+// a problem, as is a name unpack would not write back, a file too large for the format, and two
+// files that would share a name. `archive` (the output) is passed over if it lies in a folder.
+PackSelection SelectFiles(const std::vector<std::string>& paths, const std::filesystem::path& archive);
+
+}  // namespace orvane::cli

@@ -1,0 +1,120 @@
+// The header record `orvane pack` writes: from the JSON `orvane info --json` prints, from the
+// per-field options, and from defaults for whatever neither gives.
+#include "pack_header.h"
+
+#include <iterator>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+#include <utf8.h>
+
+#include "header_fields.h"
+#include "hex_text.h"
+
+namespace orvane::cli {
+
+namespace {
+
+using writer::Bytes;
+
+std::optional<std::string> TakeInt32(const nlohmann::json& value, const char* key, std::int32_t& field) {
+    if (!value.is_number_integer() || value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+        value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
+        return std::string("\"") + key + "\" must be a whole number that fits in 32 signed bits";
+    }
+    field = static_cast<std::int32_t>(value.get<std::int64_t>());
+    return std::nullopt;
+}
+
+template <std::size_t N>
+std::optional<std::string> TakeHex(const nlohmann::json& value, const char* key, std::array<unsigned char, N>& field) {
+    const auto bytes = value.is_string() ? ParseHex<N>(value.get<std::string>()) : std::nullopt;
+    if (!bytes) {
+        return std::string("\"") + key + "\" must be " + std::to_string(2 * N) + " hexadecimal digits";
+    }
+    field = *bytes;
+    return std::nullopt;
+}
+
+std::optional<std::string> TakeText(const nlohmann::json& value, const char* key, std::u16string& field) {
+    if (!value.is_string()) {
+        return std::string("\"") + key + "\" must be a text";
+    }
+    const std::string utf8 = value.get<std::string>();
+    field.clear();
+    utf8::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(field));
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyField(const std::string& key, const nlohmann::json& value, PackHeader& header) {
+    if (key == "vers") {
+        return TakeInt32(value, "vers", header.vers);
+    }
+    if (key == "fsiz") {
+        std::int32_t ignored = 0;
+        return TakeInt32(value, "fsiz", ignored);
+    }
+    if (key == "dire") {
+        return TakeInt32(value, "dire", header.dire);
+    }
+    if (key == "guid") {
+        return TakeHex(value, "guid", header.guid);
+    }
+    if (key == "uuid") {
+        return TakeHex(value, "uuid", header.uuid);
+    }
+    if (key == "ftim") {
+        FileTimeBytes ftim{};
+        auto problem = TakeHex(value, "ftim", ftim);
+        header.ftim = ftim;
+        return problem;
+    }
+    for (std::size_t i = 0; i < kHeaderTextFields.size(); ++i) {
+        if (key == kHeaderTextFields[i].key) {
+            return TakeText(value, kHeaderTextFields[i].key, header.texts[i]);
+        }
+    }
+    return "unknown key \"" + key + "\"";
+}
+
+template <std::size_t N>
+Bytes Raw(const std::array<unsigned char, N>& bytes) {
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::optional<std::string> ApplyInfoJson(const std::string& document, PackHeader& header) {
+    const nlohmann::json parsed = nlohmann::json::parse(document, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        return "not a JSON object like the one orvane info --json prints";
+    }
+    for (const auto& [key, value] : parsed.items()) {
+        if (auto problem = ApplyField(key, value, header)) {
+            return problem;
+        }
+    }
+    return std::nullopt;
+}
+
+Bytes RootAttributes(const PackHeader& header, std::int32_t archiveLength) {
+    Bytes out = writer::Record(tags::kVers, writer::Int32Value(header.vers));
+    writer::Append(out, writer::Record(tags::kFsiz, writer::Int32Value(archiveLength)));
+    return out;
+}
+
+Bytes HeadAttributes(const PackHeader& header, const FileTimeBytes& packingTime) {
+    static constexpr TagCode kTextTags[kTextFieldCount] = {tags::kTitl, tags::kIsbn, tags::kWrtr, tags::kPubl,
+                                                           tags::kDate, tags::kGenr, tags::kCopy, tags::kLink,
+                                                           tags::kMakr, tags::kComt};
+    Bytes out = writer::Record(tags::kGuid, Raw(header.guid));
+    writer::Append(out, writer::Record(tags::kUuid, Raw(header.uuid)));
+    writer::Append(out, writer::Record(tags::kDire, writer::Int32Value(header.dire)));
+    writer::Append(out, writer::Record(tags::kFtim, Raw(header.ftim.value_or(packingTime))));
+    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
+        writer::Append(out, writer::Record(kTextTags[i], writer::TextValue(header.texts[i])));
+    }
+    return out;
+}
+
+}  // namespace orvane::cli

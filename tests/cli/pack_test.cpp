@@ -1,0 +1,439 @@
+// orvane pack end to end: real trees on disk packed by the built program, read back, refused,
+// repeated, and failing part way without leaving anything behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include <map>
+
+#include "background_program.h"
+#include "hv3_reader.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "test_archives.h"
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFixedTime = "2024-03-15T09:00:00Z";
+
+// A tree to pack: relative path (UTF-8, '/' between folders) and content.
+using Tree = std::map<std::string, Bytes>;
+
+class PackTest : public ::testing::Test {
+protected:
+    ProgramResult Run(const std::vector<std::string>& arguments) {
+        return RunProgram(ORVANE_PROGRAM, arguments, m_dir.path());
+    }
+    fs::path Dir() const { return m_dir.path(); }
+
+    void MakeTree(const fs::path& root, const Tree& tree) {
+        fs::create_directories(root);
+        for (const auto& [name, bytes] : tree) {
+            const fs::path path = root / fs::path(std::u8string(name.begin(), name.end()));
+            fs::create_directories(path.parent_path());
+            WriteFile(path, bytes);
+        }
+    }
+
+    // Every entry of `archive` by its stored name (as UTF-8, '\' kept), with its extracted bytes.
+    std::map<std::u16string, Bytes> ReadBack(const fs::path& archive) {
+        CHv3Reader reader;
+        std::map<std::u16string, Bytes> entries;
+        EXPECT_EQ(reader.Open(archive), 0) << archive;
+        TempDir scratch;
+        for (int i = 0; i < reader.GetEntryCount(); ++i) {
+            const fs::path out = scratch / "extracted";
+            EXPECT_EQ(reader.ExtractEntry(out, static_cast<std::uint32_t>(i)), 0);
+            entries[reader.GetEntry(i).name] = ReadFile(out);
+        }
+        return entries;
+    }
+
+    // Nothing but `expected` in the folder: no temporary file, no archive that should not be.
+    void ExpectOnly(const fs::path& folder, std::vector<std::string> expected) {
+        std::vector<std::string> found;
+        for (const auto& item : fs::directory_iterator(folder)) {
+            found.push_back(item.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
+    }
+
+private:
+    TempDir m_dir;
+};
+
+std::u16string StoredName(std::string_view utf8) {
+    std::u16string name = fs::path(std::u8string(utf8.begin(), utf8.end())).u16string();
+    std::replace(name.begin(), name.end(), u'/', u'\\');
+    return name;
+}
+
+struct RoundTripCase {
+    const char* label;
+    Tree tree;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class PackRoundTripTest : public PackTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(PackRoundTripTest, EveryFileComesBackUnderItsNameWithItsBytes) {
+    const RoundTripCase& c = GetParam();
+    MakeTree(Dir() / "book", c.tree);
+    const ProgramResult result = Run({"pack", "-q", "book"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    std::map<std::u16string, Bytes> expected;
+    for (const auto& [name, bytes] : c.tree) {
+        expected[StoredName(name)] = bytes;
+    }
+    EXPECT_EQ(ReadBack(Dir() / "book.hv3"), expected);
+    ExpectOnly(Dir(), {"book", "book.hv3"});
+}
+
+std::string DeepName() {
+    std::string name;
+    for (int level = 0; level < 40; ++level) {
+        name += "level" + std::to_string(level) + "/";
+    }
+    return name + "bottom.txt";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, PackRoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"empty_files", {{"empty", {}}, {"sub/also empty", {}}}},
+        RoundTripCase{"block_sizes", {{"0", {}}, {"4096", Pattern(4096)}, {"4097", Pattern(4097, 2)},
+                                      {"big", Pattern(700 * 1024, 3)}}},
+        RoundTripCase{"korean_and_non_bmp_names",
+                      {{"한글 이름.txt", AsciiBytes("a")}, {"폴더/😀 웃음.txt", AsciiBytes("b")},
+                       {"𝄞/音楽.mp3", Pattern(10)}}},
+        RoundTripCase{"deep_folders", {{DeepName(), AsciiBytes("deep")}, {"level0/side.txt", AsciiBytes("s")}}},
+        RoundTripCase{"names_near_the_separator_in_sort_order",
+                      {{"a.txt", AsciiBytes("1")}, {"a/b", AsciiBytes("2")}, {"a-b", AsciiBytes("3")},
+                       {"A", AsciiBytes("4")}}}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.label); });
+
+TEST_F(PackTest, EntriesAreInSortedOrderWithChecksumsAndTimes) {
+    MakeTree(Dir() / "book", {{"b/z", AsciiBytes("z")}, {"a", AsciiBytes("hello")}, {"b.txt", {}}});
+    ASSERT_EQ(Run({"pack", "book", "--mtime", kFixedTime}).exitStatus, 0);
+    CHv3Reader reader;
+    ASSERT_EQ(reader.Open(Dir() / "book.hv3"), 0);
+    ASSERT_EQ(reader.GetEntryCount(), 3);
+    const std::u16string names[] = {u"a", u"b\\z", u"b.txt"};
+    const std::uint32_t crcs[] = {0x3610A686u, 0x62D277AFu, 0u};  // CRC-32 of "hello", "z", ""
+    const FileTimeBytes time = {0x00, 0xE8, 0x02, 0x29, 0xB7, 0x76, 0xDA, 0x01};  // kFixedTime
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(reader.GetEntry(i).name, names[i]);
+        EXPECT_EQ(reader.GetEntry(i).crc, crcs[i]) << i;
+        EXPECT_EQ(reader.GetEntry(i).mtime, time) << i;
+    }
+    EXPECT_EQ(reader.Ftim(), time);
+    EXPECT_EQ(reader.Fsiz(), static_cast<std::int32_t>(fs::file_size(Dir() / "book.hv3")));
+}
+
+TEST_F(PackTest, AFileKeepsItsModificationTimeWithoutMtime) {
+    MakeTree(Dir() / "book", {{"a", AsciiBytes("x")}});
+    const struct timespec times[2] = {{1710493200, 0}, {1710493200, 123456700}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (Dir() / "book" / "a").c_str(), times, 0), 0);
+    ASSERT_EQ(Run({"pack", "book"}).exitStatus, 0);
+    CHv3Reader reader;
+    ASSERT_EQ(reader.Open(Dir() / "book.hv3"), 0);
+    EXPECT_EQ(reader.GetEntry(0).mtime, UnixToFileTime({1710493200, 123456700}));
+}
+
+TEST_F(PackTest, FilesAndFoldersTogetherAndAFileUnderItsOwnName) {
+    MakeTree(Dir() / "in", {{"one/x.txt", AsciiBytes("x")}, {"two.txt", AsciiBytes("2")}});
+    const ProgramResult result = Run({"pack", "-o", "out.HV3", "in/one", "in/two.txt"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(ReadBack(Dir() / "out.HV3"),
+              (std::map<std::u16string, Bytes>{{u"x.txt", AsciiBytes("x")}, {u"two.txt", AsciiBytes("2")}}));
+}
+
+TEST_F(PackTest, TwoPacksOfTheSameTreeAreByteIdentical) {
+    const Tree tree = {{"z", Pattern(5000)}, {"a/b", AsciiBytes("b")}, {"m", {}}};
+    MakeTree(Dir() / "first", tree);
+    // The same files made in the opposite order, so the folder lists them differently.
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        MakeTree(Dir() / "second", {*it});
+    }
+    for (const char* folder : {"first", "second"}) {
+        const ProgramResult result = Run({"pack", folder, "--mtime", kFixedTime, "--title", "제목"});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+    }
+    EXPECT_EQ(ReadFile(Dir() / "first.hv3"), ReadFile(Dir() / "second.hv3"));
+}
+
+TEST_F(PackTest, InfoJsonSurvivesAPackOfItsOwnOutput) {
+    MakeTree(Dir() / "book", {{"a.txt", AsciiBytes("a")}});
+    ASSERT_EQ(Run({"pack", "book", "--title", "봄날의 기록", "--writer", "김하늘", "--comment",
+                   "\"quoted\" \\ text", "--mtime", kFixedTime})
+                  .exitStatus,
+              0);
+    const ProgramResult first = Run({"info", "--json", "book.hv3"});
+    ASSERT_EQ(first.exitStatus, 0);
+    WriteFile(Dir() / "info.json", AsciiBytes(first.out));
+    fs::rename(Dir() / "book.hv3", Dir() / "old.hv3");
+
+    const ProgramResult packed = Run({"pack", "book", "--info", "info.json"});
+    ASSERT_EQ(packed.exitStatus, 0) << packed.err;
+    EXPECT_EQ(Run({"info", "--json", "book.hv3"}).out, first.out);
+
+    // An option overrides the document's field; the rest stays.
+    ASSERT_EQ(Run({"pack", "-o", "edited.hv3", "book", "--info", "info.json", "--isbn", "979-11"}).exitStatus, 0);
+    const std::string edited = Run({"info", "book.hv3"}).out;
+    EXPECT_NE(Run({"info", "edited.hv3"}).out.find("979-11"), std::string::npos);
+    EXPECT_NE(edited.find("봄날의 기록"), std::string::npos);
+}
+
+struct BadInfoCase {
+    const char* label;
+    const char* document;
+    const char* reason;
+};
+
+TEST_F(PackTest, AHeaderRecordThatIsNotOneIsRefused) {
+    MakeTree(Dir() / "book", {{"a", {}}});
+    const BadInfoCase cases[] = {
+        {"not_json", "{", "not a JSON object"},
+        {"array", "[1]", "not a JSON object"},
+        {"unknown_key", R"({"title":"x"})", "unknown key \"title\""},
+        {"vers_too_large", R"({"vers":4294967296})", "\"vers\" must be a whole number"},
+        {"vers_text", R"({"vers":"3"})", "\"vers\" must be a whole number"},
+        {"guid_short", R"({"guid":"00"})", "\"guid\" must be 20 hexadecimal digits"},
+        {"ftim_not_hex", R"({"ftim":"zz00000000000000"})", "\"ftim\" must be 16 hexadecimal digits"},
+        {"text_number", R"({"titl":3})", "\"titl\" must be a text"},
+    };
+    for (const BadInfoCase& c : cases) {
+        WriteFile(Dir() / "info.json", AsciiBytes(c.document));
+        const ProgramResult result = Run({"pack", "book", "--info", "info.json"});
+        EXPECT_EQ(result.exitStatus, 1) << c.label;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.label << ": " << result.err;
+        EXPECT_NE(result.err.find("info.json"), std::string::npos) << c.label;
+        ExpectOnly(Dir(), {"book", "info.json"});
+    }
+}
+
+struct RefusedCase {
+    const char* label;
+    std::string name;  // file name bytes inside the packed folder
+    const char* reason;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class PackRefusedNameTest : public PackTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+// Nothing is written, and the line names the file and why, so it can be renamed.
+TEST_P(PackRefusedNameTest, NamesUnpackWouldNotWriteBackStopThePack) {
+    const RefusedCase& c = GetParam();
+    MakeTree(Dir() / "book", {{"good.txt", AsciiBytes("g")}});
+    WriteFile(Dir() / "book" / c.name, AsciiBytes("x"));
+    const ProgramResult result = Run({"pack", "book"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("book/"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("no archive written"), std::string::npos) << result.err;
+    ExpectOnly(Dir(), {"book"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PackRefusedNameTest,
+    ::testing::Values(RefusedCase{"backslash", "a\\b.txt", "folder separator"},
+                      RefusedCase{"colon", "a:b", "':'"},
+                      RefusedCase{"device", "CON", "device name"},
+                      RefusedCase{"device_with_extension", "nul.txt", "device name"},
+                      RefusedCase{"device_superscript", "COM\xC2\xB9", "device name"},
+                      RefusedCase{"question_mark", "why?", "Windows cannot store"},
+                      RefusedCase{"control", "tab\there", "Windows cannot store"},
+                      RefusedCase{"trailing_dot", "name.", "dot or a space"},
+                      RefusedCase{"trailing_space", "name ", "dot or a space"},
+                      RefusedCase{"not_utf8", "caf\xE9", "not valid UTF-8"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+
+TEST_F(PackTest, WhatIsNotAFileIsRefusedAndLinksToFilesAreFollowed) {
+    MakeTree(Dir() / "book", {{"real.txt", AsciiBytes("real")}});
+    ASSERT_EQ(mkfifo((Dir() / "book" / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/nonexistent/target", Dir() / "book" / "dangling");
+    fs::create_directory_symlink(Dir(), Dir() / "book" / "loop");
+    const ProgramResult refused = Run({"pack", "book"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    for (const char* expected : {"book/pipe", "not a regular file", "book/dangling", "points nowhere",
+                                 "book/loop", "link to a folder"}) {
+        EXPECT_NE(refused.err.find(expected), std::string::npos) << expected << "\n" << refused.err;
+    }
+    ExpectOnly(Dir(), {"book"});
+
+    fs::remove(Dir() / "book" / "pipe");
+    fs::remove(Dir() / "book" / "dangling");
+    fs::remove(Dir() / "book" / "loop");
+    fs::create_symlink("real.txt", Dir() / "book" / "link.txt");
+    ASSERT_EQ(Run({"pack", "book"}).exitStatus, 0);
+    EXPECT_EQ(ReadBack(Dir() / "book.hv3"),
+              (std::map<std::u16string, Bytes>{{u"link.txt", AsciiBytes("real")}, {u"real.txt", AsciiBytes("real")}}));
+}
+
+TEST_F(PackTest, TwoFilesUnderOneNameOrAFileWhereAFolderGoesAreRefused) {
+    MakeTree(Dir(), {{"one/x", AsciiBytes("1")}, {"two/x", AsciiBytes("2")}, {"three/x/y", AsciiBytes("3")}});
+    const ProgramResult same = Run({"pack", "-o", "a.hv3", "one", "two"});
+    EXPECT_EQ(same.exitStatus, 1);
+    EXPECT_NE(same.err.find("same name as one/x"), std::string::npos) << same.err;
+    const ProgramResult folder = Run({"pack", "-o", "a.hv3", "one", "three"});
+    EXPECT_EQ(folder.exitStatus, 1);
+    EXPECT_NE(folder.err.find("stored as a file"), std::string::npos) << folder.err;
+    EXPECT_FALSE(fs::exists(Dir() / "a.hv3"));
+}
+
+TEST_F(PackTest, EmptyFoldersAreNamedSinceTheyAreNotStored) {
+    MakeTree(Dir() / "book", {{"a", AsciiBytes("a")}});
+    fs::create_directories(Dir() / "book" / "hollow" / "inner");
+    const ProgramResult result = Run({"pack", "book"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("empty folder, not stored"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("book/hollow/inner"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadBack(Dir() / "book.hv3").size(), 1u);
+}
+
+TEST_F(PackTest, UsageErrorsWriteNothing) {
+    MakeTree(Dir() / "book", {{"a", AsciiBytes("a")}});
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"pack", "-o", "book.zip", "book"}, "must end in .hv3"},
+        {{"pack", "-o", ".hv3", "book"}, "must end in .hv3"},
+        {{"pack", "book/a"}, "name the archive with -o"},
+        {{"pack", "book", "book"}, "name the archive with -o"},
+        {{"pack", "book", "--mtime", "yesterday"}, "--mtime takes"},
+        {{"pack", "book", "--mtime", "2024-02-30"}, "--mtime takes"},
+        {{"pack", "book", "--title", "\xFF"}, "not valid UTF-8"},
+        {{"pack"}, "PATH is required"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult result = Run(c.arguments);
+        EXPECT_EQ(result.exitStatus, 2) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        ExpectOnly(Dir(), {"book"});
+    }
+}
+
+TEST_F(PackTest, MissingInputsAndFoldersAreReportedWithTheReason) {
+    MakeTree(Dir() / "book", {{"a", AsciiBytes("a")}});
+    const ProgramResult missingInput = Run({"pack", "absent"});
+    EXPECT_EQ(missingInput.exitStatus, 1);
+    EXPECT_NE(missingInput.err.find("No such file or directory: absent"), std::string::npos) << missingInput.err;
+    const ProgramResult missingFolder = Run({"pack", "-o", "nowhere/a.hv3", "book"});
+    EXPECT_EQ(missingFolder.exitStatus, 1);
+    EXPECT_NE(missingFolder.err.find("cannot create the archive (No such file or directory)"), std::string::npos)
+        << missingFolder.err;
+    ExpectOnly(Dir(), {"book"});
+}
+
+TEST_F(PackTest, FilesAndArchivesBeyondTheSigned32BitRangeAreRefused) {
+    fs::create_directories(Dir() / "huge");
+    // Sparse files: nothing is read or written before the sizes are refused.
+    WriteFile(Dir() / "huge" / "over", {});
+    fs::resize_file(Dir() / "huge" / "over", 0x80000000ULL);
+    const ProgramResult one = Run({"pack", "huge"});
+    EXPECT_EQ(one.exitStatus, 1);
+    EXPECT_NE(one.err.find("larger than 2147483647 bytes"), std::string::npos) << one.err;
+    EXPECT_NE(one.err.find("huge/over"), std::string::npos) << one.err;
+
+    fs::resize_file(Dir() / "huge" / "over", 0x40000000ULL);
+    WriteFile(Dir() / "huge" / "second", {});
+    fs::resize_file(Dir() / "huge" / "second", 0x40000000ULL);
+    const ProgramResult both = Run({"pack", "huge"});
+    EXPECT_EQ(both.exitStatus, 1);
+    EXPECT_NE(both.err.find("more than the 2147483647 an archive can hold"), std::string::npos) << both.err;
+    ExpectOnly(Dir(), {"huge"});
+}
+
+TEST_F(PackTest, AnArchiveInsideThePackedFolderIsReplacedNotPackedIntoItself) {
+    MakeTree(Dir() / "book", {{"a", AsciiBytes("a")}, {"book.hv3", AsciiBytes("old archive")}});
+    ASSERT_EQ(Run({"pack", "-o", "book/book.hv3", "book"}).exitStatus, 0);
+    EXPECT_EQ(ReadBack(Dir() / "book" / "book.hv3"), (std::map<std::u16string, Bytes>{{u"a", AsciiBytes("a")}}));
+}
+
+// A write that fails part way (here the file size limit, as a full disk would) leaves the old
+// archive as it was and no temporary file.
+TEST_F(PackTest, AFailedWriteLeavesTheOldArchiveAndNoTemporaryFile) {
+    MakeTree(Dir() / "book", {{"big", Pattern(200 * 1024)}});
+    WriteFile(Dir() / "book.hv3", AsciiBytes("the old archive"));
+    const ProgramResult result =
+        RunProgram("/bin/sh", {"-c", std::string("trap '' XFSZ; ulimit -f 64; exec ") + ORVANE_PROGRAM + " pack book"},
+                   Dir());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("cannot write the archive (File too large)"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(Dir() / "book.hv3"), AsciiBytes("the old archive"));
+    ExpectOnly(Dir(), {"book", "book.hv3"});
+}
+
+// The archive's hidden temporary file in `folder`, if there is one.
+std::optional<fs::path> TemporaryArchiveIn(const fs::path& folder) {
+    for (const auto& item : fs::directory_iterator(folder)) {
+        if (item.path().filename().string().starts_with(".book.hv3.")) {
+            return item.path();
+        }
+    }
+    return std::nullopt;
+}
+
+class PackInterruptTest : public PackTest, public ::testing::WithParamInterface<int> {};
+
+// Caught in the middle of a large file: the temporary file goes, the old archive stays, and the
+// process ends by the signal it was sent.
+TEST_P(PackInterruptTest, RemovesTheTemporaryFileAndDiesByTheSignal) {
+    constexpr std::uintmax_t kLarge = 1 << 30;
+    fs::create_directories(Dir() / "book");
+    WriteFile(Dir() / "book" / "large.bin", {});
+    fs::resize_file(Dir() / "book" / "large.bin", kLarge);  // a hole: no disk space taken
+    WriteFile(Dir() / "book.hv3", AsciiBytes("the old archive"));
+    const int output = open((Dir() / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(output, 0);
+
+    BackgroundProgram orvane(ORVANE_PROGRAM, {"pack", "book"}, Dir(), output);
+    close(output);
+    ASSERT_TRUE(orvane.WaitUntil([&] { return TemporaryArchiveIn(Dir()).has_value(); }));
+    ASSERT_TRUE(orvane.Pause());
+    const std::optional<fs::path> temporary = TemporaryArchiveIn(Dir());
+    ASSERT_TRUE(temporary);
+    ASSERT_LT(fs::file_size(*temporary), kLarge);
+    orvane.Send(GetParam());
+    orvane.Resume();
+
+    const int status = orvane.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), GetParam()) << strsignal(WTERMSIG(status));
+    EXPECT_EQ(ReadFile(Dir() / "book.hv3"), AsciiBytes("the old archive"));
+    ExpectOnly(Dir(), {"book", "book.hv3", "output"});
+    EXPECT_EQ(ReadFile(Dir() / "output"), Bytes{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PackInterruptTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(PackTest, TheArchiveGetsTheUsualPermissions) {
+    MakeTree(Dir() / "book", {{"a", AsciiBytes("a")}});
+    const ProgramResult result = RunProgram("/bin/sh", {"-c", std::string("umask 022; exec ") + ORVANE_PROGRAM + " pack book"}, Dir());
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(fs::status(Dir() / "book.hv3").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+}  // namespace
+}  // namespace orvane::testing
