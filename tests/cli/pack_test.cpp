@@ -89,7 +89,7 @@ void PrintTo(const RoundTripCase& c, std::ostream* os) {
 
 class PackRoundTripTest : public PackTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
-TEST_P(PackRoundTripTest, EveryFileComesBackUnderItsNameWithItsBytes) {
+TEST_P(PackRoundTripTest, EveryFileComesBackUnderItsNameWithItsBytesAndUnpacksToTheSameTree) {
     const RoundTripCase& c = GetParam();
     MakeTree(Dir() / "book", c.tree);
     const ProgramResult result = Run({"pack", "-q", "book"});
@@ -102,6 +102,19 @@ TEST_P(PackRoundTripTest, EveryFileComesBackUnderItsNameWithItsBytes) {
     }
     EXPECT_EQ(ReadBack(Dir() / "book.hv3"), expected);
     ExpectOnly(Dir(), {"book", "book.hv3"});
+
+    // Unpacked again, the same tree comes back.
+    fs::rename(Dir() / "book", Dir() / "original");
+    const ProgramResult unpacked = Run({"unpack", "-q", "book.hv3"});
+    ASSERT_EQ(unpacked.exitStatus, 0) << unpacked.err;
+    Tree found;
+    for (const auto& item : fs::recursive_directory_iterator(Dir() / "book")) {
+        if (item.is_regular_file()) {
+            const std::u8string relative = item.path().lexically_relative(Dir() / "book").generic_u8string();
+            found[std::string(relative.begin(), relative.end())] = ReadFile(item.path());
+        }
+    }
+    EXPECT_EQ(found, c.tree);
 }
 
 std::string DeepName() {
