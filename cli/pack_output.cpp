@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace orvane::cli {
 
@@ -17,9 +18,11 @@ namespace {
 // Small pieces (headers, records) gather here; data blocks of this size or more go straight on.
 constexpr std::size_t kBufferSize = 256 * 1024;
 
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t length) {
+// Every byte, retrying short writes: at the file's end, or at `offset` when one is given.
+bool WriteAll(int fd, const unsigned char* bytes, std::size_t length, std::optional<std::uint64_t> offset = {}) {
     while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
+        const ssize_t written = offset ? pwrite(fd, bytes, length, static_cast<off_t>(*offset))
+                                       : write(fd, bytes, length);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -28,22 +31,9 @@ bool WriteAll(int fd, const unsigned char* bytes, std::size_t length) {
         }
         bytes += written;
         length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool WriteAllAt(int fd, const unsigned char* bytes, std::size_t length, std::uint64_t offset) {
-    while (length > 0) {
-        const ssize_t written = pwrite(fd, bytes, length, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) {
-            continue;
+        if (offset) {
+            *offset += static_cast<std::uint64_t>(written);
         }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-        offset += static_cast<std::uint64_t>(written);
     }
     return true;
 }
@@ -100,7 +90,7 @@ bool TemporaryArchive::Write(const unsigned char* bytes, std::size_t length) {
 }
 
 bool TemporaryArchive::Overwrite(std::uint64_t offset, const unsigned char* bytes, std::size_t length) {
-    return m_fd >= 0 && Flush() && (WriteAllAt(m_fd, bytes, length, offset) || Fail());
+    return m_fd >= 0 && Flush() && (WriteAll(m_fd, bytes, length, offset) || Fail());
 }
 
 bool TemporaryArchive::Commit() {
