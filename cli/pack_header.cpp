@@ -54,6 +54,10 @@ std::optional<std::string> ApplyField(const std::string& key, const nlohmann::js
         std::int32_t ignored = 0;
         return TakeInt32(value, "fsiz", ignored);
     }
+    if (key == "ftim_utc") {
+        // Shown beside ftim for people to read; the 16 digits of ftim are what is stored.
+        return value.is_string() ? std::nullopt : std::optional<std::string>("\"ftim_utc\" must be a text");
+    }
     if (key == "dire") {
         return TakeInt32(value, "dire", header.dire);
     }

@@ -25,7 +25,7 @@ struct PackHeader {
 };
 
 // Takes every field the document names. `fsiz` is accepted and left out: the archive's own
-// length is written there. The reason when the document is not such a record (not JSON, an
+// length is written there; so is `ftim_utc`, a readable copy of `ftim`. The reason when the document is not such a record (not JSON, an
 // unknown key, a value of the wrong kind or width).
 std::optional<std::string> ApplyInfoJson(const std::string& document, PackHeader& header);
 
