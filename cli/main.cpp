@@ -102,8 +102,9 @@ int main(int argc, char** argv) {
     pack->add_option("--info", packArguments.infoFile,
                      "Take the header record from FILE, the JSON that orvane info --json prints")
         ->option_text("FILE.json");
-    for (std::size_t i = 0; i < kTextOptions.size(); ++i) {
-        pack->add_option(kTextOptions[i].option, packArguments.texts[i], kTextOptions[i].help)->option_text("TEXT");
+    for (std::size_t i = 0; i < kHeaderTextFields.size(); ++i) {
+        pack->add_option(kHeaderTextFields[i].option, packArguments.texts[i], kHeaderTextFields[i].optionHelp)
+            ->option_text("TEXT");
     }
     pack->add_option("--mtime", packArguments.mtime,
                      "Give every file and the archive this time, for reproducible archives "

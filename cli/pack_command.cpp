@@ -145,7 +145,7 @@ bool BuildHeader(const PackArguments& arguments, PackHeader& header, int& status
         }
         const auto text = Utf16(*arguments.texts[i]);
         if (!text) {
-            UsageError(std::string(kTextOptions[i].option) + " is not valid UTF-8");
+            UsageError(std::string(kHeaderTextFields[i].option) + " is not valid UTF-8");
             status = kExitUsage;
             return false;
         }

@@ -20,24 +20,6 @@ struct PackArguments {
     bool quiet = false;
 };
 
-// The per-field options, in the header record's order: option name, JSON key, help text.
-struct TextOption {
-    const char* option;
-    const char* help;
-};
-inline constexpr std::array<TextOption, kTextFieldCount> kTextOptions = {{
-    {"--title", "Title (TITL)"},
-    {"--isbn", "ISBN (ISBN)"},
-    {"--writer", "Writer (WRTR)"},
-    {"--publisher", "Publisher (PUBL)"},
-    {"--date", "Date, as text (DATE)"},
-    {"--genre", "Genre (GENR)"},
-    {"--copyright", "Copyright (COPY)"},
-    {"--link", "Link (LINK)"},
-    {"--maker", "Maker (MAKR)"},
-    {"--comment", "Comment (COMT)"},
-}};
-
 int RunPack(const PackArguments& arguments);
 
 }  // namespace orvane::cli

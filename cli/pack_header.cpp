@@ -108,15 +108,12 @@ Bytes RootAttributes(const PackHeader& header, std::int32_t archiveLength) {
 }
 
 Bytes HeadAttributes(const PackHeader& header, const FileTimeBytes& packingTime) {
-    static constexpr TagCode kTextTags[kTextFieldCount] = {tags::kTitl, tags::kIsbn, tags::kWrtr, tags::kPubl,
-                                                           tags::kDate, tags::kGenr, tags::kCopy, tags::kLink,
-                                                           tags::kMakr, tags::kComt};
     Bytes out = writer::Record(tags::kGuid, Raw(header.guid));
     writer::Append(out, writer::Record(tags::kUuid, Raw(header.uuid)));
     writer::Append(out, writer::Record(tags::kDire, writer::Int32Value(header.dire)));
     writer::Append(out, writer::Record(tags::kFtim, Raw(header.ftim.value_or(packingTime))));
     for (std::size_t i = 0; i < kTextFieldCount; ++i) {
-        writer::Append(out, writer::Record(kTextTags[i], writer::TextValue(header.texts[i])));
+        writer::Append(out, writer::Record(kHeaderTextFields[i].tag, writer::TextValue(header.texts[i])));
     }
     return out;
 }

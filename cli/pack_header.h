@@ -8,12 +8,12 @@
 #include <string>
 
 #include "chunk_bytes.h"
+#include "header_fields.h"
 
 namespace orvane::cli {
 
-// The ten text fields, in the order of the header record: titl, isbn, wrtr, publ, date, genr,
-// copy, link, makr, comt.
-inline constexpr std::size_t kTextFieldCount = 10;
+// The text fields, in the order of kHeaderTextFields.
+inline constexpr std::size_t kTextFieldCount = kHeaderTextFields.size();
 
 struct PackHeader {
     std::int32_t vers = 3;
