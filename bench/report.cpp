@@ -54,13 +54,21 @@ double MedianRatio(const ComparedResult& result, const std::string& peer) {
     return Median(result.series[0].seconds) / Median(other->seconds);
 }
 
-const ComparedResult* FindUnpack(const RunReport& report, const std::string& key) {
-    for (const ComparedResult& result : report.unpacks) {
+const ComparedResult* FindByKey(const std::vector<ComparedResult>& results, const std::string& key) {
+    for (const ComparedResult& result : results) {
         if (result.key == key) {
             return &result;
         }
     }
     return nullptr;
+}
+
+const ComparedResult* FindUnpack(const RunReport& report, const std::string& key) {
+    return FindByKey(report.unpacks, key);
+}
+
+const ComparedResult* FindMountRead(const RunReport& report, const std::string& key) {
+    return FindByKey(report.mountReads, key);
 }
 
 void ComparisonTable(std::ostringstream& out, const ComparedResult& result) {
@@ -147,6 +155,27 @@ void Targets(std::ostringstream& out, const RunReport& report) {
         TargetRow(out, "peak memory of orvane test and orvane cat at most 16 MiB, " + report.check->description,
                   MiB(peak) + " at most", peak > 0 && peak <= kRssLimitKiB);
     }
+    long packPeak = 0;
+    for (const ComparedResult& result : report.packs) {
+        const double ratio = MedianRatio(result, "bsdtar -cf");
+        TargetRow(out, "pack " + result.description + ": at most 1.0x bsdtar -cf", Ratio(ratio),
+                  ratio > 0 && ratio <= 1.0);
+        packPeak = std::max(packPeak, result.series.empty() ? 0 : result.series[0].maxRssKiB);
+    }
+    if (!report.packs.empty()) {
+        TargetRow(out, "peak memory of orvane pack at most 16 MiB on (a), (b) and (c)", MiB(packPeak) + " at most",
+                  packPeak > 0 && packPeak <= kRssLimitKiB);
+    }
+    for (const ComparedResult& result : report.mountReads) {
+        const double ratio = MedianRatio(result, "archivemount, cat, unmount");
+        TargetRow(out, "reading through orvane mount, " + result.description + ": at most 1.0x archivemount",
+                  Ratio(ratio), ratio > 0 && ratio <= 1.0);
+    }
+    if (const ComparedResult* a = FindMountRead(report, "a")) {
+        const double ratio = MedianRatio(*a, "cat of the unpacked folder");
+        TargetRow(out, "reading through orvane mount, " + a->description + ": at most 1.5x the unpacked folder",
+                  Ratio(ratio), ratio > 0 && ratio <= 1.5);
+    }
     if (report.open) {
         TargetRow(out, report.open->description + ": reads at most 64 KiB",
                   std::to_string(report.open->rchar) + " bytes",
@@ -182,6 +211,9 @@ void MissedNotes(std::ostringstream& out, const RunReport& report) {
     }
     if (const ComparedResult* a = FindUnpack(report, "a")) {
         ratioNote(*a, "cp -r --reflink=never", 1.1);
+    }
+    for (const ComparedResult& result : report.packs) {
+        ratioNote(result, "bsdtar -cf", 1.0);
     }
     if (report.listing) {
         ratioNote(*report.listing, "bsdtar -tf", 1.0);
@@ -280,7 +312,9 @@ void Method(std::ostringstream& out) {
            "after every run, outside the timing, so no run pays for an earlier one's write-back.\n"
            "- Times are wall-clock, from fork to exit. Peak memory is the program's own high-water mark (VmHWM), read as it exits; ru_maxrss would carry over the harness's own peak.\n"
            "- Listing output goes to /dev/null for both tools; so does the output of orvane test, "
-           "orvane cat and cat.\n\n";
+           "orvane cat and cat.\n"
+           "- Packing: `orvane pack -q -o` and `bsdtar -cf` each write one archive of the generated "
+           "folder into a fresh folder; the archives are not checked here (the tests do that).\n\n";
 }
 
 }  // namespace
@@ -304,6 +338,12 @@ std::string RenderReport(const RunReport& report) {
                "as failed runs, and as 30 s). The last row reads through one orvane mount made "
                "before the series, whose pages the kernel keeps (`keep_cache`).\n\n";
         for (const ComparedResult& result : report.mountReads) {
+            ComparisonTable(out, result);
+        }
+    }
+    if (!report.packs.empty()) {
+        out << "## Packing\n\nThe folder each unpack workload generated, packed into one archive.\n\n";
+        for (const ComparedResult& result : report.packs) {
             ComparisonTable(out, result);
         }
     }

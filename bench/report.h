@@ -43,6 +43,7 @@ struct RunReport {
     std::string loadAfter;
     std::vector<ComparedResult> unpacks;
     std::vector<ComparedResult> mountReads;  // the same workloads read through orvane mount
+    std::vector<ComparedResult> packs;  // the same files, the other way: orvane pack against bsdtar -cf
     std::optional<ComparedResult> listing;
     long listingReaderRssKiB = 0;   // orvane_bench_open on the listing's archive: the reader alone
     long idleRssKiB = 0;            // `orvane --version`: what any run of the program costs

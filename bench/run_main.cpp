@@ -1,6 +1,6 @@
-// orvane_bench_run: generates every workload, times orvane against bsdtar, GNU tar and cp on it,
-// and reading through orvane mount against archivemount and the unpacked folder, runs the Open
-// probe and the micro-benchmarks, and writes the Markdown report.
+// orvane_bench_run: generates every workload, times orvane unpack against bsdtar, GNU tar and cp,
+// orvane pack against bsdtar -cf, and reading through orvane mount against archivemount and the
+// unpacked folder, runs the Open probe and the micro-benchmarks, and writes the Markdown report.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -125,6 +125,20 @@ ComparedResult TimeMountedReads(const Options& options, const Workload& workload
                           TimeAlternately(tools, options.runs, workload.set)};
     RunChild({options.orvane, "unmount", standing.string()});
     return result;
+}
+
+// Packing the folder the unpack workload generated: orvane pack against bsdtar -cf, each writing
+// one archive of the same files.
+ComparedResult TimePack(const Options& options, const Workload& workload, const fs::path& folder) {
+    const fs::path out = folder / "packed";
+    const std::vector<Tool> tools = {
+        {"orvane pack -q", {options.orvane, "pack", "-q", "-o", out / "orvane" / "files.hv3", folder / "files"},
+         out / "orvane", {}, false},
+        {"bsdtar -cf", {"bsdtar", "-cf", out / "bsdtar" / "files.tar", "-C", folder, "files"}, out / "bsdtar", {},
+         false},
+    };
+    return {workload.key, workload.description, workload.set.files.size(),
+            TimeAlternately(tools, options.runs, workload.set)};
 }
 
 ComparedResult TimeListing(const Options& options, const Workload& workload, const fs::path& folder) {
@@ -257,6 +271,7 @@ int main(int argc, char** argv) {
             case WorkloadKind::Unpack:
                 report.unpacks.push_back(TimeUnpack(options, workload, folder));
                 report.mountReads.push_back(TimeMountedReads(options, workload, folder));
+                report.packs.push_back(TimePack(options, workload, folder));
                 break;
             case WorkloadKind::List:
                 report.listing = TimeListing(options, workload, folder);
@@ -276,6 +291,7 @@ int main(int argc, char** argv) {
     report.totalSeconds = SecondsSince(start);
 
     std::vector<ComparedResult> compared = report.unpacks;
+    compared.insert(compared.end(), report.packs.begin(), report.packs.end());
     if (report.check) {
         compared.push_back(*report.check);
     }

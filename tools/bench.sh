@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The benchmark command: builds orvane and the benchmarks in build/bench (optimised), times
-# `orvane unpack` and `orvane list` against bsdtar, GNU tar and cp on the same generated files,
-# reading through `orvane mount` against archivemount and the unpacked folder,
+# `orvane unpack`, `orvane pack` and `orvane list` against bsdtar, GNU tar and cp on the same
+# generated files, reading through `orvane mount` against archivemount and the unpacked folder,
 # runs the Open probe and the micro-benchmarks, and writes docs/performance.md from the figures.
 # Usage: tools/bench.sh [--scale default|small] [--runs N]
-#   default: the full workloads (a few GiB of scratch space under build/bench, about 10 minutes)
+#   default: the full workloads (a few GiB of scratch space under build/bench, about 15 minutes)
 #   small:   the same shapes at about a tenth of the data, in under a minute
 set -euo pipefail
 cd "$(dirname "$0")/.."
