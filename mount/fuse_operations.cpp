@@ -30,6 +30,10 @@ const FilesystemContext& Context(fuse_req_t request) {
 // turns them off) when no file needs the page cache off.
 void Init(void* userdata, fuse_conn_info* connection) {
     auto& context = *static_cast<FilesystemContext*>(userdata);
+    // Replies to reads may come straight from the archive's page cache (see ReplyFromArchive).
+    if ((connection->capable & FUSE_CAP_SPLICE_WRITE) != 0) {
+        connection->want |= FUSE_CAP_SPLICE_WRITE;
+    }
     if (context.archive.Tree().AllFilesSound() &&
         (connection->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0) {
         connection->want |= FUSE_CAP_NO_OPEN_SUPPORT;
@@ -216,6 +220,43 @@ void Open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
     fuse_reply_open(request, info);
 }
 
+// A damaged entry's read: what the archive holds is copied here first, since the reply may be
+// short of what was asked (the read bypasses the page cache, see Open).
+void ReplyThroughBuffer(fuse_req_t request, int archive, std::int64_t position,
+                        std::size_t wanted) {
+    // One buffer per serving thread, as large as the largest request: the entry itself is never
+    // held in memory.
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < wanted) {
+        buffer.resize(wanted);
+    }
+    const ssize_t got = ReadAt(archive, buffer.data(), wanted, position);
+    if (got <= 0) {
+        fuse_reply_err(request, EIO);
+        return;
+    }
+    fuse_reply_buf(request, buffer.data(), static_cast<std::size_t>(got));
+}
+
+// A sound entry's read: libfuse splices the bytes from the archive into the reply where the
+// kernel allows it, one copy fewer than a read into a buffer, and copies them otherwise. A
+// short reply would read as the file's end, so an archive that no longer holds every byte it
+// held at mount time (it shrank since) fails the read instead.
+void ReplyFromArchive(fuse_req_t request, int archive, std::int64_t position, std::size_t wanted) {
+    struct stat status {};
+    if (fstat(archive, &status) != 0 ||
+        status.st_size < position + static_cast<std::int64_t>(wanted)) {
+        fuse_reply_err(request, EIO);
+        return;
+    }
+    fuse_bufvec source = FUSE_BUFVEC_INIT(wanted);
+    source.buf[0].flags =
+        static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK | FUSE_BUF_FD_RETRY);
+    source.buf[0].fd = archive;
+    source.buf[0].pos = position;
+    fuse_reply_data(request, &source, FUSE_BUF_SPLICE_MOVE);
+}
+
 void Read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset, fuse_file_info*) {
     const FilesystemContext& context = Context(request);
     const std::optional<NodeIndex> node = NodeOf(context, inode);
@@ -238,21 +279,11 @@ void Read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset, 
     }
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(size), data.available - offset));
-    // One buffer per serving thread, as large as the largest request: the entry itself is never
-    // held in memory.
-    thread_local std::vector<char> buffer;
-    if (buffer.size() < wanted) {
-        buffer.resize(wanted);
+    if (data.Sound()) {
+        ReplyFromArchive(request, context.archive.Descriptor(), data.offset + offset, wanted);
+    } else {
+        ReplyThroughBuffer(request, context.archive.Descriptor(), data.offset + offset, wanted);
     }
-    const ssize_t got =
-        ReadAt(context.archive.Descriptor(), buffer.data(), wanted, data.offset + offset);
-    // Short of what the archive held at mount time: it changed since. A short reply would read
-    // as the file's end, so it fails instead (only a damaged entry, read directly, may be short).
-    if (got <= 0 || (static_cast<std::size_t>(got) < wanted && data.Sound())) {
-        fuse_reply_err(request, EIO);
-        return;
-    }
-    fuse_reply_buf(request, buffer.data(), static_cast<std::size_t>(got));
 }
 
 void Release(fuse_req_t request, fuse_ino_t, fuse_file_info*) { fuse_reply_err(request, 0); }

@@ -1,6 +1,6 @@
 // orvane mount and unmount as users run them: the background mount, the errors before
 // mounting, the header record as extended attributes, a read-only mount that survives a rename,
-// concurrent readers, and the end of a foreground mount by a signal.
+// an archive cut while mounted, concurrent readers, and the end of a foreground mount by a signal.
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -280,6 +280,22 @@ TEST_F(MountTest, ReadOnlyAndSurvivesARename) {
     EXPECT_EQ(ReadFile(scratch / "renamed.hv3"), before);
     EXPECT_EQ(statusAfter.st_mtim.tv_sec, statusBefore.st_mtim.tv_sec);
     EXPECT_EQ(statusAfter.st_mtim.tv_nsec, statusBefore.st_mtim.tv_nsec);
+}
+
+// The archive is cut after mounting: a read the archive can no longer serve fails with EIO
+// rather than ending the file early in silence.
+TEST_F(MountTest, AnArchiveCutWhileMountedFailsTheRead) {
+    const Bytes data = Pattern(600000, 3);
+    const fs::path archive = WriteArchive(BuildArchive({{u"big.bin", data}}));
+    const fs::path folder = MountPoint();
+    ForegroundMount mount(archive, folder);
+    ASSERT_TRUE(mount.Mounted()) << mount.Errors();
+
+    fs::resize_file(archive, fs::file_size(archive) - 300000);
+    const ReadOutcome outcome = ReadThrough(folder / "big.bin", 1 << 20);
+    EXPECT_LT(outcome.bytes.size(), data.size());
+    EXPECT_TRUE(std::equal(outcome.bytes.begin(), outcome.bytes.end(), data.begin()));
+    EXPECT_EQ(outcome.readError, EIO);
 }
 
 // Many threads read the same and different files at once, in different block sizes; every one
