@@ -236,10 +236,11 @@ void MissedNotes(std::ostringstream& out, const RunReport& report) {
               << Seconds(Median(result.series[0].seconds)) << " to mount, read and unmount, "
               << Seconds(Median(standing->seconds)) << " to read again through a standing mount, "
               << Seconds(Median(folder->seconds)) << " to read the folder. A first read through FUSE "
-                 "copies each byte three times (archive page cache to the serving process, from it "
-                 "into the mount's page cache, from there to cat) where the folder needs one, and "
-                 "pays a request to the serving process per 256 KiB; the mount and unmount add the "
-                 "rest.\n";
+                 "copies each byte twice (the archive's pages, spliced into the reply, into the "
+                 "mount's page cache, and from there to cat) where the folder needs one copy, and "
+                 "pays a round trip to the serving process per read-ahead window of the kernel "
+                 "(128 KiB); pages already in the mount's cache still read slower than the "
+                 "folder's (the standing mount); the mount and unmount add the rest.\n";
     }
     if (!notes.str().empty()) {
         out << "## Where a target is missed\n\n" << notes.str() << "\n";
