@@ -13,6 +13,18 @@ function(orvane_set_warnings target)
   endif()
 endfunction()
 
+# Off on a host that cannot run the programs of this build at all (a 64-bit-only kernel and a
+# 32-bit Windows build): the test programs are still built, so that they cannot rot, but CTest
+# does not start them to list their tests; the tests that only read files on the host remain.
+option(ORVANE_RUN_PROGRAM_TESTS "Register the tests that run this build's programs" ON)
+
+# orvane_discover_tests(TARGET [PROPERTIES ...]): a GoogleTest program's tests, listed by running it.
+function(orvane_discover_tests name)
+  if(ORVANE_RUN_PROGRAM_TESTS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${ARGN})
+  endif()
+endfunction()
+
 # orvane_add_test(NAME source... [LIBS lib...] [PROPERTIES name value...]): a GoogleTest program
 # registered with CTest; PROPERTIES are set on each of its tests.
 function(orvane_add_test name)
@@ -21,8 +33,8 @@ function(orvane_add_test name)
   orvane_set_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvane_test_support GTest::gtest_main)
   if(ARG_PROPERTIES)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${ARG_PROPERTIES})
+    orvane_discover_tests(${name} PROPERTIES ${ARG_PROPERTIES})
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+    orvane_discover_tests(${name})
   endif()
 endfunction()

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "orvane_process.h"
 #include "test_archives.h"
 #include "temp_dir.h"
 #include "window_probe.h"
@@ -20,58 +21,6 @@ std::filesystem::path OrvaneExe() {
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     return std::filesystem::path(self).parent_path() / L"Orvane.exe";
 }
-
-struct EnumSearch {
-    DWORD processId;
-    HWND found;
-};
-
-HWND FindProcessDialog(DWORD processId) {
-    EnumSearch search{processId, nullptr};
-    ::EnumWindows(
-        [](HWND hwnd, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<EnumSearch*>(data);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == s->processId && ::IsWindowVisible(hwnd) && WindowText(hwnd) == L"Orvane") {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-class OrvaneProcess {
-public:
-    explicit OrvaneProcess(const std::wstring& arguments) {
-        std::wstring commandLine = L"\"" + OrvaneExe().native() + L"\" " + arguments;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        m_started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                     nullptr, nullptr, &startup, &m_info) != FALSE;
-    }
-    ~OrvaneProcess() {
-        if (m_started) {
-            if (::WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
-                ::TerminateProcess(m_info.hProcess, 1);
-            }
-            ::CloseHandle(m_info.hThread);
-            ::CloseHandle(m_info.hProcess);
-        }
-    }
-    bool Started() const { return m_started; }
-    DWORD Id() const { return m_info.dwProcessId; }
-    DWORD ThreadId() const { return m_info.dwThreadId; }
-    bool Ended(DWORD milliseconds) const {
-        return ::WaitForSingleObject(m_info.hProcess, milliseconds) == WAIT_OBJECT_0;
-    }
-
-private:
-    PROCESS_INFORMATION m_info{};
-    bool m_started = false;
-};
 
 TEST(OrvaneProcessTest, IgnoresFileNamesOnItsCommandLineAndEndsEachWay) {
     ASSERT_TRUE(std::filesystem::exists(OrvaneExe())) << OrvaneExe();
@@ -92,10 +41,10 @@ TEST(OrvaneProcessTest, IgnoresFileNamesOnItsCommandLineAndEndsEachWay) {
          }},
     };
     for (const Case& c : cases) {
-        OrvaneProcess process(archive + L" " + archive);
+        OrvaneProcess process(OrvaneExe(), archive + L" " + archive);
         ASSERT_TRUE(process.Started()) << c.name;
         HWND dialog = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (dialog = FindProcessDialog(process.Id())) != nullptr; }))
+        ASSERT_TRUE(WaitUntil([&] { return (dialog = FindOrvaneDialog(process.Id())) != nullptr; }))
             << c.name << ": no dialog";
         EXPECT_TRUE(WaitUntil([&] { return FocusOfThread(process.ThreadId()) == ::GetDlgItem(dialog, 1000); }))
             << c.name;

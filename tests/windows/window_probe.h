@@ -46,18 +46,21 @@ inline std::wstring ClassName(HWND hwnd) {
     return name;
 }
 
+// Enumeration callbacks are __stdcall on 32-bit Windows, which a lambda does not convert to; these
+// append each window to the std::vector<HWND> passed as the LPARAM.
+inline BOOL CALLBACK AppendWindow(HWND hwnd, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
+}
+
+inline BOOL CALLBACK AppendVisibleWindow(HWND hwnd, LPARAM list) {
+    return ::IsWindowVisible(hwnd) ? AppendWindow(hwnd, list) : TRUE;
+}
+
 // Visible top-level windows of one thread, in z-order.
 inline std::vector<HWND> ThreadWindows(DWORD threadId) {
     std::vector<HWND> found;
-    ::EnumThreadWindows(
-        threadId,
-        [](HWND hwnd, LPARAM list) -> BOOL {
-            if (::IsWindowVisible(hwnd)) {
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumThreadWindows(threadId, AppendVisibleWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -89,13 +92,7 @@ inline std::vector<HWND> Children(HWND parent) {
 // Every descendant, depth first.
 inline std::vector<HWND> Descendants(HWND parent) {
     std::vector<HWND> all;
-    ::EnumChildWindows(
-        parent,
-        [](HWND hwnd, LPARAM list) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
+    ::EnumChildWindows(parent, AppendWindow, reinterpret_cast<LPARAM>(&all));
     return all;
 }
 

@@ -3,8 +3,9 @@
 # private Wine prefix and a private Xvfb display that this script starts and stops.
 #
 # Orvane.exe is a 32-bit program. On a machine that cannot run 32-bit code at all (some virtual
-# machines run 64-bit code only, so 32-bit Wine cannot start), the 32-bit build is still made and
-# its file checked, and the suite runs from the same sources built for 64-bit Windows under wine64.
+# machines run 64-bit code only, so 32-bit Wine cannot start), the whole 32-bit build is still made
+# and its files checked, the suite runs from the same sources built for 64-bit Windows under
+# wine64, and one test runs the 32-bit Orvane.exe itself under qemu-i386 user-mode emulation.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine-env.sh
@@ -31,22 +32,27 @@ prepare_prefix() {
   (orvane_wine_exports "$arch" "$PWD/build/$preset/wine-prefix" && wineserver -p)
 }
 
+# Every target of the preset, always: test programs that are not run here are still compiled, so
+# code that only one of the two Windows targets rejects cannot hide.
 run_suite() {
-  local preset=$1
-  cmake --preset "$preset" >/dev/null
+  local preset=$1 runnable=$2
+  cmake --preset "$preset" -DORVANE_RUN_PROGRAM_TESTS="$runnable" >/dev/null
   cmake --build --preset "$preset" -j2
-  ctest --preset "$preset"
+  if [[ $runnable == ON ]]; then
+    ctest --preset "$preset"
+  else
+    ctest --preset "$preset" -L host
+  fi
 }
 
 if orvane_host_runs_32bit; then
   prepare_prefix win32 windows
-  run_suite windows
+  run_suite windows ON
 else
-  echo "This machine cannot run 32-bit programs: building the 32-bit Orvane.exe and checking"
-  echo "its file, then running the suite as 64-bit Windows programs under wine64."
-  cmake --preset windows >/dev/null
-  cmake --build --preset windows -j2 --target Orvane
-  ctest --preset windows -L host
+  echo "This machine cannot run 32-bit programs: building every 32-bit target and checking its"
+  echo "files, then running the suite as 64-bit Windows programs under wine64, and the 32-bit"
+  echo "programs themselves under user-mode emulation."
+  run_suite windows OFF
   prepare_prefix win64 windows-x64
-  run_suite windows-x64
+  run_suite windows-x64 ON
 fi
