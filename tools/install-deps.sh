@@ -9,7 +9,8 @@ test_packages=(
   libgtest-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine wine32:i386 wine64
-  xvfb xdotool x11-utils xauth imagemagick fonts-nanum icoutils python3-pefile
+  xvfb xdotool x11-utils xauth imagemagick fonts-nanum fonts-wine icoutils python3-pefile
+  qemu-user-static nsis
   libarchive-tools shared-mime-info desktop-file-utils libxml2-utils
   dpkg-dev file lintian man-db bash-completion zsh
   attr archivemount
