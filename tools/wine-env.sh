@@ -65,6 +65,17 @@ orvane_wine_prefix_setup() {
   flock -u "$lock_fd"
 }
 
+# A prefix made by wine64 runs 32-bit programs once its syswow64 holds the 32-bit Windows DLLs;
+# Debian's layout leaves it empty, so link each of wine32's there (files already present stay).
+orvane_wine_link_syswow64() {
+  local prefix=$1 dll
+  local syswow64=$prefix/drive_c/windows/syswow64
+  mkdir -p "$syswow64"
+  for dll in /usr/lib/i386-linux-gnu/wine/i386-windows/*; do
+    [[ -e $syswow64/${dll##*/} ]] || ln -s "$dll" "$syswow64/${dll##*/}"
+  done
+}
+
 # Wine maps COM1..9 and LPT1..9 to the host's devices on first use; point them at plain files
 # inside the prefix first, so no test (or hostile entry name) can ever reach a real port.
 _orvane_wine_ports() {

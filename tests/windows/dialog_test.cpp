@@ -15,6 +15,7 @@
 #include "failed_entries.h"
 #include "test_archives.h"
 #include "icon_origin.h"
+#include "main_dialog_check.h"
 #include "orvane_app.h"
 #include "orvane_dlg.h"
 #include "temp_dir.h"
@@ -167,32 +168,14 @@ TEST_F(DialogTest, OpensCentredWithItsControlsAndFocusOnBrowse) {
         const HWND browse = ::GetDlgItem(hwnd, IDC_BROWSE_UNPACK);
         EXPECT_TRUE(WaitUntil([&] { return FocusOfThread(::GetWindowThreadProcessId(hwnd, nullptr)) == browse; }));
 
-        struct Control {
-            const wchar_t* className;
-            int id;
-            std::wstring text;
-            LONG style;
-        } expectedControls[] = {
-            {L"Static", -1, L"** HV3 파일을 끌어오면 바로 풀어줌", 0x50020001},
-            {L"Static", -1, L"만든이: Orvane 개발팀", 0x50020001},
-            {L"Static", -1, L"http://orvane.example.org", 0x50020001},
-            {L"Button", IDC_BROWSE_UNPACK, L"찾아서 풀기", 0x50010000},
-            {L"Button", IDOK, L"끝내기", 0x50010000},
-        };
         const std::vector<HWND> children = Children(hwnd);
-        ASSERT_EQ(children.size(), std::size(expectedControls));
+        ASSERT_EQ(children.size(), std::size(kMainDialogControls));
         for (std::size_t i = 0; i < children.size(); ++i) {
-            const Control& want = expectedControls[i];
+            const ExpectedControl& want = kMainDialogControls[i];
             EXPECT_EQ(ClassName(children[i]), want.className) << i;
             EXPECT_EQ(::GetDlgCtrlID(children[i]), want.id) << i;
             EXPECT_EQ(WindowText(children[i]), want.text) << i;
-            // The dialog manager marks the focused push button as the default one while it
-            // has the focus; the template gives both buttons the plain style.
-            LONG actual = ::GetWindowLongW(children[i], GWL_STYLE);
-            if (children[i] == browse) {
-                actual &= ~BS_DEFPUSHBUTTON;
-            }
-            EXPECT_EQ(actual, want.style) << i;
+            EXPECT_EQ(TemplateStyle(children[i]), want.style) << i;
         }
 
         const HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_ORVANE));

@@ -1,0 +1,151 @@
+; The Windows installer: Orvane's programs into Program Files for every user of the machine, a
+; Start-menu shortcut to the dialog, an optional PATH entry for the command line, and an
+; uninstaller registered with Add/Remove Programs that takes away everything it made.
+;
+; makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DTARGET=x86-unicode|amd64-unicode -DICON=<.ico>
+;          -DPROGRAMS_DIR=<folder> -DOUTFILE=<setup.exe> orvane.nsi
+; The programs folder is laid out as installed: Orvane.exe, and bin\orvane.exe once it is built.
+; The command line lives in a folder of its own because Windows names ignore case: Orvane.exe
+; and orvane.exe cannot share one, and PATH then offers the command line only.
+
+!ifndef VERSION | TARGET | ICON | PROGRAMS_DIR | OUTFILE
+  !error "VERSION, TARGET, ICON, PROGRAMS_DIR and OUTFILE must be defined"
+!endif
+
+Unicode true
+Target ${TARGET}
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+ManifestDPIAware true
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include Sections.nsh
+!include FileFunc.nsh
+!include WinMessages.nsh
+!include orvane_path.nsh
+
+!define PRODUCT "Orvane"
+!define PUBLISHER "Orvane developers"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+!if ${TARGET} == amd64-unicode
+  InstallDir "$PROGRAMFILES64\${PRODUCT}"
+!else
+  InstallDir "$PROGRAMFILES\${PRODUCT}"
+!endif
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} Setup"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) Orvane developers"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; English first: it is the language of a system whose language is neither.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Korean"
+
+LangString SectionPrograms ${LANG_ENGLISH} "Orvane (required)"
+LangString SectionPrograms ${LANG_KOREAN} "Orvane (필수)"
+LangString SectionPath ${LANG_ENGLISH} "Add orvane.exe to PATH"
+LangString SectionPath ${LANG_KOREAN} "orvane.exe를 PATH에 추가"
+LangString PathRefused ${LANG_ENGLISH} "The system PATH is too long for this installer to edit safely; it was left as it is. Add $INSTDIR\bin to it by hand to run orvane.exe from any folder."
+LangString PathRefused ${LANG_KOREAN} "시스템 PATH가 너무 길어 안전하게 고칠 수 없으므로 그대로 두었습니다. 어느 폴더에서나 orvane.exe를 쓰려면 $INSTDIR\bin 를 직접 PATH에 추가하십시오."
+LangString PathNotRemoved ${LANG_ENGLISH} "The system PATH is too long for this uninstaller to edit safely; remove $INSTDIR\bin from it by hand."
+LangString PathNotRemoved ${LANG_KOREAN} "시스템 PATH가 너무 길어 안전하게 고칠 수 없습니다. $INSTDIR\bin 를 PATH에서 직접 지우십시오."
+
+Section "$(SectionPrograms)" SectionPrograms
+  SectionIn RO
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  File "${PROGRAMS_DIR}\Orvane.exe"
+  SetOutPath "$INSTDIR\bin"
+  !if /FileExists "${PROGRAMS_DIR}\bin\orvane.exe"
+    File "${PROGRAMS_DIR}\bin\orvane.exe"
+  !endif
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Orvane.exe"
+
+  !if ${TARGET} == amd64-unicode
+    SetRegView 64
+  !endif
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Orvane.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "$(SectionPath)" SectionPath
+  !insertmacro OrvanePathAdd "$INSTDIR\bin" $0
+  ${If} $0 == added
+    ; Remembered, so that the uninstaller takes out only an entry it put in.
+    !if ${TARGET} == amd64-unicode
+      SetRegView 64
+    !endif
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "AddedToPath" 1
+  ${ElseIf} $0 == refused
+    DetailPrint "$(PathRefused)"
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(PathRefused)" /SD IDOK
+  ${EndIf}
+SectionEnd
+
+; /NOPATH on the command line leaves the PATH component out (for silent installs).
+Function .onInit
+  !if ${TARGET} == amd64-unicode
+    SetRegView 64
+  !endif
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/NOPATH" $1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SectionPath}
+  ${EndIf}
+FunctionEnd
+
+Function un.onInit
+  !if ${TARGET} == amd64-unicode
+    SetRegView 64
+  !endif
+FunctionEnd
+
+Section "Uninstall"
+  SetShellVarContext all
+  ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "AddedToPath"
+  ${If} $0 == 1
+    !insertmacro OrvanePathRemove "$INSTDIR\bin" $1
+    ${If} $1 == refused
+      DetailPrint "$(PathNotRemoved)"
+      MessageBox MB_OK|MB_ICONEXCLAMATION "$(PathNotRemoved)" /SD IDOK
+    ${EndIf}
+  ${EndIf}
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$INSTDIR\Orvane.exe"
+  Delete "$INSTDIR\bin\orvane.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR\bin"
+  ; Only if empty: files the user put there stay.
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
