@@ -168,15 +168,7 @@ TEST_F(DialogTest, OpensCentredWithItsControlsAndFocusOnBrowse) {
         const HWND browse = ::GetDlgItem(hwnd, IDC_BROWSE_UNPACK);
         EXPECT_TRUE(WaitUntil([&] { return FocusOfThread(::GetWindowThreadProcessId(hwnd, nullptr)) == browse; }));
 
-        const std::vector<HWND> children = Children(hwnd);
-        ASSERT_EQ(children.size(), std::size(kMainDialogControls));
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            const ExpectedControl& want = kMainDialogControls[i];
-            EXPECT_EQ(ClassName(children[i]), want.className) << i;
-            EXPECT_EQ(::GetDlgCtrlID(children[i]), want.id) << i;
-            EXPECT_EQ(WindowText(children[i]), want.text) << i;
-            EXPECT_EQ(TemplateStyle(children[i]), want.style) << i;
-        }
+        ExpectTemplateControls(Children(hwnd));
 
         const HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_ORVANE));
         ASSERT_NE(icon, nullptr);

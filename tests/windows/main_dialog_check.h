@@ -50,6 +50,19 @@ inline RECT ClientRectIn(HWND parent, HWND child) {
     return rect;
 }
 
+// The dialog's children are the template's controls, in its order, with its classes, ids,
+// texts and styles.
+inline void ExpectTemplateControls(const std::vector<HWND>& children) {
+    ASSERT_EQ(children.size(), std::size(kMainDialogControls));
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const ExpectedControl& want = kMainDialogControls[i];
+        EXPECT_EQ(ClassName(children[i]), want.className) << i;
+        EXPECT_EQ(::GetDlgCtrlID(children[i]), want.id) << i;
+        EXPECT_EQ(WindowText(children[i]), want.text) << i;
+        EXPECT_EQ(TemplateStyle(children[i]), want.style) << i;
+    }
+}
+
 inline INT_PTR CALLBACK InertDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 // A hidden copy of dialog 102 made from this program's own resources.
@@ -98,14 +111,9 @@ inline void ExpectMainDialogLayout(HWND dialog) {
 
     const std::vector<HWND> wantChildren = Children(reference.Handle());
     const std::vector<HWND> gotChildren = Children(dialog);
-    ASSERT_EQ(wantChildren.size(), std::size(kMainDialogControls));
-    ASSERT_EQ(gotChildren.size(), std::size(kMainDialogControls));
+    ExpectTemplateControls(gotChildren);
+    ASSERT_EQ(wantChildren.size(), gotChildren.size());
     for (std::size_t i = 0; i < gotChildren.size(); ++i) {
-        const ExpectedControl& control = kMainDialogControls[i];
-        EXPECT_EQ(ClassName(gotChildren[i]), control.className) << i;
-        EXPECT_EQ(::GetDlgCtrlID(gotChildren[i]), control.id) << i;
-        EXPECT_EQ(WindowText(gotChildren[i]), control.text) << i;
-        EXPECT_EQ(TemplateStyle(gotChildren[i]), control.style) << i;
         const RECT wantRect = ClientRectIn(reference.Handle(), wantChildren[i]);
         const RECT gotRect = ClientRectIn(dialog, gotChildren[i]);
         EXPECT_TRUE(::EqualRect(&wantRect, &gotRect))

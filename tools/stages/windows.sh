@@ -29,7 +29,8 @@ echo "Xvfb on $DISPLAY"
 prepare_prefix() {
   local arch=$1 preset=$2
   orvane_wine_prefix_setup "$arch" "$PWD/build/$preset/wine-prefix"
-  (orvane_wine_exports "$arch" "$PWD/build/$preset/wine-prefix" && wineserver -p)
+  # A server still running for this prefix (an earlier run was interrupted) serves as well.
+  (orvane_wine_exports "$arch" "$PWD/build/$preset/wine-prefix" && { wineserver -p 2>/dev/null || true; })
 }
 
 # Every target of the preset, always: test programs that are not run here are still compiled, so
