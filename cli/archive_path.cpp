@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "diagnostics.h"
+#include "messages.h"
 
 namespace orvane::cli {
 
@@ -54,7 +55,7 @@ void ReportUnusablePath(const std::string& argument) {
     if (argument.empty()) {
         PrintWarning(stderr, UnpackWarning::NotAnArchive, argument, {});
     } else {
-        PrintProblem(stderr, "cannot use this path (an archive directly in / is not supported)",
+        PrintProblem(stderr, _("cannot use this path (an archive directly in / is not supported)"),
                      argument);
     }
 }

@@ -9,6 +9,7 @@
 #include "diagnostics.h"
 #include "entry_selection.h"
 #include "exit_codes.h"
+#include "messages.h"
 #include "utf16_text.h"
 
 namespace orvane::cli {
@@ -65,14 +66,16 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names) {
         const std::optional<std::uint32_t> index =
             wanted ? FindLastEntry(reader, *wanted) : std::nullopt;
         if (!index) {
-            PrintArchiveItemLine(stderr, archive, Utf8ToUtf16Replacing(name), "not in the archive");
+            PrintArchiveItemLine(stderr, archive, Utf8ToUtf16Replacing(name), _("not in the archive"));
             status = kExitWarning;
             continue;
         }
         const std::int32_t code = reader.ReadEntry(*index, out);
         if (code == kExtractWriteFailed) {
-            PrintProblem(stderr, "cannot write to standard output (" +
-                                     reader.LastExtraction().error.message() + ")", archive);
+            PrintProblem(stderr,
+                         Fill(_("cannot write to standard output ({reason})"),
+                              {{"reason", reader.LastExtraction().error.message()}}),
+                         archive);
             return kExitWarning;
         }
         if (code != 0) {

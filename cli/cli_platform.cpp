@@ -7,6 +7,7 @@
 #include "archive_path.h"
 #include "diagnostics.h"
 #include "entry_selection.h"
+#include "messages.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -39,9 +40,10 @@ void CliPlatform::CreateFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directory(folder, error);
     if (!std::filesystem::is_directory(folder)) {
-        const std::string reason = error ? error.message() : "a file of that name is in the way";
-        PrintProblem(m_messages, "cannot create the output folder " +
-                                     EscapeBytesForTerminal(folder.native()) + " (" + reason + ")",
+        const std::string reason = error ? error.message() : _("a file of that name is in the way");
+        PrintProblem(m_messages,
+                     Fill(_("cannot create the output folder {folder} ({reason})"),
+                          {{"folder", EscapeBytesForTerminal(folder.native())}, {"reason", reason}}),
                      m_shownPath);
         ++m_problems;
     }
@@ -65,7 +67,10 @@ void CliPlatform::OnEntryDone(const EntryOutcome& outcome) {
         if (m_listing != nullptr) {
             m_progress.Erase();
             std::string line = m_shownFolder + '/' + EscapeForTerminal(ComparableEntryName(outcome.name));
-            line += outcome.fate == EntryFate::Kept ? " (kept: already there)\n" : "\n";
+            if (outcome.fate == EntryFate::Kept) {
+                line += " (" + std::string(_("kept: already there")) + ")";
+            }
+            line += '\n';
             std::fwrite(line.data(), 1, line.size(), m_listing);
             std::fflush(m_listing);
         }
@@ -78,7 +83,7 @@ void CliPlatform::OnEntryDone(const EntryOutcome& outcome) {
 
 void CliPlatform::OnIncludeUnmatched(std::u16string_view pattern) {
     m_progress.Erase();
-    PrintArchiveItemLine(m_messages, m_shownPath, pattern, "no entry matches");
+    PrintArchiveItemLine(m_messages, m_shownPath, pattern, _("no entry matches"));
     ++m_problems;
 }
 

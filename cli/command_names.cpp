@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "messages.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -49,13 +50,12 @@ std::optional<std::string> NearestCommand(std::string_view typed, const std::vec
 }
 
 std::string UnknownCommandMessage(std::string_view typed, const std::vector<std::string>& known) {
-    std::string message = "orvane: unknown command '" + EscapeBytesForTerminal(typed) + "'; ";
+    const std::string shown = EscapeBytesForTerminal(typed);
     if (const std::optional<std::string> nearest = NearestCommand(typed, known)) {
-        message += "did you mean '" + *nearest + "'?";
-    } else {
-        message += "see 'orvane --help'";
+        return "orvane: " + Fill(_("unknown command '{typed}'; did you mean '{nearest}'?"),
+                                 {{"typed", shown}, {"nearest", *nearest}});
     }
-    return message;
+    return "orvane: " + Fill(_("unknown command '{typed}'; see 'orvane --help'"), {{"typed", shown}});
 }
 
 }  // namespace orvane::cli

@@ -11,6 +11,7 @@
 #include "diagnostics.h"
 #include "exit_codes.h"
 #include "interrupt.h"
+#include "messages.h"
 #include "unpack_archive.h"
 #include "utf16_text.h"
 
@@ -21,7 +22,7 @@ namespace {
 // Output that could not be written (a full disk, a closed pipe) must not pass for success.
 int FinishOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fputs("orvane: cannot write to standard output\n", stderr);
+        std::fprintf(stderr, "orvane: %s\n", _("cannot write to standard output"));
         return kExitWarning;
     }
     return kExitClean;
@@ -49,7 +50,7 @@ std::optional<std::vector<std::u16string>> PatternsOf(const std::vector<std::str
     for (const std::string& pattern : typed) {
         const std::optional<std::u16string> converted = Utf8ToUtf16(pattern);
         if (!converted) {
-            PrintProblem(stderr, "a pattern that is not valid UTF-8", pattern);
+            PrintProblem(stderr, _("a pattern that is not valid UTF-8"), pattern);
             return std::nullopt;
         }
         patterns.push_back(*converted);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "messages.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -16,6 +17,11 @@ void WriteLine(std::FILE* out, std::string line) {
 }
 
 }  // namespace
+
+const char* WarningText(UnpackWarning warning) {
+    return warning == UnpackWarning::NotAnArchive ? _("not an HV3 file")
+                                                  : _("not an HV3 file, or the file is cut short");
+}
 
 void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path) {
     PrintProblem(out, problem, path, {});
@@ -32,7 +38,7 @@ void PrintProblem(std::FILE* out, std::string_view problem, std::string_view pat
 
 void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
                   const std::error_code& reason) {
-    PrintProblem(out, WarningTextUtf8(warning), path, reason);
+    PrintProblem(out, WarningText(warning), path, reason);
 }
 
 void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,
@@ -42,7 +48,7 @@ void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16stri
 }
 
 void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome) {
-    PrintArchiveItemLine(out, archive, outcome.name, EntryOutcomeReason(outcome));
+    PrintArchiveItemLine(out, archive, outcome.name, EntryOutcomeReason(outcome, &Translate));
 }
 
 }  // namespace orvane::cli

@@ -9,7 +9,10 @@
 
 namespace orvane::cli {
 
-// "orvane: <the warning's exact text>: <path>", the path as the user gave it, made safe to show,
+// The warning's text in the user's language; in Korean, the dialog's own words.
+const char* WarningText(UnpackWarning warning);
+
+// "orvane: <the warning's text>: <path>", the path as the user gave it, made safe to show,
 // then " (<the OS reason>)" when there is one.
 void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
                   const std::error_code& reason);
@@ -20,7 +23,8 @@ void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
 void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,
                           std::string_view reason);
 
-// That line for an entry not written whole, with the reason from EntryOutcomeReason.
+// That line for an entry not written whole, with the reason from EntryOutcomeReason in the
+// user's language.
 void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome);
 
 // "orvane: <problem>: <path>" for the troubles the warnings do not cover.

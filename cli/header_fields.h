@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hv3_reader.h"
+#include "message_text.h"
 
 namespace orvane::cli {
 
@@ -14,21 +15,21 @@ struct HeaderTextField {
     const char* label;       // in info's text
     TagCode tag;             // the HEAD attribute
     const char* option;      // pack's option that sets it
-    const char* optionHelp;
+    const char* optionHelp;  // marked for translation, translated where the help is made
     const std::u16string& (CHv3Reader::*get)() const;
 };
 
 inline constexpr std::array<HeaderTextField, 10> kHeaderTextFields = {{
-    {"titl", "Title", tags::kTitl, "--title", "Title (TITL)", &CHv3Reader::Titl},
-    {"isbn", "ISBN", tags::kIsbn, "--isbn", "ISBN (ISBN)", &CHv3Reader::Isbn},
-    {"wrtr", "Writer", tags::kWrtr, "--writer", "Writer (WRTR)", &CHv3Reader::Wrtr},
-    {"publ", "Publisher", tags::kPubl, "--publisher", "Publisher (PUBL)", &CHv3Reader::Publ},
-    {"date", "Date", tags::kDate, "--date", "Date, as text (DATE)", &CHv3Reader::Date},
-    {"genr", "Genre", tags::kGenr, "--genre", "Genre (GENR)", &CHv3Reader::Genr},
-    {"copy", "Copyright", tags::kCopy, "--copyright", "Copyright (COPY)", &CHv3Reader::Copy},
-    {"link", "Link", tags::kLink, "--link", "Link (LINK)", &CHv3Reader::Link},
-    {"makr", "Maker", tags::kMakr, "--maker", "Maker (MAKR)", &CHv3Reader::Makr},
-    {"comt", "Comment", tags::kComt, "--comment", "Comment (COMT)", &CHv3Reader::Comt},
+    {"titl", "Title", tags::kTitl, "--title", N_("Title (TITL)"), &CHv3Reader::Titl},
+    {"isbn", "ISBN", tags::kIsbn, "--isbn", N_("ISBN (ISBN)"), &CHv3Reader::Isbn},
+    {"wrtr", "Writer", tags::kWrtr, "--writer", N_("Writer (WRTR)"), &CHv3Reader::Wrtr},
+    {"publ", "Publisher", tags::kPubl, "--publisher", N_("Publisher (PUBL)"), &CHv3Reader::Publ},
+    {"date", "Date", tags::kDate, "--date", N_("Date, as text (DATE)"), &CHv3Reader::Date},
+    {"genr", "Genre", tags::kGenr, "--genre", N_("Genre (GENR)"), &CHv3Reader::Genr},
+    {"copy", "Copyright", tags::kCopy, "--copyright", N_("Copyright (COPY)"), &CHv3Reader::Copy},
+    {"link", "Link", tags::kLink, "--link", N_("Link (LINK)"), &CHv3Reader::Link},
+    {"makr", "Maker", tags::kMakr, "--maker", N_("Maker (MAKR)"), &CHv3Reader::Makr},
+    {"comt", "Comment", tags::kComt, "--comment", N_("Comment (COMT)"), &CHv3Reader::Comt},
 }};
 
 }  // namespace orvane::cli

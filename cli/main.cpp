@@ -7,10 +7,12 @@
 #include "command_names.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "messages.h"
 #ifdef ORVANE_WITH_MOUNT
 #include "mount_commands.h"
 #endif
 #include "pack_command.h"
+#include "usage_text.h"
 
 namespace {
 
@@ -65,106 +67,112 @@ int ShowHelp(const CLI::App& app, const std::string& topic) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Unpacks HV3 archives, shows what they hold, and packs new ones.", "orvane"};
-    app.set_version_flag("--version", "orvane " ORVANE_VERSION);
+    InitMessages();
+    CLI::App app{_("Unpacks HV3 archives, shows what they hold, and packs new ones."), "orvane"};
+    app.set_version_flag("--version", "orvane " ORVANE_VERSION,
+                         _("Display program version information and exit"));
     app.require_subcommand(1);
 
     UnpackArguments unpackArguments;
     CLI::App* unpack = app.add_subcommand(
-        "unpack", "Unpack each archive into a folder named after it, beside it or in DIR.");
-    unpack->add_flag("-q,--quiet", unpackArguments.quiet, "Show no progress bar");
+        "unpack", _("Unpack each archive into a folder named after it, beside it or in DIR."));
+    unpack->add_flag("-q,--quiet", unpackArguments.quiet, _("Show no progress bar"));
     unpack->add_option("-o,--output", unpackArguments.outputParent,
-                       "Put the output folders into DIR (an existing folder)")
+                       _("Put the output folders into DIR (an existing folder)"))
         ->option_text("DIR")
         ->check(CLI::ExistingDirectory);
     unpack->add_option("-i,--include", unpackArguments.includes,
-                       "Unpack only entries whose name matches GLOB (*, ?, [...]; * also matches /); repeatable")
+                       _("Unpack only entries whose name matches GLOB (*, ?, [...]; * also matches /); repeatable"))
         ->option_text("GLOB")
         ->allow_extra_args(false);
     unpack->add_option("-x,--exclude", unpackArguments.excludes,
-                       "Leave out entries whose name matches GLOB; repeatable")
+                       _("Leave out entries whose name matches GLOB; repeatable"))
         ->option_text("GLOB")
         ->allow_extra_args(false);
     unpack->add_flag("-k,--keep-old-files", unpackArguments.keepOldFiles,
-                     "Never replace a file that is already there (the entry is left out)");
-    unpack->add_flag("-v,--verbose", unpackArguments.verbose, "Print each file written, one a line");
+                     _("Never replace a file that is already there (the entry is left out)"));
+    unpack->add_flag("-v,--verbose", unpackArguments.verbose, _("Print each file written, one a line"));
     unpack->add_flag("--keep-times", unpackArguments.keepTimes,
-                     "Give each file the modification time the archive records for it");
-    unpack->add_option("PATH", unpackArguments.paths, "Archives to unpack, in order")->required();
+                     _("Give each file the modification time the archive records for it"));
+    unpack->add_option("PATH", unpackArguments.paths, _("Archives to unpack, in order"))->required();
 
     PackArguments packArguments;
     CLI::App* pack = app.add_subcommand(
-        "pack", "Pack files and folders into one archive: a folder's contents under names relative "
-                "to it, a file under its own name.");
+        "pack", _("Pack files and folders into one archive: a folder's contents under names relative "
+                "to it, a file under its own name."));
     pack->add_option("-o,--output", packArguments.output,
-                     "The archive to write (default, for one folder: FOLDER.hv3 beside it)")
+                     _("The archive to write (default, for one folder: FOLDER.hv3 beside it)"))
         ->option_text("ARCHIVE.hv3");
     pack->add_option("--info", packArguments.infoFile,
-                     "Take the header record from FILE, the JSON that orvane info --json prints")
+                     _("Take the header record from FILE, the JSON that orvane info --json prints"))
         ->option_text("FILE.json");
     for (std::size_t i = 0; i < kHeaderTextFields.size(); ++i) {
-        pack->add_option(kHeaderTextFields[i].option, packArguments.texts[i], kHeaderTextFields[i].optionHelp)
+        pack->add_option(kHeaderTextFields[i].option, packArguments.texts[i], _(kHeaderTextFields[i].optionHelp))
             ->option_text("TEXT");
     }
     pack->add_option("--mtime", packArguments.mtime,
-                     "Give every file and the archive this time, for reproducible archives "
-                     "(@SECONDS or YYYY-MM-DD[THH:MM:SS], UTC)")
+                     _("Give every file and the archive this time, for reproducible archives "
+                     "(@SECONDS or YYYY-MM-DD[THH:MM:SS], UTC)"))
         ->option_text("TIME");
-    pack->add_flag("-q,--quiet", packArguments.quiet, "Show no progress bar");
-    pack->add_option("PATH", packArguments.paths, "Files and folders to pack")->required();
+    pack->add_flag("-q,--quiet", packArguments.quiet, _("Show no progress bar"));
+    pack->add_option("PATH", packArguments.paths, _("Files and folders to pack"))->required();
 
     std::string archive;
     bool json = false;
     bool longForm = false;
-    CLI::App* list = app.add_subcommand("list", "Show the archive's file table.");
-    list->add_option("ARCHIVE", archive, "The archive")->required();
+    CLI::App* list = app.add_subcommand("list", _("Show the archive's file table."));
+    list->add_option("ARCHIVE", archive, _("The archive"))->required();
     list->add_flag("-l,--long", longForm,
-                   "Show index, position, size, crc, mtime and name (default: size, date, name)");
-    list->add_flag("--json", json, "Write JSON instead of a table");
+                   _("Show index, position, size, crc, mtime and name (default: size, date, name)"));
+    list->add_flag("--json", json, _("Write JSON instead of a table"));
 
     bool allFields = false;
-    CLI::App* info = app.add_subcommand("info", "Show the archive's header record.");
-    info->add_option("ARCHIVE", archive, "The archive")->required();
-    info->add_flag("-a,--all", allFields, "Show empty fields too");
-    info->add_flag("--json", json, "Write JSON instead of text");
+    CLI::App* info = app.add_subcommand("info", _("Show the archive's header record."));
+    info->add_option("ARCHIVE", archive, _("The archive"))->required();
+    info->add_flag("-a,--all", allFields, _("Show empty fields too"));
+    info->add_flag("--json", json, _("Write JSON instead of text"));
 
     std::vector<std::string> names;
-    CLI::App* cat = app.add_subcommand("cat", "Write the data of the named entries to standard output.");
-    cat->add_option("ARCHIVE", archive, "The archive")->required();
-    cat->add_option("NAME", names, "Entry names, as list shows them ('\\' and '/' alike)")->required();
+    CLI::App* cat = app.add_subcommand("cat", _("Write the data of the named entries to standard output."));
+    cat->add_option("ARCHIVE", archive, _("The archive"))->required();
+    cat->add_option("NAME", names, _("Entry names, as list shows them ('\\' and '/' alike)"))->required();
 
     std::vector<std::string> testArchives;
     bool testQuiet = false;
-    CLI::App* test = app.add_subcommand("test", "Read every entry and report any that is not whole.");
-    test->add_flag("-q,--quiet", testQuiet, "Print nothing for sound archives");
-    test->add_option("ARCHIVE", testArchives, "The archives")->required();
+    CLI::App* test = app.add_subcommand("test", _("Read every entry and report any that is not whole."));
+    test->add_flag("-q,--quiet", testQuiet, _("Print nothing for sound archives"));
+    test->add_option("ARCHIVE", testArchives, _("The archives"))->required();
 
     std::string helpTopic;
-    CLI::App* help = app.add_subcommand("help", "Show the help of orvane or of one command.");
-    help->add_option("COMMAND", helpTopic, "The command to explain");
+    CLI::App* help = app.add_subcommand("help", _("Show the help of orvane or of one command."));
+    help->add_option("COMMAND", helpTopic, _("The command to explain"));
 
 #ifdef ORVANE_WITH_MOUNT
     orvane::mount::MountArguments mountArguments;
     CLI::App* mount = app.add_subcommand(
-        "mount", "Show the archive as a read-only folder at MOUNTPOINT (an empty folder), until unmounted.");
+        "mount", _("Show the archive as a read-only folder at MOUNTPOINT (an empty folder), until unmounted."));
     mount->add_flag("-f,--foreground", mountArguments.foreground,
-                    "Stay in the foreground and serve the mount until it is unmounted or interrupted");
-    mount->add_option("ARCHIVE", mountArguments.archive, "The archive")->required();
-    mount->add_option("MOUNTPOINT", mountArguments.mountPoint, "An empty folder")->required();
+                    _("Stay in the foreground and serve the mount until it is unmounted or interrupted"));
+    mount->add_option("ARCHIVE", mountArguments.archive, _("The archive"))->required();
+    mount->add_option("MOUNTPOINT", mountArguments.mountPoint, _("An empty folder"))->required();
 
     std::string mountPoint;
-    CLI::App* unmount = app.add_subcommand("unmount", "Unmount an archive that orvane mount shows.");
-    unmount->add_option("MOUNTPOINT", mountPoint, "The folder it is mounted on")->required();
+    CLI::App* unmount = app.add_subcommand("unmount", _("Unmount an archive that orvane mount shows."));
+    unmount->add_option("MOUNTPOINT", mountPoint, _("The folder it is mounted on"))->required();
 #endif
+
+    TranslateHelp(app);
 
     if (const std::optional<std::string> word = UnknownCommand(app, argc, argv)) {
         return ReportUnknownCommand(app, *word);
     }
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& helpOrVersion) {
+        return app.exit(helpOrVersion);
     } catch (const CLI::ParseError& error) {
-        // --help and --version end parsing with status 0; every real parse error is a usage error.
-        return app.exit(error) == 0 ? kExitClean : kExitUsage;
+        std::cerr << "orvane: " << UsageErrorText(error) << '\n' << UsageHint() << '\n';
+        return kExitUsage;
     }
 
     if (unpack->parsed()) {

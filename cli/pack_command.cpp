@@ -18,6 +18,7 @@
 #include "file_time.h"
 #include "hv3_writer.h"
 #include "interrupt.h"
+#include "messages.h"
 #include "pack_files.h"
 #include "pack_output.h"
 #include "pack_source.h"
@@ -129,7 +130,7 @@ bool BuildHeader(const PackArguments& arguments, PackHeader& header, int& status
         std::ostringstream text;
         text << in.rdbuf();
         if (!in) {
-            PrintProblem(stderr, "cannot read the header record", *arguments.infoFile);
+            PrintProblem(stderr, _("cannot read the header record"), *arguments.infoFile);
             status = kExitWarning;
             return false;
         }
@@ -145,7 +146,7 @@ bool BuildHeader(const PackArguments& arguments, PackHeader& header, int& status
         }
         const auto text = Utf16(*arguments.texts[i]);
         if (!text) {
-            UsageError(std::string(kHeaderTextFields[i].option) + " is not valid UTF-8");
+            UsageError(Fill(_("{option} is not valid UTF-8"), {{"option", kHeaderTextFields[i].option}}));
             status = kExitUsage;
             return false;
         }
@@ -157,11 +158,11 @@ bool BuildHeader(const PackArguments& arguments, PackHeader& header, int& status
 const char* CopyFailure(WriteStatus status) {
     switch (status) {
     case WriteStatus::kSourceShorter:
-        return "the file shrank while it was being packed";
+        return _("the file shrank while it was being packed");
     case WriteStatus::kSourceLonger:
-        return "the file grew while it was being packed";
+        return _("the file grew while it was being packed");
     default:
-        return "cannot be packed";
+        return _("cannot be packed");
     }
 }
 
@@ -171,7 +172,8 @@ bool WriteArchive(const fs::path& archive, const PackSelection& selection, Archi
                   bool showProgress, const InterruptCatcher& interrupt) {
     TemporaryArchive output(archive);
     if (!output.Ok()) {
-        PrintProblem(stderr, "cannot create the archive (" + output.Reason() + ")", archive.native());
+        PrintProblem(stderr, Fill(_("cannot create the archive ({reason})"), {{"reason", output.Reason()}}),
+                     archive.native());
         return false;
     }
     ProgressBar progress(stderr, showProgress);
@@ -191,7 +193,8 @@ bool WriteArchive(const fs::path& archive, const PackSelection& selection, Archi
     auto outputFailed = [&] {
         endIfInterrupted();
         progress.Finish();
-        PrintProblem(stderr, "cannot write the archive (" + output.Reason() + ")", archive.native());
+        PrintProblem(stderr, Fill(_("cannot write the archive ({reason})"), {{"reason", output.Reason()}}),
+                     archive.native());
         return false;
     };
     if (writer.Begin() != WriteStatus::kOk) {
@@ -227,23 +230,25 @@ int RunPack(const PackArguments& arguments) {
     const InterruptCatcher interrupt;
     std::error_code missing;
     if (!arguments.output && arguments.paths.size() == 1 && !fs::exists(arguments.paths.front(), missing)) {
-        PrintProblem(stderr, missing ? missing.message() : "No such file or directory", arguments.paths.front());
+        PrintProblem(stderr, missing ? missing.message() : std::make_error_code(std::errc::no_such_file_or_directory).message(), arguments.paths.front());
         return kExitWarning;
     }
     const std::optional<fs::path> archive = ArchivePath(arguments);
     if (!archive) {
-        UsageError("name the archive with -o ARCHIVE.hv3 (without -o, give exactly one folder)");
+        UsageError(_("name the archive with -o ARCHIVE.hv3 (without -o, give exactly one folder)"));
         return kExitUsage;
     }
     if (!EndsInArchiveExtension(*archive)) {
-        UsageError("the archive's name must end in .hv3, the only archives unpack opens: " + archive->string());
+        UsageError(Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
+                        {{"archive", archive->string()}}));
         return kExitUsage;
     }
     std::optional<UnixTime> fixedTime;
     if (arguments.mtime) {
         fixedTime = ParseTime(*arguments.mtime);
         if (!fixedTime) {
-            UsageError("--mtime takes @SECONDS or YYYY-MM-DD[THH:MM:SS] (UTC): " + *arguments.mtime);
+            UsageError(Fill(_("--mtime takes @SECONDS or YYYY-MM-DD[THH:MM:SS] (UTC): {time}"),
+                            {{"time", *arguments.mtime}}));
             return kExitUsage;
         }
     }
@@ -261,12 +266,15 @@ int RunPack(const PackArguments& arguments) {
         PrintProblem(stderr, problem.reason, problem.path);
     }
     if (!selection.problems.empty()) {
-        std::fprintf(stderr, "orvane pack: no archive written (%zu %s above)\n", selection.problems.size(),
-                     selection.problems.size() == 1 ? "problem" : "problems");
+        const std::size_t count = selection.problems.size();
+        const std::string line = Fill(P_("no archive written ({count} problem above)",
+                                         "no archive written ({count} problems above)", count),
+                                      {{"count", std::to_string(count)}});
+        std::fprintf(stderr, "orvane pack: %s\n", line.c_str());
         return kExitWarning;
     }
     for (const std::string& folder : selection.emptyFolders) {
-        PrintProblem(stderr, "empty folder, not stored (archives hold files only)", folder);
+        PrintProblem(stderr, _("empty folder, not stored (archives hold files only)"), folder);
         status = kExitWarning;
     }
 
@@ -280,8 +288,8 @@ int RunPack(const PackArguments& arguments) {
     const std::int64_t length = LayOut(contents).archiveLength;
     if (length > kMaxArchiveLength) {
         PrintProblem(stderr,
-                     "the archive would be " + std::to_string(length) +
-                         " bytes, more than the 2147483647 an archive can hold",
+                     Fill(_("the archive would be {length} bytes, more than the 2147483647 an archive can hold"),
+                          {{"length", std::to_string(length)}}),
                      archive->native());
         return kExitWarning;
     }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "hv3_writer.h"
+#include "messages.h"
 #include "pack_names.h"
 
 namespace orvane::cli {
@@ -91,9 +92,9 @@ private:
         struct stat link {};
         struct stat info {};
         if (lstat(path.c_str(), &link) != 0 || stat(path.c_str(), &info) != 0) {
-            Problem(path, S_ISLNK(link.st_mode) ? "a symbolic link that points nowhere" : std::strerror(errno));
+            Problem(path, S_ISLNK(link.st_mode) ? _("a symbolic link that points nowhere") : std::strerror(errno));
         } else if (S_ISDIR(info.st_mode) && S_ISLNK(link.st_mode)) {
-            Problem(path, "a symbolic link to a folder, which is not followed");
+            Problem(path, _("a symbolic link to a folder, which is not followed"));
         } else if (S_ISDIR(info.st_mode)) {
             pending.push_back({path, std::move(name)});
         } else {
@@ -103,7 +104,7 @@ private:
 
     void AddFile(const fs::path& path, std::vector<std::u16string> components, const struct stat& info) {
         if (!S_ISREG(info.st_mode)) {
-            Problem(path, "not a regular file (a pipe, a socket or a device)");
+            Problem(path, _("not a regular file (a pipe, a socket or a device)"));
             return;
         }
         if (m_archiveExists && info.st_dev == m_archiveDevice && info.st_ino == m_archiveInode) {
@@ -115,7 +116,7 @@ private:
             return;
         }
         if (static_cast<std::uint64_t>(info.st_size) > static_cast<std::uint64_t>(writer::kMaxArchiveLength)) {
-            Problem(path, "larger than 2147483647 bytes, the most an archive entry can hold");
+            Problem(path, _("larger than 2147483647 bytes, the most an archive entry can hold"));
             return;
         }
         m_selection.files.push_back({path, name, static_cast<std::uint64_t>(info.st_size), info.st_mtim.tv_sec,
@@ -137,12 +138,13 @@ void FindClashes(PackSelection& selection) {
         const std::u16string& name = files[i].name;
         if (name == before) {
             selection.problems.push_back({files[i].source.native(),
-                                          "stored under the same name as " + files[i - 1].source.native()});
+                                          Fill(_("stored under the same name as {other}"),
+                                               {{"other", files[i - 1].source.native()}})});
         } else if (name.size() > before.size() && name.compare(0, before.size(), before) == 0 &&
                    name[before.size()] == u'\\') {
             selection.problems.push_back({files[i].source.native(),
-                                          "needs a folder where " + files[i - 1].source.native() +
-                                              " is stored as a file"});
+                                          Fill(_("needs a folder where {other} is stored as a file"),
+                                               {{"other", files[i - 1].source.native()}})});
         }
     }
 }

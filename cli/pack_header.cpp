@@ -10,6 +10,7 @@
 
 #include "header_fields.h"
 #include "hex_text.h"
+#include "messages.h"
 
 namespace orvane::cli {
 
@@ -20,7 +21,7 @@ using writer::Bytes;
 std::optional<std::string> TakeInt32(const nlohmann::json& value, const char* key, std::int32_t& field) {
     if (!value.is_number_integer() || value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
         value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
-        return std::string("\"") + key + "\" must be a whole number that fits in 32 signed bits";
+        return Fill(_("\"{key}\" must be a whole number that fits in 32 signed bits"), {{"key", key}});
     }
     field = static_cast<std::int32_t>(value.get<std::int64_t>());
     return std::nullopt;
@@ -30,7 +31,8 @@ template <std::size_t N>
 std::optional<std::string> TakeHex(const nlohmann::json& value, const char* key, std::array<unsigned char, N>& field) {
     const auto bytes = value.is_string() ? ParseHex<N>(value.get<std::string>()) : std::nullopt;
     if (!bytes) {
-        return std::string("\"") + key + "\" must be " + std::to_string(2 * N) + " hexadecimal digits";
+        return Fill(_("\"{key}\" must be {digits} hexadecimal digits"),
+                    {{"key", key}, {"digits", std::to_string(2 * N)}});
     }
     field = *bytes;
     return std::nullopt;
@@ -38,7 +40,7 @@ std::optional<std::string> TakeHex(const nlohmann::json& value, const char* key,
 
 std::optional<std::string> TakeText(const nlohmann::json& value, const char* key, std::u16string& field) {
     if (!value.is_string()) {
-        return std::string("\"") + key + "\" must be a text";
+        return Fill(_("\"{key}\" must be a text"), {{"key", key}});
     }
     const std::string utf8 = value.get<std::string>();
     field.clear();
@@ -56,7 +58,8 @@ std::optional<std::string> ApplyField(const std::string& key, const nlohmann::js
     }
     if (key == "ftim_utc") {
         // Shown beside ftim for people to read; the 16 digits of ftim are what is stored.
-        return value.is_string() ? std::nullopt : std::optional<std::string>("\"ftim_utc\" must be a text");
+        std::u16string ignored;
+        return TakeText(value, "ftim_utc", ignored);
     }
     if (key == "dire") {
         return TakeInt32(value, "dire", header.dire);
@@ -78,7 +81,7 @@ std::optional<std::string> ApplyField(const std::string& key, const nlohmann::js
             return TakeText(value, kHeaderTextFields[i].key, header.texts[i]);
         }
     }
-    return "unknown key \"" + key + "\"";
+    return Fill(_("unknown key \"{key}\""), {{"key", key}});
 }
 
 template <std::size_t N>
@@ -91,7 +94,7 @@ Bytes Raw(const std::array<unsigned char, N>& bytes) {
 std::optional<std::string> ApplyInfoJson(const std::string& document, PackHeader& header) {
     const nlohmann::json parsed = nlohmann::json::parse(document, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        return "not a JSON object like the one orvane info --json prints";
+        return _("not a JSON object like the one orvane info --json prints");
     }
     for (const auto& [key, value] : parsed.items()) {
         if (auto problem = ApplyField(key, value, header)) {

@@ -8,6 +8,7 @@
 #include <utf8.h>
 
 #include "entry_name.h"
+#include "messages.h"
 
 namespace orvane::cli {
 
@@ -35,11 +36,11 @@ std::vector<std::u16string_view> Components(std::u16string_view name) {
 ComponentText StoredComponent(std::string_view bytes) {
     ComponentText result;
     if (!utf8::is_valid(bytes.begin(), bytes.end())) {
-        result.problem = "the name is not valid UTF-8, so it has no exact form in the archive";
+        result.problem = _("the name is not valid UTF-8, so it has no exact form in the archive");
         return result;
     }
     if (bytes.find('\\') != bytes.npos) {
-        result.problem = "the name holds '\\', which the archive reads as a folder separator";
+        result.problem = _("the name holds '\\', which the archive reads as a folder separator");
         return result;
     }
     utf8::utf8to16(bytes.begin(), bytes.end(), std::back_inserter(result.text));
@@ -59,21 +60,21 @@ std::u16string JoinStoredName(const std::vector<std::u16string>& components) {
 
 std::optional<std::string> StoredNameProblem(std::u16string_view name) {
     if (name.find(u':') != name.npos) {
-        return "the name holds ':', which unpack refuses";
+        return _("the name holds ':', which unpack refuses");
     }
     for (std::u16string_view component : Components(name)) {
         if (IsWindowsDeviceName(component)) {
-            return "a Windows device name (CON, NUL, COM1...), which unpack skips on Windows";
+            return _("a Windows device name (CON, NUL, COM1...), which unpack skips on Windows");
         }
         if (std::any_of(component.begin(), component.end(), IsForbiddenOnWindows)) {
-            return "the name holds a character Windows cannot store (< > \" | ? * or a control)";
+            return _("the name holds a character Windows cannot store (< > \" | ? * or a control)");
         }
         if (!component.empty() && (component.back() == u'.' || component.back() == u' ')) {
-            return "a part of the name ends in a dot or a space, which Windows drops";
+            return _("a part of the name ends in a dot or a space, which Windows drops");
         }
     }
     if (!IsSafeEntryName(name, NameRules::kPosix) || !IsSafeEntryName(name, NameRules::kWindows)) {
-        return "unpack would skip this name";
+        return _("unpack would skip this name");
     }
     return std::nullopt;
 }

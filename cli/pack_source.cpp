@@ -10,6 +10,8 @@
 
 #include <libdeflate.h>
 
+#include "messages.h"
+
 namespace orvane::cli {
 
 PackFileSource::PackFileSource(const std::filesystem::path& path, std::function<void(std::size_t)> onRead,
@@ -22,7 +24,7 @@ PackFileSource::PackFileSource(const std::filesystem::path& path, std::function<
     if (fd < 0 || fstat(fd, &info) != 0) {
         m_reason = std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
-        m_reason = "no longer a regular file";
+        m_reason = _("no longer a regular file");
     } else {
         m_fd = fd;
         posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);

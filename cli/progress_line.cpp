@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "display_width.h"
+#include "messages.h"
 
 namespace orvane::cli {
 
@@ -57,19 +58,23 @@ std::string Format(const char* format, Values... values) {
 }
 
 // "m:ss" or "h:mm:ss"; "--:--" while no byte has been written to measure a rate by.
-std::string TimeLeft(std::uint64_t done, std::uint64_t total, double seconds) {
+std::string Clock(std::uint64_t done, std::uint64_t total, double seconds) {
     if (done == total) {
-        return "0:00 left";
+        return "0:00";
     }
     if (done == 0 || seconds <= 0) {
-        return "--:-- left";
+        return "--:--";
     }
     const double left = static_cast<double>(total - done) * seconds / static_cast<double>(done);
     const auto whole = static_cast<unsigned long long>(std::ceil(std::min(left, 1e15)));
     if (whole >= 3600) {
-        return Format("%llu:%02llu:%02llu left", whole / 3600, whole / 60 % 60, whole % 60);
+        return Format("%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60, whole % 60);
     }
-    return Format("%llu:%02llu left", whole / 60, whole % 60);
+    return Format("%llu:%02llu", whole / 60, whole % 60);
+}
+
+std::string TimeLeft(std::uint64_t done, std::uint64_t total, double seconds) {
+    return Fill(_("{time} left"), {{"time", Clock(done, total, seconds)}});
 }
 
 Pieces MakePieces(const ProgressFigures& figures) {

@@ -9,6 +9,7 @@
 #include "count_text.h"
 #include "diagnostics.h"
 #include "exit_codes.h"
+#include "messages.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -87,8 +88,8 @@ bool TestArchive(const std::string& archive, bool quiet) {
             sound = false;
         } else if (crc32 && checks[index].computed != entry.crc) {
             PrintArchiveItemLine(stderr, archive, entry.name,
-                                 "checksum mismatch (stored " + Hex32(entry.crc) + ", computed " +
-                                     Hex32(checks[index].computed) + ")");
+                                 Fill(_("checksum mismatch (stored {stored}, computed {computed})"),
+                                      {{"stored", Hex32(entry.crc)}, {"computed", Hex32(checks[index].computed)}}));
             sound = false;
         }
     }
@@ -97,10 +98,11 @@ bool TestArchive(const std::string& archive, bool quiet) {
     }
     const std::string shown = EscapeBytesForTerminal(archive);
     if (!crc32 && HasDataToCompare(reader, checks)) {
-        std::printf("%s: checksums are not CRC-32; not compared\n", shown.c_str());
+        std::printf("%s: %s\n", shown.c_str(), _("checksums are not CRC-32; not compared"));
     }
     if (sound) {
-        std::printf("%s: OK (%s)\n", shown.c_str(), FilesAndBytes(reader.GetEntryCount(), bytes).c_str());
+        const std::string line = Fill(_("OK ({count})"), {{"count", FilesAndBytes(reader.GetEntryCount(), bytes)}});
+        std::printf("%s: %s\n", shown.c_str(), line.c_str());
     }
     std::fflush(stdout);
     return sound;
@@ -114,7 +116,7 @@ int RunTest(const std::vector<std::string>& archives, bool quiet) {
         allSound = TestArchive(archive, quiet) && allSound;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fputs("orvane: cannot write to standard output\n", stderr);
+        std::fprintf(stderr, "orvane: %s\n", _("cannot write to standard output"));
         return kExitWarning;
     }
     return allSound ? kExitClean : kExitWarning;

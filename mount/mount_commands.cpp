@@ -17,6 +17,7 @@
 
 #include "diagnostics.h"
 #include "exit_codes.h"
+#include "messages.h"
 #include "mount_session.h"
 #include "mount_table.h"
 
@@ -31,25 +32,25 @@ constexpr const char* kFuseDevice = "/dev/fuse";
 std::optional<std::string> CheckMountPoint(const std::string& argument) {
     char resolved[PATH_MAX];
     if (realpath(argument.c_str(), resolved) == nullptr) {
-        cli::PrintProblem(stderr, "cannot use the mount point", argument,
+        cli::PrintProblem(stderr, _("cannot use the mount point"), argument,
                           std::error_code(errno, std::generic_category()));
         return std::nullopt;
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(resolved), closedir);
     if (!folder) {
-        cli::PrintProblem(stderr, "cannot use the mount point", argument,
+        cli::PrintProblem(stderr, _("cannot use the mount point"), argument,
                           std::error_code(errno, std::generic_category()));
         return std::nullopt;
     }
     while (const dirent* entry = readdir(folder.get())) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
-            cli::PrintProblem(stderr, "the mount point is not an empty folder", argument);
+            cli::PrintProblem(stderr, _("the mount point is not an empty folder"), argument);
             return std::nullopt;
         }
     }
     if (IsOrvaneMount(resolved)) {
-        cli::PrintProblem(stderr, "an archive is mounted there already", argument);
+        cli::PrintProblem(stderr, _("an archive is mounted there already"), argument);
         return std::nullopt;
     }
     return std::string(resolved);
@@ -58,7 +59,7 @@ std::optional<std::string> CheckMountPoint(const std::string& argument) {
 bool CheckFuseDevice() {
     const int fd = open(kFuseDevice, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        cli::PrintProblem(stderr, "FUSE is not available (is the fuse module loaded?)", kFuseDevice,
+        cli::PrintProblem(stderr, _("FUSE is not available (is the fuse module loaded?)"), kFuseDevice,
                           std::error_code(errno, std::generic_category()));
         return false;
     }
@@ -84,7 +85,7 @@ bool RunFusermountUnmount(const std::string& target) {
     const int error = posix_spawnp(&child, arguments[0], nullptr, nullptr,
                                    const_cast<char* const*>(arguments), environ);
     if (error != 0) {
-        cli::PrintProblem(stderr, "cannot run fusermount3 (install the fuse3 package)", target,
+        cli::PrintProblem(stderr, _("cannot run fusermount3 (install the fuse3 package)"), target,
                           std::error_code(error, std::generic_category()));
         return false;
     }
@@ -114,11 +115,11 @@ int RunMount(const MountArguments& arguments) {
 int RunUnmount(const std::string& mountPoint) {
     const std::string target = AbsoluteMountPath(mountPoint);
     if (!IsOrvaneMount(target)) {
-        cli::PrintProblem(stderr, "no archive is mounted there", mountPoint);
+        cli::PrintProblem(stderr, _("no archive is mounted there"), mountPoint);
         return cli::kExitWarning;
     }
     if (!RunFusermountUnmount(target)) {
-        cli::PrintProblem(stderr, "cannot unmount", mountPoint);
+        cli::PrintProblem(stderr, _("cannot unmount"), mountPoint);
         return cli::kExitWarning;
     }
     return cli::kExitClean;

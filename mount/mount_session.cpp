@@ -6,6 +6,7 @@
 #include "diagnostics.h"
 #include "exit_codes.h"
 #include "fuse_operations.h"
+#include "messages.h"
 
 namespace orvane::mount {
 
@@ -47,19 +48,19 @@ int Serve(const MountedArchive& archive, const std::string& mountPoint, bool for
     FilesystemContext context{archive, getuid(), getgid(), {}};
     fuse_session* session = NewSession(context);
     if (session == nullptr) {
-        cli::PrintProblem(stderr, "cannot start a FUSE session", mountPoint);
+        cli::PrintProblem(stderr, _("cannot start a FUSE session"), mountPoint);
         return cli::kExitWarning;
     }
     if (fuse_session_mount(session, mountPoint.c_str()) != 0) {
         fuse_session_destroy(session);
-        cli::PrintProblem(stderr, "cannot mount", mountPoint);
+        cli::PrintProblem(stderr, _("cannot mount"), mountPoint);
         return cli::kExitWarning;
     }
     // Only now, with the mount in place, may the caller go on: the parent exits 0 here.
     if (fuse_daemonize(foreground ? 1 : 0) != 0) {
         fuse_session_unmount(session);
         fuse_session_destroy(session);
-        cli::PrintProblem(stderr, "cannot go to the background", mountPoint);
+        cli::PrintProblem(stderr, _("cannot go to the background"), mountPoint);
         return cli::kExitWarning;
     }
     int result = -1;

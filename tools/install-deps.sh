@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkgconf libcli11-dev nlohmann-json3-dev libutfcpp-dev
-  libutf8proc-dev libdeflate-dev libfuse3-dev fuse3 help2man)
+  libutf8proc-dev libdeflate-dev libfuse3-dev fuse3 help2man gettext)
 test_packages=(
   libgtest-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
@@ -12,7 +12,7 @@ test_packages=(
   xvfb xdotool x11-utils xauth imagemagick fonts-nanum fonts-wine icoutils python3-pefile
   qemu-user-static nsis
   libarchive-tools shared-mime-info desktop-file-utils libxml2-utils
-  dpkg-dev file lintian man-db bash-completion zsh
+  dpkg-dev file lintian man-db bash-completion zsh locales
   attr archivemount
 )
 
@@ -27,12 +27,19 @@ for package in "${wanted[@]}"; do
     missing+=("$package")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-echo "Installing: ${missing[*]}"
-if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "Installing: ${missing[*]}"
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# The tests of the Korean messages need the ko_KR.UTF-8 locale generated.
+if [[ "${1:-all}" == all ]] && ! locale -a 2>/dev/null | grep -qix 'ko_KR.utf8'; then
+  sed -i 's/^# *\(ko_KR.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
+  grep -qx 'ko_KR.UTF-8 UTF-8' /etc/locale.gen || echo 'ko_KR.UTF-8 UTF-8' >>/etc/locale.gen
+  locale-gen
+fi

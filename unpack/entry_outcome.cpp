@@ -7,54 +7,59 @@ namespace orvane {
 
 namespace {
 
-std::string NameReason(NameProblem problem) {
+const char* NameReason(NameProblem problem) {
     switch (problem) {
     case NameProblem::Empty:
-        return "empty name";
+        return N_("empty name");
     case NameProblem::Absolute:
-        return "unsafe name (absolute path)";
+        return N_("unsafe name (absolute path)");
     case NameProblem::Colon:
-        return "unsafe name (:)";
+        return N_("unsafe name (:)");
     case NameProblem::ParentFolder:
-        return "unsafe name (..)";
+        return N_("unsafe name (..)");
     case NameProblem::DotsAndSpaces:
-        return "unsafe name (only dots and spaces)";
+        return N_("unsafe name (only dots and spaces)");
     case NameProblem::WindowsDevice:
-        return "Windows device name";
+        return N_("Windows device name");
     case NameProblem::None:
         break;
     }
-    return {};
+    return "";
 }
 
-std::string FolderReason(FolderProblem problem, const std::string& folder,
-                         const std::error_code& error) {
-    switch (problem) {
+std::string FolderReason(const EntryOutcome& outcome, TranslateText translate) {
+    const std::string folder = NameToUtf8(outcome.folder);
+    switch (outcome.folderProblem) {
     case FolderProblem::Linked:
-        return "the folder " + folder + " is a link";
+        return Fill(translate(N_("the folder {folder} is a link")), {{"folder", folder}});
     case FolderProblem::FileInTheWay:
-        return "a file stands where the folder " + folder + " must be";
+        return Fill(translate(N_("a file stands where the folder {folder} must be")),
+                    {{"folder", folder}});
     case FolderProblem::NotCreated:
-        return "cannot create the folder " + folder + " (" + error.message() + ")";
+        return Fill(translate(N_("cannot create the folder {folder} ({reason})")),
+                    {{"folder", folder}, {"reason", outcome.osError.message()}});
     case FolderProblem::None:
         break;
     }
     return {};
 }
 
-std::string ExtractionReason(const EntryOutcome& outcome) {
+std::string ExtractionReason(const EntryOutcome& outcome, TranslateText translate) {
     switch (outcome.code) {
     case -1:
-        return "cannot create the file (" + outcome.osError.message() + ")";
+        return Fill(translate(N_("cannot create the file ({reason})")),
+                    {{"reason", outcome.osError.message()}});
     case kExtractBadFileChunk:
-        return "damaged entry (no data of its size where the file table says)";
+        return translate(N_("damaged entry (no data of its size where the file table says)"));
     case kExtractTruncated:
-        return "data cut short: " + std::to_string(outcome.bytesWritten) + " of " +
-               std::to_string(outcome.bytesDeclared) + " bytes";
+        return Fill(translate(N_("data cut short: {written} of {declared} bytes")),
+                    {{"written", std::to_string(outcome.bytesWritten)},
+                     {"declared", std::to_string(outcome.bytesDeclared)}});
     case kExtractWriteFailed:
         return outcome.osError.message();
     default:
-        return "not extracted (code " + std::to_string(outcome.code) + ")";
+        return Fill(translate(N_("not extracted (code {code})")),
+                    {{"code", std::to_string(outcome.code)}});
     }
 }
 
@@ -75,18 +80,18 @@ EntryOutcome CopyOutcome(const CHv3Reader& reader, std::uint32_t index, std::int
     return outcome;
 }
 
-std::string EntryOutcomeReason(const EntryOutcome& outcome) {
+std::string EntryOutcomeReason(const EntryOutcome& outcome, TranslateText translate) {
     if (outcome.fate == EntryFate::Written || outcome.fate == EntryFate::NotChosen ||
         outcome.fate == EntryFate::Kept) {
         return {};
     }
     if (outcome.nameProblem != NameProblem::None) {
-        return NameReason(outcome.nameProblem);
+        return translate(NameReason(outcome.nameProblem));
     }
     if (outcome.folderProblem != FolderProblem::None) {
-        return FolderReason(outcome.folderProblem, NameToUtf8(outcome.folder), outcome.osError);
+        return FolderReason(outcome, translate);
     }
-    return ExtractionReason(outcome);
+    return ExtractionReason(outcome, translate);
 }
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 
 #include "entry_folders.h"
 #include "entry_name.h"
+#include "message_text.h"
 
 namespace orvane {
 
@@ -37,10 +38,11 @@ struct EntryOutcome {
 // with the reader's LastExtraction(): Written for 0, Kept for kExtractKeptExisting, else Failed.
 EntryOutcome CopyOutcome(const CHv3Reader& reader, std::uint32_t index, std::int32_t code);
 
-// Why the entry was not written whole, short and in English, as UTF-8: "unsafe name (..)",
-// "data cut short: 1999802 of 3000000 bytes", "No space left on device", "a file stands where
-// the folder docs must be". Empty for an entry written, not chosen or kept, none of which is a
-// problem. Text from the name is not escaped.
-std::string EntryOutcomeReason(const EntryOutcome& outcome);
+// Why the entry was not written whole, short, as UTF-8: "unsafe name (..)", "data cut short:
+// 1999802 of 3000000 bytes", "No space left on device", "a file stands where the folder docs must
+// be". Each text passes through `translate` (English as it is by default); the OS reason is the C
+// library's. Empty for an entry written, not chosen or kept, none of which is a problem. Text from
+// the name is not escaped.
+std::string EntryOutcomeReason(const EntryOutcome& outcome, TranslateText translate = KeepEnglish);
 
 }  // namespace orvane

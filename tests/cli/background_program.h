@@ -21,12 +21,14 @@ namespace orvane::testing {
 
 class BackgroundProgram {
 public:
-    // stdin from /dev/null, stdout and stderr to `outputFd`. SIGINT, SIGTERM and SIGHUP start
-    // with their default action, except those in `ignored`, whatever the test runner was given.
+    // stdin from /dev/null, stdout and stderr to `outputFd`, the locale English. SIGINT, SIGTERM
+    // and SIGHUP start with their default action, except those in `ignored`, whatever the test
+    // runner was given.
     BackgroundProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& workingFolder, int outputFd,
                       const std::vector<int>& ignored = {}) {
         ArgumentVector argv(program, arguments);
+        LocaleEnvironment environment(kEnglish);
         m_pid = fork();
         if (m_pid != 0) {
             return;
@@ -45,7 +47,7 @@ public:
             chdir(workingFolder.c_str()) != 0) {
             _exit(127);
         }
-        execv(argv.program(), argv.data());
+        execve(argv.program(), argv.data(), environment.data());
         _exit(127);
     }
     // A test that failed half-way leaves no program behind.

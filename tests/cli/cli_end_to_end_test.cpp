@@ -19,8 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kNotAnArchive = "HV3 파일이 아닌듯?";
-constexpr std::string_view kDamaged = "HV3 파일이 아니거나 파일이 잘린듯?";
+// The warnings in English, the messages' own language (the harness runs orvane in it); their
+// Korean, the dialog's texts, is checked in language_test.cpp.
+constexpr std::string_view kNotAnArchive = "not an HV3 file";
+constexpr std::string_view kDamaged = "not an HV3 file, or the file is cut short";
 
 
 Bytes TwoFileArchive() {

@@ -143,7 +143,7 @@ TEST_F(OrvaneTest, CatOfANonArchiveWarnsAndWritesNothing) {
     const ProgramResult result = Run({"cat", path, "a"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "orvane: HV3 파일이 아닌듯?: " + path + "\n");
+    EXPECT_EQ(result.err, "orvane: not an HV3 file: " + path + "\n");
 }
 
 struct TestCase {
@@ -235,7 +235,7 @@ TEST_F(OrvaneTest, TestGoesOnAfterABadArchiveAndFailsAtTheEnd) {
     const ProgramResult result = Run({"test", bad, good});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, good + ": OK (1 file, 5 bytes)\n");
-    EXPECT_EQ(result.err, "orvane: HV3 파일이 아닌듯?: " + bad + "\n");
+    EXPECT_EQ(result.err, "orvane: not an HV3 file: " + bad + "\n");
 }
 
 TEST_F(OrvaneTest, TheBundledSampleTestsSound) {

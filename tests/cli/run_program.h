@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "temp_dir.h"
@@ -39,17 +40,48 @@ private:
     std::vector<char*> m_pointers;
 };
 
+// The messages' own language, English, whatever the environment of the test run says.
+inline const std::vector<std::string> kEnglish = {"LC_ALL=C.UTF-8"};
+
+// execve's environment: this process's without any locale variable (LANG, LANGUAGE, LC_*), plus
+// `locale`. Owns the strings.
+class LocaleEnvironment {
+public:
+    explicit LocaleEnvironment(const std::vector<std::string>& locale) {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view text = *entry;
+            if (!text.starts_with("LANG=") && !text.starts_with("LANGUAGE=") &&
+                !text.starts_with("LC_")) {
+                m_strings.emplace_back(text);
+            }
+        }
+        m_strings.insert(m_strings.end(), locale.begin(), locale.end());
+        for (std::string& text : m_strings) {
+            m_pointers.push_back(text.data());
+        }
+        m_pointers.push_back(nullptr);
+    }
+    char* const* data() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_strings;
+    std::vector<char*> m_pointers;
+};
+
 // Output goes through files rather than pipes, so a chatty child can never block on a full pipe.
-// `inChild` runs in the child just before the program starts (limits, signal dispositions).
+// `inChild` runs in the child just before the program starts (limits, signal dispositions). The
+// child's locale is always set: `locale` replaces every locale variable of the environment.
 inline ProgramResult RunProgram(const std::filesystem::path& program,
                                 const std::vector<std::string>& arguments,
                                 const std::filesystem::path& workingFolder,
-                                const std::function<void()>& inChild = {}) {
+                                const std::function<void()>& inChild = {},
+                                const std::vector<std::string>& locale = kEnglish) {
     TempDir capture;
     const std::filesystem::path outPath = capture / "stdout";
     const std::filesystem::path errPath = capture / "stderr";
 
     ArgumentVector argv(program, arguments);
+    LocaleEnvironment environment(locale);
 
     const pid_t child = fork();
     if (child == 0) {
@@ -63,7 +95,7 @@ inline ProgramResult RunProgram(const std::filesystem::path& program,
         if (inChild) {
             inChild();
         }
-        execv(argv.program(), argv.data());
+        execve(argv.program(), argv.data(), environment.data());
         _exit(127);
     }
     ProgramResult result;

@@ -26,6 +26,12 @@ cp "$sample" "$work/sample.hv3"
 /usr/bin/orvane unpack -q "$work/sample.hv3" || fail "the installed orvane cannot unpack the sample"
 [[ -f "$work/sample/notes.md" ]] || fail "the sample was not unpacked"
 
+# The Korean catalog is in the package and the installed program finds it.
+dpkg -L orvane | grep -qx /usr/share/locale/ko/LC_MESSAGES/orvane.mo || fail "no Korean messages in the package"
+korean=$(LC_ALL=ko_KR.UTF-8 /usr/bin/orvane list "$work/missing.hv3" 2>&1) || true
+[[ $korean == "orvane: HV3 파일이 아닌듯?: $work/missing.hv3 (그런 파일이나 디렉터리가 없습니다)" ]] ||
+    fail "the installed orvane in Korean: $korean"
+
 [[ $(man -w orvane) == /usr/share/man/man1/orvane.1.gz ]] || fail "man -w orvane: $(man -w orvane)"
 MANWIDTH=80 man orvane 2>/dev/null | grep -q 'EXIT STATUS' || fail "man orvane shows no page"
 
@@ -51,7 +57,8 @@ fi
 apt_get purge orvane
 dpkg-query -W orvane >/dev/null 2>&1 && fail "orvane is still known to dpkg after purge"
 for path in /usr/bin/orvane /usr/libexec/orvane /usr/share/man/man1/orvane.1.gz \
-    /usr/share/bash-completion/completions/orvane /usr/share/doc/orvane; do
+    /usr/share/bash-completion/completions/orvane /usr/share/doc/orvane \
+    /usr/share/locale/ko/LC_MESSAGES/orvane.mo; do
     [[ ! -e $path ]] || fail "$path is left after purge"
 done
 if command -v update-mime-database >/dev/null; then

@@ -52,28 +52,28 @@ const RefusalCase kRefusalCases[] = {
     {"missing_archive",
      [](const TempDir& dir) { fs::create_directory(dir / "mnt"); },
      {"mount", "@/missing.hv3", "@/mnt"},
-     "orvane: HV3 파일이 아닌듯?: @/missing.hv3 (No such file or directory)\n"},
+     "orvane: not an HV3 file: @/missing.hv3 (No such file or directory)\n"},
     {"wrong_extension",
      [](const TempDir& dir) {
          WriteFile(dir / "book.zip", kGoodArchive);
          fs::create_directory(dir / "mnt");
      },
      {"mount", "@/book.zip", "@/mnt"},
-     "orvane: HV3 파일이 아닌듯?: @/book.zip\n"},
+     "orvane: not an HV3 file: @/book.zip\n"},
     {"wrong_magic",
      [](const TempDir& dir) {
          WriteFile(dir / "book.hv3", AsciiBytes("HV31 not an archive"));
          fs::create_directory(dir / "mnt");
      },
      {"mount", "@/book.hv3", "@/mnt"},
-     "orvane: HV3 파일이 아닌듯?: @/book.hv3\n"},
+     "orvane: not an HV3 file: @/book.hv3\n"},
     {"folder_as_archive",
      [](const TempDir& dir) {
          fs::create_directory(dir / "book.hv3");
          fs::create_directory(dir / "mnt");
      },
      {"mount", "@/book.hv3", "@/mnt"},
-     "orvane: HV3 파일이 아닌듯?: @/book.hv3 (Is a directory)\n"},
+     "orvane: not an HV3 file: @/book.hv3 (Is a directory)\n"},
     {"walk_fails",
      [](const TempDir& dir) {
          Bytes cut = kGoodArchive;
@@ -82,7 +82,7 @@ const RefusalCase kRefusalCases[] = {
          fs::create_directory(dir / "mnt");
      },
      {"mount", "@/book.hv3", "@/mnt"},
-     "orvane: HV3 파일이 아니거나 파일이 잘린듯?: @/book.hv3\n"},
+     "orvane: not an HV3 file, or the file is cut short: @/book.hv3\n"},
     {"missing_mount_point",
      [](const TempDir& dir) { WriteFile(dir / "book.hv3", kGoodArchive); },
      {"mount", "@/book.hv3", "@/mnt"},

@@ -107,14 +107,15 @@ public:
     // `folder`: an absolute path without links, as the mount table names it.
     ForegroundMount(const fs::path& archive, const fs::path& folder) : m_folder(folder) {
         m_stderr = folder.parent_path() / (folder.filename().string() + ".stderr");
+        LocaleEnvironment environment(kEnglish);
         m_child = fork();
         if (m_child == 0) {
             const int err = open(m_stderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (err < 0 || dup2(err, 2) < 0) {
                 _exit(127);
             }
-            execl(kOrvane.c_str(), kOrvane.c_str(), "mount", "-f", archive.c_str(), folder.c_str(),
-                  static_cast<char*>(nullptr));
+            execle(kOrvane.c_str(), kOrvane.c_str(), "mount", "-f", archive.c_str(), folder.c_str(),
+                   static_cast<char*>(nullptr), environment.data());
             _exit(127);
         }
         // Waits for the mount to appear; stops early if the child has ended instead.

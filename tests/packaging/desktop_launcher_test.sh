@@ -29,8 +29,8 @@ files=$scratch/files
 "$make_named_archive" "$files/good.hv3" a.txt
 printf 'not an archive' >"$files/plain.hv3"
 printf 'HV30' >"$files/cut<b>&.hv3"
-not_an_archive='HV3 파일이 아닌듯?'
-damaged='HV3 파일이 아니거나 파일이 잘린듯?'
+not_an_archive='not an HV3 file'
+damaged='not an HV3 file, or the file is cut short'
 
 failures=0
 # case | arguments (one a line) | expected status | expected notifications
@@ -89,6 +89,16 @@ set -e
 if [[ $status != 1 || $errors != "orvane: $not_an_archive: $files/plain.hv3" || -e $NOTIFICATIONS ]]
 then
     printf 'FAIL: without notify-send: status %s, stderr: %s\n' "$status" "$errors"
+    failures=$((failures + 1))
+fi
+
+# A Korean desktop: the notification is in Korean, from the catalog installed with the launcher.
+rm -f "$NOTIFICATIONS"
+set +e
+LC_ALL=ko_KR.UTF-8 PATH="$scratch/fake-bin:$PATH" "$launcher" "$files/plain.hv3" 2>/dev/null
+set -e
+if [[ $(sed -n 5p "$NOTIFICATIONS" 2>/dev/null) != "orvane: HV3 파일이 아닌듯?: $files/plain.hv3" ]]; then
+    printf 'FAIL: in Korean: notifications:\n%s\n' "$(cat "$NOTIFICATIONS" 2>/dev/null)"
     failures=$((failures + 1))
 fi
 

@@ -14,8 +14,8 @@ text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | col -bx)
 name_line=$(lexgrog "$page") || fail "lexgrog finds no name line"
 [[ $name_line == *': "orvane - '* ]] || fail "unexpected name line: $name_line"
 
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "EXIT STATUS" DIAGNOSTICS FILES EXAMPLES \
-    "SEE ALSO"; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "EXIT STATUS" DIAGNOSTICS ENVIRONMENT FILES \
+    EXAMPLES "SEE ALSO"; do
     grep -qx "$section" <<<"$text" || fail "no section $section"
 done
 

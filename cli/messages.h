@@ -1,0 +1,22 @@
+// Messages in the user's language (GNU gettext). Mark every text a user reads with _() where it is
+// used, or N_() where it only needs marking (a table), then add its Korean to po/ko.po: the
+// messages_have_korean test fails until every marked text has one. English is the text itself.
+#pragma once
+
+#include "message_text.h"
+
+namespace orvane::cli {
+
+// Takes the messages locale from the environment (LC_ALL, LC_MESSAGES, LANG, and LANGUAGE, as
+// gettext reads them) and finds the catalog. Call first thing in main().
+void InitMessages();
+
+// The text in the user's language; the English text itself when there is no translation, or no
+// gettext at all (a build without it is English only).
+const char* Translate(const char* english);
+const char* TranslatePlural(const char* singular, const char* plural, unsigned long count);
+
+}  // namespace orvane::cli
+
+#define _(english) ::orvane::cli::Translate(english)
+#define P_(singular, plural, count) ::orvane::cli::TranslatePlural(singular, plural, count)

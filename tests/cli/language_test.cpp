@@ -1,0 +1,146 @@
+// Messages in the user's language: English unless the messages locale is Korean, chosen from
+// LC_ALL, LC_MESSAGES, LANG and LANGUAGE as gettext reads them; the report line keeps its shape
+// and JSON stays the same in both languages.
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "test_archives.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LocaleCase {
+    const char* caseName;
+    std::vector<std::string> variables;
+    bool korean;
+};
+
+// One message: the command, what it is run on, and the text expected at the start of stderr
+// (or stdout, for help) in each language. PATH in a text stands for the path given.
+struct MessageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool onStdout;
+    std::string english;
+    std::string korean;
+};
+
+const std::vector<MessageCase> kMessages = {
+    {"not an archive", {"unpack", "PATH"}, false,
+     "orvane: not an HV3 file: PATH\n", "orvane: HV3 파일이 아닌듯?: PATH\n"},
+    {"damaged", {"list", "cut.hv3"}, false,
+     "orvane: not an HV3 file, or the file is cut short: cut.hv3\n",
+     "orvane: HV3 파일이 아니거나 파일이 잘린듯?: cut.hv3\n"},
+    {"output folder", {"unpack", "blocked.hv3"}, false,
+     "orvane: cannot create the output folder ", "orvane: 출력 폴더 "},
+    {"report reason", {"unpack", "unsafe.hv3"}, false,
+     "orvane: unsafe.hv3: ../x.txt: unsafe name (..)\n",
+     "orvane: unsafe.hv3: ../x.txt: 안전하지 않은 이름 (..)\n"},
+    {"entry cut short", {"test", "short.hv3"}, false,
+     "orvane: short.hv3: a.txt: data cut short: 2 of 5 bytes\n",
+     "orvane: short.hv3: a.txt: 데이터가 잘림: 5바이트 중 2바이트\n"},
+    {"unknown command", {"lsit"}, false,
+     "orvane: unknown command 'lsit'; did you mean 'list'?\n",
+     "orvane: 모르는 명령 'lsit'; 'list'을(를) 뜻했나요?\n"},
+    {"no command", {}, false,
+     "orvane: a command is required\nRun with --help for more information.\n",
+     "orvane: 명령이 필요합니다\n자세한 내용은 --help를 붙여 실행해 보세요.\n"},
+    {"missing argument", {"list"}, false,
+     "orvane: ARCHIVE is required\n", "orvane: ARCHIVE이(가) 필요합니다\n"},
+    {"no such folder", {"unpack", "-o", "nowhere", "a.hv3"}, false,
+     "orvane: --output: no such folder: nowhere\n", "orvane: --output: 그런 폴더가 없음: nowhere\n"},
+    {"help", {"--help"}, true,
+     "Unpacks HV3 archives, shows what they hold, and packs new ones.\nUsage: orvane [OPTIONS] COMMAND\n",
+     "HV3 파일을 풀고, 무엇이 들었는지 보여 주고, 새 HV3 파일을 묶습니다.\n사용법: orvane [옵션] 명령\n"},
+    {"sound archive", {"test", "sound.hv3"}, true,
+     "sound.hv3: checksums are not CRC-32; not compared\nsound.hv3: OK (1 file, 5 bytes)\n",
+     "sound.hv3: 체크섬이 CRC-32가 아님. 비교하지 않음\nsound.hv3: 이상 없음 (파일 1개, 5바이트)\n"},
+    {"command help", {"unpack", "--help"}, true,
+     "Unpack each archive into a folder named after it, beside it or in DIR.\n",
+     "각 HV3 파일을 그 이름의 폴더에 풉니다. 폴더는 파일 옆이나 DIR 안에 생깁니다.\n"},
+};
+
+class LanguageTest : public ::testing::TestWithParam<LocaleCase> {
+protected:
+    void SetUp() override {
+        // Without the locale the C library falls back to English and every Korean case would fail
+        // for a reason that has nothing to do with orvane.
+        ASSERT_NE(std::setlocale(LC_ALL, "ko_KR.UTF-8"), nullptr)
+            << "the ko_KR.UTF-8 locale is not generated (tools/install-deps.sh makes it)";
+        std::setlocale(LC_ALL, "C");
+        WriteFile(m_dir / "bad.txt", AsciiBytes("text"));
+        Bytes cut = BuildArchive({{u"a.txt", AsciiBytes("alpha")}});
+        cut.resize(40);
+        WriteFile(m_dir / "cut.hv3", cut);
+        WriteFile(m_dir / "blocked.hv3", BuildArchive({{u"a.txt", AsciiBytes("alpha")}}));
+        WriteFile(m_dir / "blocked", AsciiBytes("a file where the folder would go"));
+        WriteFile(m_dir / "unsafe.hv3", BuildArchive({{u"../x.txt", AsciiBytes("x")}}));
+        WriteFile(m_dir / "sound.hv3", BuildArchive({{u"a.txt", AsciiBytes("alpha")}}));
+        Bytes cutEntry = ChunkHeaderBytes(tags::kFile, 0, 0, 5);
+        Append(cutEntry, AsciiBytes("al"));
+        WriteFile(m_dir / "short.hv3", ArchiveWithPayload({{u"a.txt", 0, 5}}, cutEntry));
+    }
+    ProgramResult Run(std::vector<std::string> arguments, const std::vector<std::string>& locale) {
+        return RunProgram(ORVANE_PROGRAM, arguments, m_dir.path(), {}, locale);
+    }
+
+    TempDir m_dir;
+};
+
+TEST_P(LanguageTest, EveryMessageIsInTheLanguageTheLocaleAsksFor) {
+    const LocaleCase& locale = GetParam();
+    for (const MessageCase& message : kMessages) {
+        std::vector<std::string> arguments = message.arguments;
+        const std::string path = (m_dir / "bad.txt").string();
+        for (std::string& argument : arguments) {
+            if (argument == "PATH") {
+                argument = path;
+            }
+        }
+        const ProgramResult result = Run(arguments, locale.variables);
+        std::string expected = locale.korean ? message.korean : message.english;
+        if (const std::size_t at = expected.find("PATH"); at != std::string::npos) {
+            expected.replace(at, 4, path);
+        }
+        const std::string& shown = message.onStdout ? result.out : result.err;
+        EXPECT_EQ(shown.substr(0, expected.size()), expected) << message.name;
+        EXPECT_NE(result.exitStatus, -1) << message.name;
+    }
+}
+
+TEST_P(LanguageTest, JsonIsTheSameInEveryLanguage) {
+    for (const char* command : {"list", "info"}) {
+        const ProgramResult english = Run({command, "--json", ORVANE_SAMPLE}, kEnglish);
+        const ProgramResult local = Run({command, "--json", ORVANE_SAMPLE}, GetParam().variables);
+        ASSERT_EQ(english.exitStatus, 0) << english.err;
+        EXPECT_EQ(local.out, english.out) << command;
+        EXPECT_EQ(local.err, "") << command;
+    }
+}
+
+void PrintTo(const LocaleCase& locale, std::ostream* out) {
+    *out << locale.caseName;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, LanguageTest,
+    ::testing::Values(
+        LocaleCase{"LangC", {"LANG=C"}, false},
+        LocaleCase{"NoLocaleAtAll", {}, false},
+        LocaleCase{"LangKorean", {"LANG=ko_KR.UTF-8"}, true},
+        LocaleCase{"LcAllKoreanOverLangC", {"LANG=C", "LC_ALL=ko_KR.UTF-8"}, true},
+        LocaleCase{"LcMessagesCOverLangKorean", {"LANG=ko_KR.UTF-8", "LC_MESSAGES=C"}, false},
+        LocaleCase{"LcMessagesKorean", {"LANG=C.UTF-8", "LC_MESSAGES=ko_KR.UTF-8"}, true},
+        LocaleCase{"LcAllCOverLcMessagesKorean", {"LC_MESSAGES=ko_KR.UTF-8", "LC_ALL=C"}, false},
+        LocaleCase{"LanguageIgnoredInTheCLocale", {"LC_ALL=C", "LANGUAGE=ko"}, false},
+        LocaleCase{"LanguageEnglishOverLangKorean", {"LANG=ko_KR.UTF-8", "LANGUAGE=en"}, false},
+        LocaleCase{"LanguageKoreanFirst", {"LANG=ko_KR.UTF-8", "LANGUAGE=ko:en"}, true}),
+    [](const auto& info) { return std::string(info.param.caseName); });
+
+}  // namespace
+}  // namespace orvane::testing
