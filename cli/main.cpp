@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     PackArguments packArguments;
     CLI::App* pack = app.add_subcommand(
         "pack", _("Pack files and folders into one archive: a folder's contents under names relative "
-                "to it, a file under its own name."));
+                  "to it, a file under its own name."));
     pack->add_option("-o,--output", packArguments.output,
                      _("The archive to write (default, for one folder: FOLDER.hv3 beside it)"))
         ->option_text("ARCHIVE.hv3");
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     }
     pack->add_option("--mtime", packArguments.mtime,
                      _("Give every file and the archive this time, for reproducible archives "
-                     "(@SECONDS or YYYY-MM-DD[THH:MM:SS], UTC)"))
+                       "(@SECONDS or YYYY-MM-DD[THH:MM:SS], UTC)"))
         ->option_text("TIME");
     pack->add_flag("-q,--quiet", packArguments.quiet, _("Show no progress bar"));
     pack->add_option("PATH", packArguments.paths, _("Files and folders to pack"))->required();

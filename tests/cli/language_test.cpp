@@ -21,7 +21,8 @@ struct LocaleCase {
 };
 
 // One message: the command, what it is run on, and the text expected at the start of stderr
-// (or stdout, for help) in each language. PATH in a text stands for the path given.
+// (or stdout, for help and test's verdict) in each language. PATH in a text stands for the path
+// given.
 struct MessageCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -33,6 +34,9 @@ struct MessageCase {
 const std::vector<MessageCase> kMessages = {
     {"not an archive", {"unpack", "PATH"}, false,
      "orvane: not an HV3 file: PATH\n", "orvane: HV3 파일이 아닌듯?: PATH\n"},
+    {"OS reason", {"list", "missing.hv3"}, false,
+     "orvane: not an HV3 file: missing.hv3 (No such file or directory)\n",
+     "orvane: HV3 파일이 아닌듯?: missing.hv3 (그런 파일이나 디렉터리가 없습니다)\n"},
     {"damaged", {"list", "cut.hv3"}, false,
      "orvane: not an HV3 file, or the file is cut short: cut.hv3\n",
      "orvane: HV3 파일이 아니거나 파일이 잘린듯?: cut.hv3\n"},
