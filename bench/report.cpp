@@ -85,19 +85,30 @@ void TargetRow(std::ostringstream& out, const std::string& target, const std::st
     out << "| " << target << " | " << measured << " | " << Verdict(met) << " |\n";
 }
 
+// Each unpack workload's limits against its peers: orvane's median over the peer's, at most `limit`.
+struct PeerTarget {
+    const char* key;
+    const char* peer;
+    const char* shownAs;
+    double limit;
+};
+
+constexpr PeerTarget kPeerTargets[] = {
+    {"a", kFloorLabel, "the floor", 1.0},   {"b", kFloorLabel, "the floor", 0.75},
+    {"c", kFloorLabel, "the floor", 1.0},   {"a", "bsdtar -xf", "bsdtar", 1.0},
+    {"b", "bsdtar -xf", "bsdtar", 1.0},     {"c", "bsdtar -xf", "bsdtar", 1.0},
+    {"a", "tar -xf", "GNU tar", 1.0},       {"b", "tar -xf", "GNU tar", 1.0},
+    {"c", "tar -xf", "GNU tar", 1.0},       {"a", "cp -r --reflink=never", "cp -r", 1.1},
+};
+
 void Targets(std::ostringstream& out, const RunReport& report) {
     out << "## Targets\n\n| target | measured | |\n|---|---|---|\n";
-    for (const char* key : {"a", "b", "c"}) {
-        if (const ComparedResult* result = FindUnpack(report, key)) {
-            const double ratio = MedianRatio(*result, "bsdtar -xf");
-            TargetRow(out, "unpack " + result->description + ": at most 1.0x bsdtar", Ratio(ratio),
-                      ratio > 0 && ratio <= 1.0);
+    for (const PeerTarget& target : kPeerTargets) {
+        if (const ComparedResult* result = FindUnpack(report, target.key)) {
+            const double ratio = MedianRatio(*result, target.peer);
+            TargetRow(out, "unpack " + result->description + ": at most " + Ratio(target.limit) + " " + target.shownAs,
+                      Ratio(ratio), ratio > 0 && ratio <= target.limit);
         }
-    }
-    if (const ComparedResult* a = FindUnpack(report, "a")) {
-        const double ratio = MedianRatio(*a, "cp -r --reflink=never");
-        TargetRow(out, "unpack " + a->description + ": at most 1.1x cp -r", Ratio(ratio),
-                  ratio > 0 && ratio <= 1.1);
     }
     for (const ComparedResult& result : report.mountReads) {
         const double ratio = MedianRatio(result, "archivemount, cat, unmount");
@@ -196,13 +207,10 @@ void MissedNotes(std::ostringstream& out, const RunReport& report) {
                                 : "Even the fastest runs miss the target.")
               << "\n";
     };
-    for (const char* key : {"a", "b", "c"}) {
-        if (const ComparedResult* result = FindUnpack(report, key)) {
-            ratioNote(*result, "bsdtar -xf", 1.0);
+    for (const PeerTarget& target : kPeerTargets) {
+        if (const ComparedResult* result = FindUnpack(report, target.key)) {
+            ratioNote(*result, target.peer, target.limit);
         }
-    }
-    if (const ComparedResult* a = FindUnpack(report, "a")) {
-        ratioNote(*a, "cp -r --reflink=never", 1.1);
     }
     for (const ComparedResult& result : report.packs) {
         ratioNote(result, "bsdtar -cf", 1.0);
@@ -307,7 +315,11 @@ void Method(std::ostringstream& out) {
            "- Listing output goes to /dev/null for both tools; so does the output of orvane test, "
            "orvane cat and cat.\n"
            "- Packing: `orvane pack -q -o` and `bsdtar -cf` each write one archive of the generated "
-           "folder into a fresh folder; the archives are not checked here (the tests do that).\n\n";
+           "folder into a fresh folder; the archives are not checked here (the tests do that).\n"
+           "- The floor is `orvane_bench_floor` (bench/floor_main.cpp): handed every entry's data offset, size "
+           "and name in advance (read from a plan file at start), it only does openat(O_CREAT|O_TRUNC), "
+           "copy_file_range and close per file, on one thread: no parsing, no checks. The ratio to it "
+           "shows what orvane's own work costs.\n\n";
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 namespace orvane::bench {
 
+// The row of the floor program (floor_main.cpp): the least a single thread can do.
+inline constexpr const char* kFloorLabel = "floor";
+
 // series[0] is orvane; the others are its peers on the same files.
 struct ComparedResult {
     std::string key;

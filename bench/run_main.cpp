@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "file_set_writers.h"
+#include "floor_plan.h"
 #include "report.h"
 #include "workloads.h"
 
@@ -72,7 +73,8 @@ bool Generate(const Workload& workload, const fs::path& folder) {
         ok = WriteTarArchive(folder / "archive.tar", workload.set);
     }
     if (ok && NeedsFolder(workload)) {
-        ok = WriteFolder(folder / "files", workload.set);
+        ok = WriteFolder(folder / "files", workload.set) &&
+             WriteFloorPlan(folder / "archive.hv3", folder / "floor-plan.txt");
     }
     std::fprintf(stderr, "%s: generated in %.1f s\n", workload.description.c_str(), SecondsSince(start));
     return ok;
@@ -89,6 +91,8 @@ ComparedResult TimeUnpack(const Options& options, const Workload& workload, cons
         {"tar -xf", {"tar", "-xf", tar, "-C", out / "tar"}, out / "tar", out / "tar", false},
         {"cp -r --reflink=never", {"cp", "-r", "--reflink=never", folder / "files", out / "cp" / "files"},
          out / "cp", out / "cp" / "files", false},
+        {kFloorLabel, {(options.tools / "orvane_bench_floor").string(), hv3, folder / "floor-plan.txt", out / "floor"},
+         out / "floor", out / "floor", true},
     };
     return {workload.key, workload.description, workload.set.files.size(),
             TimeAlternately(tools, options.runs, workload.set)};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark command: builds orvane and the benchmarks in build/bench (optimised), times
-# `orvane unpack`, `orvane pack` and `orvane list` against bsdtar, GNU tar and cp on the same
-# generated files, reading through `orvane mount` against archivemount and the unpacked folder,
-# runs the Open probe and the micro-benchmarks, and writes docs/performance.md from the figures.
+# `orvane unpack`, `orvane pack` and `orvane list` against bsdtar, GNU tar, cp and the floor
+# program (bench/floor_main.cpp) on the same generated files, reading through `orvane mount`
+# against archivemount and the unpacked folder, runs the Open probe and the micro-benchmarks, and
+# writes docs/performance.md from the figures.
 # Usage: tools/bench.sh [--scale default|small] [--runs N]
 #   default: the full workloads (a few GiB of scratch space under build/bench, about 15 minutes)
 #   small:   the same shapes at about a tenth of the data, in under a minute
@@ -37,7 +38,7 @@ fi
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   -DORVANE_BUILD_BENCH=ON -DORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build build/bench -j2 --target orvane orvane_bench_generate orvane_bench_open orvane_bench_run \
-  orvane_bench_micro
+  orvane_bench_micro orvane_bench_floor
 
 df -h build/bench | tail -1 | awk '{print "scratch space free under build/bench: " $4}'
 mkdir -p docs
