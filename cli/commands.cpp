@@ -80,6 +80,7 @@ int RunUnpack(const UnpackArguments& arguments) {
     if (arguments.verbose) {
         platform.ListFiles(stdout, arguments.outputParent);
     }
+    options.workers = arguments.jobs;
     for (const std::string& argument : arguments.paths) {
         if (interrupt.Caught()) {
             break;

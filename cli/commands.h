@@ -18,6 +18,7 @@ struct UnpackArguments {
     bool keepOldFiles = false;          // -k
     bool verbose = false;               // -v
     bool keepTimes = false;             // --keep-times
+    unsigned jobs = 0;  // -j N; 0: the number of online CPUs, at most 4
 };
 
 int RunUnpack(const UnpackArguments& arguments);

@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
     unpack->add_flag("-v,--verbose", unpackArguments.verbose, _("Print each file written, one a line"));
     unpack->add_flag("--keep-times", unpackArguments.keepTimes,
                      _("Give each file the modification time the archive records for it"));
+    unpack->add_option("-j,--jobs", unpackArguments.jobs,
+                       _("Extract with N threads at once (default: the number of CPUs, at most 4; "
+                         "1: one file after another); the result is the same"))
+        ->option_text("N")
+        ->check(CLI::Range(1U, 64U));
     unpack->add_option("PATH", unpackArguments.paths, _("Archives to unpack, in order"))->required();
 
     PackArguments packArguments;

@@ -105,7 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PrepareOutputFolder(scratch.path());
 
     QuietPlatform platform;
-    orvane::UnpackHv3(archive.native(), platform);
+    // Half the inputs go through the threads' path: the same checks must hold there.
+    orvane::UnpackOptions options;
+    options.workers = size % 2 == 0 ? 1 : 2;
+    orvane::UnpackHv3(archive.native(), platform, options);
 
     CheckNothingEscaped(scratch.path(), archive, data, size);
     ClearOutputFolder(scratch.path());

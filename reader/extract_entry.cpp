@@ -1,48 +1,136 @@
 // Copying one entry's data out of the open archive.
 #include <algorithm>
-#include <memory>
+#include <cstring>
 
 #include "hv3_reader.h"
 #include "output_file.h"
+#include "range_copier.h"
 
 namespace orvane {
 
 namespace {
 
 // Progress is reported in blocks of at most 4096 bytes, the file's unit of copying.
-constexpr std::int32_t kCopyBlockSize = 4096;
+constexpr std::size_t kCopyBlockSize = 4096;
 
-// The bytes move in larger reads and writes: each system call costs far more than copying 4096
-// bytes, so a 4096-byte loop spends most of its time entering the kernel. A read never asks
-// for more than the entry still holds, so the stream ends where a 4096-byte loop would leave it,
-// and a short read delivers the same bytes. The buffer is made once per call, no larger than the
-// entry, and lives until the call returns.
-constexpr std::int32_t kCopyBufferSize = 256 * 1024;
+// Entries up to this size come through the window of CopyBuffers together with their header:
+// one write each and, for neighbours, no read of their own.
+constexpr std::int32_t kWindowedEntryLimit = 64 * 1024;
 
 // Writes go out in pieces of at most 64 KiB, as bsdtar's do. Larger writes let Linux give the
 // new file larger page-cache folios, and on the virtual machine this was measured on, runs with
 // 256 KiB writes took 1.2 to 2.9 s for a 1 GiB entry far more often than runs with 64 KiB writes,
 // which mostly took 0.36 to 0.5 s.
-constexpr std::int32_t kWriteSize = 64 * 1024;
+constexpr std::size_t kWriteSize = 64 * 1024;
 
-static_assert(kCopyBufferSize % kCopyBlockSize == 0 && kCopyBufferSize % kWriteSize == 0);
+static_assert(CopyBuffers::kSize % kCopyBlockSize == 0 && CopyBuffers::kSize % kWriteSize == 0);
+static_assert(CopyBuffers::kSize >= kWindowedEntryLimit + kChunkHeaderSize);
+
+// Tells the observer exactly the blocks a 4096-byte copy loop would have: full blocks, then the
+// rest; after a short read the last block is reported even when it delivered nothing. Reads are
+// whole blocks but for the last, so a block never spans two reads.
+class BlockReport {
+public:
+    explicit BlockReport(const std::function<void(std::size_t)>* observer)
+        : m_observer(observer != nullptr && *observer ? observer : nullptr) {}
+
+    void Add(std::size_t bytes) {
+        if (m_observer == nullptr) {
+            return;
+        }
+        m_pending += bytes;
+        for (; m_pending >= kCopyBlockSize; m_pending -= kCopyBlockSize) {
+            (*m_observer)(kCopyBlockSize);
+        }
+    }
+
+    void Finish(bool shortRead) {
+        if (m_observer != nullptr && (m_pending > 0 || shortRead)) {
+            (*m_observer)(m_pending);
+        }
+    }
+
+private:
+    const std::function<void(std::size_t)>* m_observer;
+    std::size_t m_pending = 0;
+};
+
+// Writes `size` bytes in pieces of at most kWriteSize, checking the stop flag before each.
+std::int32_t WriteChecked(EntrySink& sink, const char* data, std::size_t size, const StopFlag* stop,
+                          ExtractionDetail& detail) {
+    for (std::size_t written = 0; written < size; written += kWriteSize) {
+        if (StopRequested(stop)) {
+            return kExtractStopped;
+        }
+        const std::size_t piece = std::min(size - written, kWriteSize);
+        if (const std::error_code error = sink.Write(data + written, piece)) {
+            detail.error = error;
+            return kExtractWriteFailed;  // the bytes that did reach the file stay
+        }
+        detail.bytesWritten += static_cast<std::int64_t>(piece);
+    }
+    return 0;
+}
+
+// One step of a large entry's copy: up to `wanted` bytes from `offset`, by the platform's copier
+// while it takes these files, else read into the buffer and written. `delivered` is how many
+// bytes arrived; fewer than wanted only where the archive ends.
+std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size_t wanted,
+                      EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
+                      const RangeCopier*& copier, ExtractionDetail& detail, std::size_t& delivered) {
+    if (copier != nullptr && target.file != nullptr) {
+        if (StopRequested(control.stop)) {
+            return kExtractStopped;
+        }
+        const RangeCopyResult result = copier->Copy(archive, offset, *target.file, wanted);
+        if (!result.unsupported) {
+            target.file->CountCopied(result.copied);
+            detail.bytesWritten += static_cast<std::int64_t>(result.copied);
+            delivered = result.copied;
+            if (result.error) {
+                detail.error = result.error;
+                return kExtractWriteFailed;  // the bytes that did reach the file stay
+            }
+            return 0;
+        }
+        copier = nullptr;  // the rest of the entry goes through the buffer
+    }
+    char* buffer = buffers.Scratch();
+    delivered = archive.ReadAt(offset, buffer, wanted);
+    return WriteChecked(target.sink, buffer, delivered, control.stop, detail);
+}
+
+// A large entry's data, in steps of up to 256 KiB (written in pieces of 64 KiB when they pass
+// through the buffer). A step never asks for more than the entry still holds, and one that
+// brings nothing means the archive ends there, so the file then holds exactly the bytes a
+// 4096-byte loop would have copied.
+std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::int32_t length,
+                          EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
+                          BlockReport& report, ExtractionDetail& detail) {
+    const RangeCopier* copier = control.copier;
+    std::int64_t remaining = length;
+    while (remaining > 0) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(remaining, CopyBuffers::kSize));
+        std::size_t delivered = 0;
+        if (const std::int32_t result =
+                CopyStep(archive, offset, wanted, target, buffers, control, copier, detail, delivered)) {
+            return result;
+        }
+        report.Add(delivered);
+        offset += static_cast<std::int64_t>(delivered);
+        remaining -= static_cast<std::int64_t>(delivered);
+        // A read stops short only at the archive's end; a copy by the system may stop short
+        // anywhere, and brings nothing at the end.
+        if (delivered == 0 || (copier == nullptr && delivered < wanted)) {
+            report.Finish(true);
+            return kExtractTruncated;  // the partial file stays
+        }
+    }
+    report.Finish(false);
+    return 0;
+}
 
 }  // namespace
-
-// Reports exactly the blocks a 4096-byte copy loop would have: full blocks, then the rest; after
-// a short read the last block is reported even when it delivered nothing.
-void CHv3Reader::ReportCopied(std::int32_t bytes, bool shortRead) const {
-    if (!m_copyObserver) {
-        return;
-    }
-    std::int32_t done = 0;
-    for (; bytes - done >= kCopyBlockSize; done += kCopyBlockSize) {
-        m_copyObserver(static_cast<std::size_t>(kCopyBlockSize));
-    }
-    if (bytes > done || shortRead) {
-        m_copyObserver(static_cast<std::size_t>(bytes - done));
-    }
-}
 
 std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::uint32_t index,
                                       const ExtractMode& mode) {
@@ -58,9 +146,19 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
         m_lastExtraction.error = error;
         return -1;
     }
+    // Each call reads the archive afresh, whatever earlier calls left in the window.
+    m_copyBuffers.Forget();
+    return CopyEntry(index, out, mode, m_copyBuffers, {&m_copyObserver, m_stopFlag, nullptr},
+                     m_lastExtraction);
+}
+
+std::int32_t CHv3Reader::CopyEntry(std::uint32_t index, OutputFile& out, const ExtractMode& mode,
+                                   CopyBuffers& buffers, const CopyControl& control,
+                                   ExtractionDetail& detail) const {
+    detail = {};
     const FileEntry& entry = m_files[index];
-    std::int32_t result = CopyEntryData(entry, out);
-    m_lastExtraction.bytesWritten = out.BytesWritten();
+    std::int32_t result = CopyEntryData(entry, {out, &out}, buffers, control, detail);
+    detail.bytesWritten = out.BytesWritten();  // a write cut short by a full disk counts too
     if (result == 0 && mode.entryTime) {
         // A time that cannot be set leaves the time of writing: the data itself is whole.
         if (const std::optional<UnixTime> time = FileTimeToUnix(entry.mtime)) {
@@ -68,8 +166,8 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
         }
     }
     // Some file systems (network, quota) report a failed write only when the file is closed.
-    if (const std::error_code error = out.Close(); error && !m_lastExtraction.error) {
-        m_lastExtraction.error = error;
+    if (const std::error_code error = out.Close(); error && !detail.error) {
+        detail.error = error;
         if (result == 0) {
             result = kExtractWriteFailed;
         }
@@ -82,17 +180,24 @@ std::int32_t CHv3Reader::ReadEntry(std::uint32_t index, EntrySink& sink) {
     if (index >= m_files.size()) {
         return -1;
     }
-    return CopyEntryData(m_files[index], sink);
+    m_copyBuffers.Forget();
+    return CopyEntryData(m_files[index], {sink, nullptr}, m_copyBuffers, {&m_copyObserver, m_stopFlag, nullptr},
+                         m_lastExtraction);
 }
 
-std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntrySink& sink) {
-    // A read that met the archive's end, or a failed seek, leaves the stream failed; clearing it
-    // keeps every entry independent of the ones extracted before it.
-    m_stream.clear();
-    m_stream.seekg(std::streamoff{entry.position}, std::ios::beg);
+std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntryTarget target, CopyBuffers& buffers,
+                                       const CopyControl& control, ExtractionDetail& detail) const {
+    // The header and, for a small entry, its data come in one piece through the window.
+    std::span<const char> windowed;
     unsigned char raw[kChunkHeaderSize];
-    m_stream.read(reinterpret_cast<char*>(raw), sizeof raw);
-    if (m_stream.gcount() != static_cast<std::streamsize>(sizeof raw)) {
+    if (entry.size <= kWindowedEntryLimit) {
+        windowed = buffers.Window(m_data, entry.position,
+                                  kChunkHeaderSize + static_cast<std::size_t>(std::max(entry.size, 0)));
+        if (windowed.size() < kChunkHeaderSize) {
+            return kExtractBadFileChunk;
+        }
+        std::memcpy(raw, windowed.data(), kChunkHeaderSize);
+    } else if (m_data.ReadAt(entry.position, raw, kChunkHeaderSize) != kChunkHeaderSize) {
         return kExtractBadFileChunk;
     }
     const ChunkHeader header = DecodeChunkHeader(raw);
@@ -101,36 +206,22 @@ std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntrySink& sink) 
     }
 
     // The data begins right after the 16-byte header, whatever the header's other lengths say.
-    std::int32_t remaining = header.dataLength;
-    if (remaining <= 0) {
+    if (header.dataLength <= 0) {
         return 0;
     }
-    const auto buffer = std::make_unique_for_overwrite<char[]>(
-        static_cast<std::size_t>(std::min(remaining, kCopyBufferSize)));
-    while (remaining > 0) {
-        const std::int32_t wanted = std::min(remaining, kCopyBufferSize);
-        m_stream.read(buffer.get(), wanted);
-        const auto delivered = static_cast<std::int32_t>(m_stream.gcount());
-        for (std::int32_t written = 0; written < delivered; written += kWriteSize) {
-            // Checked between writes, so a stop is seen within one 64 KiB write however large
-            // the entry.
-            if (StopRequested(m_stopFlag)) {
-                return kExtractStopped;
-            }
-            const auto piece = static_cast<std::size_t>(std::min(delivered - written, kWriteSize));
-            if (const std::error_code error = sink.Write(buffer.get() + written, piece)) {
-                m_lastExtraction.error = error;
-                return kExtractWriteFailed;  // the bytes that did reach the file stay
-            }
-            m_lastExtraction.bytesWritten += static_cast<std::int64_t>(piece);
+    BlockReport report(control.observer);
+    if (entry.size <= kWindowedEntryLimit) {
+        const std::span<const char> data = windowed.subspan(kChunkHeaderSize);
+        if (const std::int32_t result = WriteChecked(target.sink, data.data(), data.size(), control.stop, detail)) {
+            return result;
         }
-        ReportCopied(delivered, delivered < wanted);
-        remaining -= delivered;
-        if (delivered < wanted) {
-            return kExtractTruncated;  // the partial file stays
-        }
+        report.Add(data.size());
+        const bool cut = data.size() < static_cast<std::size_t>(header.dataLength);
+        report.Finish(cut);
+        return cut ? kExtractTruncated : 0;  // a cut entry's partial file stays
     }
-    return 0;
+    return CopyInPieces(m_data, entry.position + std::int64_t{kChunkHeaderSize}, header.dataLength,
+                        target, buffers, control, report, detail);
 }
 
 }  // namespace orvane

@@ -18,7 +18,7 @@ int CHv3Reader::Open(const std::filesystem::path& path) {
     m_stream.rdbuf()->pubsetbuf(m_streamBuffer.get(), kStreamBufferSize);
     // Opened for reading only; other readers and writers are not locked out.
     m_stream.open(path, std::ios::in | std::ios::binary);
-    if (!m_stream.is_open()) {
+    if (!m_stream.is_open() || !m_data.Open(path)) {
         return -1;
     }
     m_stream.seekg(0, std::ios::end);
@@ -37,6 +37,8 @@ void CHv3Reader::Reset() {
     if (m_stream.is_open()) {
         m_stream.close();
     }
+    m_data.Close();
+    m_copyBuffers.Forget();
     m_vers = 0;
     m_fsiz = 0;
     m_dire = 0;

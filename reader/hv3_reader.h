@@ -11,8 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include "archive_file.h"
 #include "attribute_record.h"
 #include "chunk_header.h"
+#include "copy_buffers.h"
 #include "entry_sink.h"
 #include "file_entry.h"
 #include "stop_flag.h"
@@ -51,6 +53,24 @@ struct ExtractionDetail {
 // removing it is the caller's part.
 inline constexpr std::int32_t kExtractStopped = 2004;
 
+class OutputFile;
+class RangeCopier;
+
+// What a copy tells and heeds as it goes: the observer of the blocks written (may be null or
+// empty), the stop flag (may be null), and the platform's way of copying inside the system,
+// tried first for the data of large entries written to files (null: read and write).
+struct CopyControl {
+    const std::function<void(std::size_t)>* observer = nullptr;
+    const StopFlag* stop = nullptr;
+    const RangeCopier* copier = nullptr;
+};
+
+// Where a copy delivers the data: `sink`, which is `file` itself when it is an output file.
+struct EntryTarget {
+    EntrySink& sink;
+    OutputFile* file = nullptr;
+};
+
 // The archive stream's buffer, and the largest data area the walk reads through and drops
 // rather than seeks over (see SkipData).
 inline constexpr std::streamsize kStreamBufferSize = 16 * 1024;
@@ -73,8 +93,8 @@ public:
     FileEntry GetEntry(int index) const;
 
     // Copies one entry to `path` (created or truncated): 0, -1, kExtractBadFileChunk,
-    // kExtractTruncated, kExtractWriteFailed, kExtractStopped or kExtractKeptExisting. Each call starts from a clear stream, so what
-    // happened to earlier entries never affects this one.
+    // kExtractTruncated, kExtractWriteFailed, kExtractStopped or kExtractKeptExisting. Each call
+    // reads the archive afresh, so what happened to earlier entries never affects this one.
     std::int32_t ExtractEntry(const std::filesystem::path& path, std::uint32_t index,
                               const ExtractMode& mode = {});
     // The same copy, with the same checks and results, into `sink` instead of a file
@@ -82,6 +102,19 @@ public:
     // whatever the entry's size.
     std::int32_t ReadEntry(std::uint32_t index, EntrySink& sink);
     const ExtractionDetail& LastExtraction() const { return m_lastExtraction; }
+
+    // The work of ExtractEntry after the index check and the open, on a file the caller opened
+    // as `mode` asks: the FILE chunk's header, the data, the entry's time (mode.entryTime) and
+    // the closing of `out`, with `control` in place of the observer and stop flag set on the
+    // reader and `detail` in place of LastExtraction(). Safe to call from several threads at
+    // once, each with its own `buffers`: it reads the archive only at explicit offsets and
+    // changes nothing of the reader. `index` must be in the table.
+    std::int32_t CopyEntry(std::uint32_t index, OutputFile& out, const ExtractMode& mode,
+                           CopyBuffers& buffers, const CopyControl& control,
+                           ExtractionDetail& detail) const;
+
+    // The file table, as Open left it; it does not change until the next Open.
+    const std::vector<FileEntry>& Entries() const { return m_files; }
 
     // Called as ExtractEntry writes, once for each block of at most 4096 bytes of the entry, with
     // the block's size, in order; may be empty.
@@ -126,16 +159,18 @@ private:
     void Dispatch(TagCode tag, const AttributeList& list);
     // Moves the stream `length` bytes forward over a chunk's data area.
     void SkipData(std::int32_t length);
-    // Tells the copy observer about `bytes` just written, in blocks of at most 4096.
-    void ReportCopied(std::int32_t bytes, bool shortRead) const;
     // Steps 3 to 6 of ExtractEntry: the FILE chunk's header, then the data into `sink`.
-    std::int32_t CopyEntryData(const FileEntry& entry, EntrySink& sink);
+    std::int32_t CopyEntryData(const FileEntry& entry, EntryTarget target, CopyBuffers& buffers,
+                               const CopyControl& control, ExtractionDetail& detail) const;
     bool StreamFailed() const { return m_stream.eof() || m_stream.fail(); }
     std::u16string* HeadTextField(TagCode tag);
 
     // Declared before m_stream so that it outlives the stream that reads into it.
     std::unique_ptr<char[]> m_streamBuffer;
     std::ifstream m_stream;
+    // The same archive for extraction: reads at explicit offsets, shared by every copying thread.
+    ArchiveFile m_data;
+    CopyBuffers m_copyBuffers;  // ExtractEntry's; threads calling CopyEntry bring their own
 
     std::int32_t m_vers = 0;
     std::int32_t m_fsiz = 0;

@@ -44,6 +44,8 @@ OutputFile::~OutputFile() {
 std::error_code OutputFile::Open(const std::filesystem::path& path) {
     // Wide all the way: an ANSI conversion would let best-fit mapping turn look-alike characters
     // of an entry's name into real separators and dots.
+    Close();
+    m_bytesWritten = 0;
     const wchar_t* name = path.c_str();
     HANDLE handle = OpenForWriting(name, OPEN_ALWAYS);
     if (handle != INVALID_HANDLE_VALUE && !IsPlainFile(handle)) {
@@ -68,6 +70,8 @@ std::error_code OutputFile::Open(const std::filesystem::path& path) {
 }
 
 std::error_code OutputFile::OpenNew(const std::filesystem::path& path) {
+    Close();
+    m_bytesWritten = 0;
     const HANDLE handle = OpenForWriting(path.c_str(), CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE) {
         return LastError();
@@ -121,7 +125,7 @@ namespace {
 
 // O_EXCL refuses any name already taken, a dangling link included, so the file is ours and new.
 constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-// O_NONBLOCK keeps a pipe or device swapped in since the lstat from blocking the open; for the
+// O_NONBLOCK keeps a pipe or device swapped in since the fstatat from blocking the open; for the
 // regular file that is all this flag ever stays on, it changes nothing.
 constexpr int kOpenExisting = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, like any new file
@@ -131,42 +135,43 @@ bool IsPlainFile(const struct stat& info) {
     return S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 
-int CreateNew(const char* path) {
-    return ::open(path, kCreateNew, kNewFileMode);
+int CreateNew(int folder, const char* name) {
+    return ::openat(folder, name, kCreateNew, kNewFileMode);
 }
 
 // The name is dropped (the link, not what it points at; one name of a hard-linked file, not
 // its data) and a fresh file takes its place.
-int Replace(const char* path) {
-    if (::unlink(path) != 0) {
+int Replace(int folder, const char* name) {
+    if (::unlinkat(folder, name, 0) != 0) {
         return -1;  // a folder, or no right to remove: the entry fails
     }
-    return CreateNew(path);
+    return CreateNew(folder, name);
 }
 
-// -1 with errno set when the file cannot be opened.
-int OpenSafely(const char* path) {
+// The name is taken: what stands there decides. -1 with errno set when it cannot be opened.
+int OpenTakenName(int folder, const char* name) {
     struct stat before;
-    if (::lstat(path, &before) != 0) {
-        return errno == ENOENT ? CreateNew(path) : -1;
+    if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? CreateNew(folder, name) : -1;
     }
     if (S_ISDIR(before.st_mode)) {
         errno = EISDIR;
         return -1;
     }
     if (!IsPlainFile(before)) {
-        return Replace(path);
+        return Replace(folder, name);
     }
-    // The name may have changed since the lstat: O_NOFOLLOW fails on a link (ELOOP), O_NONBLOCK
-    // on a pipe without a reader (ENXIO), and the fstat below catches whatever else was opened.
-    const int fd = ::open(path, kOpenExisting);
+    // The name may have changed since the fstatat: O_NOFOLLOW fails on a link (ELOOP),
+    // O_NONBLOCK on a pipe without a reader (ENXIO), and the fstat below catches whatever else
+    // was opened.
+    const int fd = ::openat(folder, name, kOpenExisting);
     if (fd < 0) {
-        return errno == ELOOP || errno == ENXIO ? Replace(path) : -1;
+        return errno == ELOOP || errno == ENXIO ? Replace(folder, name) : -1;
     }
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !IsPlainFile(opened)) {
         ::close(fd);
-        return Replace(path);
+        return Replace(folder, name);
     }
     if (::ftruncate(fd, 0) != 0) {
         const int error = errno;
@@ -175,6 +180,12 @@ int OpenSafely(const char* path) {
         return -1;
     }
     return fd;
+}
+
+// A free name, the usual case in a fresh folder, costs one system call.
+int OpenSafely(int folder, const char* name) {
+    const int fd = CreateNew(folder, name);
+    return fd >= 0 || errno != EEXIST ? fd : OpenTakenName(folder, name);
 }
 
 std::error_code LastError() {
@@ -188,12 +199,24 @@ OutputFile::~OutputFile() {
 }
 
 std::error_code OutputFile::Open(const std::filesystem::path& path) {
-    m_fd = OpenSafely(path.c_str());
+    return OpenIn(AT_FDCWD, path.c_str());
+}
+
+std::error_code OutputFile::OpenIn(int folder, const char* name) {
+    Close();
+    m_bytesWritten = 0;
+    m_fd = OpenSafely(folder, name);
     return m_fd >= 0 ? std::error_code{} : LastError();
 }
 
 std::error_code OutputFile::OpenNew(const std::filesystem::path& path) {
-    m_fd = CreateNew(path.c_str());
+    return OpenNewIn(AT_FDCWD, path.c_str());
+}
+
+std::error_code OutputFile::OpenNewIn(int folder, const char* name) {
+    Close();
+    m_bytesWritten = 0;
+    m_fd = CreateNew(folder, name);
     return m_fd >= 0 ? std::error_code{} : LastError();
 }
 

@@ -29,6 +29,13 @@ public:
     // case from the other failures.
     std::error_code OpenNew(const std::filesystem::path& path);
     static bool AlreadyThere(const std::error_code& error);
+#ifndef _WIN32
+    // Open and OpenNew for `name` inside the held folder `folder` (a descriptor, or AT_FDCWD).
+    std::error_code OpenIn(int folder, const char* name);
+    std::error_code OpenNewIn(int folder, const char* name);
+    // The open file's descriptor, for copies the system makes itself (see RangeCopier).
+    int Descriptor() const { return m_fd; }
+#endif
     // Writes all of `data` or returns the OS reason why not (a full disk, a quota, an I/O error);
     // BytesWritten() then tells how much did reach the file.
     std::error_code Write(const char* data, std::size_t size) override;
@@ -38,6 +45,8 @@ public:
     // Closes the file; a deferred write error (a network or quota file system) shows up here.
     std::error_code Close();
     std::int64_t BytesWritten() const { return m_bytesWritten; }
+    // Counts bytes that reached the file by a copy made inside the system rather than Write.
+    void CountCopied(std::size_t bytes) { m_bytesWritten += static_cast<std::int64_t>(bytes); }
 
 private:
 #ifdef _WIN32

@@ -109,6 +109,8 @@ void COrvaneDlg::OnDropFiles(HDROP drop) {
 
 void COrvaneDlg::UnpackHv3(CString path) {
     DialogUnpackPlatform platform(*this);
-    orvane::UnpackHv3(path.Native(), platform);
+    orvane::UnpackOptions options;
+    options.workers = 0;  // as many threads as the machine has CPUs, at most 4
+    orvane::UnpackHv3(path.Native(), platform, options);
     platform.ShowFailedEntries();
 }

@@ -7,67 +7,198 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace orvane {
 
 namespace {
 
-// Makes the one folder `path` (its parent exists and is a real folder) or finds it there, and
-// says what now stands at `path`.
-FolderProblem MakeOneFolder(const NativeString& path, std::error_code& error) {
+// Deeper names fail with "File name too long": each level holds a descriptor while the name is
+// worked on, and a path this deep is past what the system's own path functions accept anyway.
+constexpr std::size_t kMaxFolderDepth = 128;
+
+bool IsNameSeparator(char16_t unit) {
+    return unit == u'\\' || unit == u'/';
+}
+
+std::error_code OsError(int code) {
+    return {code, std::system_category()};
+}
+
+}  // namespace
+
 #ifdef _WIN32
+
+OutputTree::OutputTree(const NativeString& outputFolder) : m_outputFolder(outputFolder) {}
+
+OutputTree::~OutputTree() = default;
+
+void OutputTree::Release(std::size_t keep) {
+    m_chain.resize(keep);
+}
+
+// Makes the one folder (its parent exists and is a real folder) or finds it there, and says what
+// now stands at its path.
+FolderProblem OutputTree::Descend(const NativeString& component, std::error_code& error) {
+    NativeString path = m_outputFolder;
+    for (const HeldFolder& folder : m_chain) {
+        path += kPathSeparator;
+        path += folder.name;
+    }
+    path += kPathSeparator;
+    path += component;
     if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-        error = {static_cast<int>(::GetLastError()), std::system_category()};
+        error = OsError(static_cast<int>(::GetLastError()));
         return FolderProblem::NotCreated;
     }
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = {static_cast<int>(::GetLastError()), std::system_category()};
+        error = OsError(static_cast<int>(::GetLastError()));
         return FolderProblem::NotCreated;
     }
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return FolderProblem::Linked;
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FolderProblem::None
-                                                        : FolderProblem::FileInTheWay;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return FolderProblem::FileInTheWay;
+    }
+    m_chain.push_back({component});
+    return FolderProblem::None;
+}
+
+std::error_code OutputTree::OpenFile(OutputFile& out, bool onlyNew) {
+    return onlyNew ? out.OpenNew(m_leaf) : out.Open(m_leaf);
+}
+
+void OutputTree::RemoveFile() {
+    ::DeleteFileW(m_leaf.c_str());
+}
+
 #else
-    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        error = {errno, std::system_category()};
+
+OutputTree::OutputTree(const NativeString& outputFolder) : m_outputFolder(outputFolder) {
+    m_root = ::open(outputFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_root < 0) {
+        m_rootError = OsError(errno);
+    }
+}
+
+OutputTree::~OutputTree() {
+    Release(0);
+    if (m_root >= 0) {
+        ::close(m_root);
+    }
+}
+
+void OutputTree::Release(std::size_t keep) {
+    while (m_chain.size() > keep) {
+        ::close(m_chain.back().fd);
+        m_chain.pop_back();
+    }
+}
+
+FolderProblem OutputTree::Descend(const NativeString& component, std::error_code& error) {
+    if (m_root < 0) {
+        error = m_rootError;
         return FolderProblem::NotCreated;
     }
+    if (m_chain.size() >= kMaxFolderDepth) {
+        error = OsError(ENAMETOOLONG);
+        return FolderProblem::NotCreated;
+    }
+    const int parent = Deepest();
+    const char* name = component.c_str();
+    if (::mkdirat(parent, name, 0777) != 0 && errno != EEXIST) {
+        error = OsError(errno);
+        return FolderProblem::NotCreated;
+    }
+    // O_NOFOLLOW: whatever stands there now is what gets held, and a link is refused.
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        m_chain.push_back({component, fd});
+        return FolderProblem::None;
+    }
+    const int openError = errno;
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) {
-        error = {errno, std::system_category()};
+    if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = OsError(openError);
         return FolderProblem::NotCreated;
     }
     if (S_ISLNK(info.st_mode)) {
         return FolderProblem::Linked;
     }
-    return S_ISDIR(info.st_mode) ? FolderProblem::None : FolderProblem::FileInTheWay;
-#endif
+    if (!S_ISDIR(info.st_mode)) {
+        return FolderProblem::FileInTheWay;
+    }
+    error = OsError(openError);
+    return FolderProblem::NotCreated;
 }
 
-}  // namespace
+std::error_code OutputTree::OpenFile(OutputFile& out, bool onlyNew) {
+    if (m_root < 0) {
+        return m_rootError;
+    }
+    return onlyNew ? out.OpenNewIn(Deepest(), m_leaf.c_str()) : out.OpenIn(Deepest(), m_leaf.c_str());
+}
 
-EntryFolders MakeEntryFolders(const NativeString& outputFolder, std::u16string_view name) {
+void OutputTree::RemoveFile() {
+    if (m_root >= 0) {
+        ::unlinkat(Deepest(), m_leaf.c_str(), 0);
+    }
+}
+
+#endif
+
+EntryFolders OutputTree::Enter(std::u16string_view name) {
     EntryFolders result;
     // Every separator ends one folder of the name; the part after the last one is the file.
-    for (std::size_t end = name.find_first_of(u"\\/"); end != name.npos;
-         end = name.find_first_of(u"\\/", end + 1)) {
-        const std::u16string_view folder = name.substr(0, end);
-        if (folder.empty() || folder.back() == u'\\' || folder.back() == u'/') {
+    std::size_t depth = 0;  // folders of this name matched or made so far
+    std::size_t start = 0;
+    for (std::size_t end = 0; end < name.size(); ++end) {
+        if (!IsNameSeparator(name[end])) {
+            continue;
+        }
+        const std::u16string_view component = name.substr(start, end - start);
+        start = end + 1;
+        if (component.empty()) {
             continue;  // "a//b": the folder "a" again
         }
-        result.problem = MakeOneFolder(outputFolder + kPathSeparator + EntryNameToNative(folder),
-                                       result.error);
+        m_component.clear();
+        AppendNativeUnits(component, m_component);
+        if (depth < m_chain.size() && m_chain[depth].name == m_component) {
+            ++depth;  // made and checked for an earlier name, and held since
+            continue;
+        }
+        Release(depth);
+        result.problem = Descend(m_component, result.error);
         if (result.problem != FolderProblem::None) {
-            result.folder = folder;
+            result.folder = name.substr(0, end);
             return result;
         }
+        ++depth;
     }
+    Release(depth);
+    const std::u16string_view file = name.substr(start);
+#ifdef _WIN32
+    m_leaf = m_outputFolder;
+    for (const HeldFolder& folder : m_chain) {
+        m_leaf += kPathSeparator;
+        m_leaf += folder.name;
+    }
+    m_leaf += kPathSeparator;
+#else
+    m_leaf.clear();
+#endif
+    AppendNativeUnits(file, m_leaf);
     return result;
+}
+
+EntryFolders MakeEntryFolders(const NativeString& outputFolder, std::u16string_view name) {
+    OutputTree tree(outputFolder);
+    return tree.Enter(name);
 }
 
 }  // namespace orvane

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "output_file.h"
 #include "path_pieces.h"
 
 namespace orvane {
@@ -22,11 +24,52 @@ struct EntryFolders {
     std::error_code error;  // NotCreated only
 };
 
-// Makes each folder that `name` (a safe name, see JudgeEntryName) passes through, one level at a
-// time below `outputFolder`, and checks each right after making it, before going one level
-// deeper: so nothing is ever made through a link. A race with another local process that swaps
-// a folder for a link between this check and the file's open remains. `outputFolder` itself is
-// trusted and may be a link.
+// The output folder as one thread of an unpack sees it. Enter makes each folder a name passes
+// through, one level at a time, and checks each right after making it, before going one level
+// deeper, so nothing is ever made through a link; OpenFile then opens the file in the last one.
+// On POSIX each folder is held open (opened without following links) and the file is opened
+// relative to it: no folder can be swapped for a link between the check and the open, and a
+// folder that the previous entry's name shared is neither made nor checked again. On Windows
+// the folders are made and checked by path, once for a run of entries in the same folder. The
+// output folder itself is trusted and may be a link. Not shared between threads.
+class OutputTree {
+public:
+    explicit OutputTree(const NativeString& outputFolder);
+    ~OutputTree();
+    OutputTree(const OutputTree&) = delete;
+    OutputTree& operator=(const OutputTree&) = delete;
+
+    // `name` is a safe name (see JudgeEntryName); both separators count.
+    EntryFolders Enter(std::u16string_view name);
+    // The file the last successful Enter named, opened with OutputFile's care: as Open does, or
+    // with `onlyNew` as OpenNew does.
+    std::error_code OpenFile(OutputFile& out, bool onlyNew);
+    // Removes that file: a stopped entry's output is incomplete. Never follows a link.
+    void RemoveFile();
+
+private:
+    struct HeldFolder {
+        NativeString name;  // one component, as on disk
+#ifndef _WIN32
+        int fd = -1;
+#endif
+    };
+    // The folder `component` inside the deepest held one, made if missing, then held.
+    FolderProblem Descend(const NativeString& component, std::error_code& error);
+    void Release(std::size_t keep);
+
+    NativeString m_outputFolder;
+#ifndef _WIN32
+    int m_root = -1;
+    std::error_code m_rootError;  // why the output folder could not be opened
+    int Deepest() const { return m_chain.empty() ? m_root : m_chain.back().fd; }
+#endif
+    std::vector<HeldFolder> m_chain;  // the folders of the last name entered, outermost first
+    NativeString m_component;         // reused for each component
+    NativeString m_leaf;              // the file's own name (POSIX) or its whole path (Windows)
+};
+
+// Makes the folders of one name below `outputFolder`, as a fresh OutputTree's Enter does.
 EntryFolders MakeEntryFolders(const NativeString& outputFolder, std::u16string_view name);
 
 }  // namespace orvane

@@ -37,6 +37,20 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
+void AppendUtf8Units(std::u16string_view units, std::string& out) {
+    out.reserve(out.size() + units.size() * 3);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+            const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            AppendUtf8(out, code);
+            ++i;
+        } else {
+            AppendUtf8(out, unit);  // a lone surrogate too: the three-byte form
+        }
+    }
+}
+
 char16_t AsciiUpper(char16_t unit) {
     return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
 }
@@ -135,28 +149,25 @@ bool IsWindowsDeviceName(std::u16string_view component) {
 }
 
 NativeString EntryNameToNative(std::u16string_view name) {
-#ifdef _WIN32
-    return NativeString(name.begin(), name.end());
-#else
-    std::string out = NameToUtf8(name);
+    NativeString out;
+    AppendNativeUnits(name, out);
+#ifndef _WIN32
     std::replace(out.begin(), out.end(), '\\', '/');  // a backslash is one byte in UTF-8
+#endif
     return out;
+}
+
+void AppendNativeUnits(std::u16string_view units, NativeString& out) {
+#ifdef _WIN32
+    out.append(units.begin(), units.end());
+#else
+    AppendUtf8Units(units, out);
 #endif
 }
 
 std::string NameToUtf8(std::u16string_view name) {
     std::string out;
-    out.reserve(name.size() * 3);
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char16_t unit = name[i];
-        if (IsHighSurrogate(unit) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
-            const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (name[i + 1] - 0xDC00);
-            AppendUtf8(out, code);
-            ++i;
-        } else {
-            AppendUtf8(out, unit);  // a lone surrogate too: the three-byte form
-        }
-    }
+    AppendUtf8Units(name, out);
     return out;
 }
 

@@ -50,6 +50,10 @@ bool IsWindowsDeviceName(std::u16string_view component);
 // so it cannot collide with another entry's name.
 NativeString EntryNameToNative(std::u16string_view name);
 
+// Appends `units` (a piece of a name) to `out` in native form, separators unchanged: UTF-8 as
+// EntryNameToNative makes it on POSIX, the units as they stand on Windows. Reuses out's storage.
+void AppendNativeUnits(std::u16string_view units, NativeString& out);
+
 // The name's code units as UTF-8, an unpaired surrogate in its three-byte form; separators stay.
 std::string NameToUtf8(std::u16string_view name);
 

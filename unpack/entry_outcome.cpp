@@ -66,14 +66,18 @@ std::string ExtractionReason(const EntryOutcome& outcome, TranslateText translat
 }  // namespace
 
 EntryOutcome CopyOutcome(const CHv3Reader& reader, std::uint32_t index, std::int32_t code) {
-    const FileEntry entry = reader.GetEntry(static_cast<int>(index));
+    return CopyOutcome(reader.GetEntry(static_cast<int>(index)), index, code, reader.LastExtraction());
+}
+
+EntryOutcome CopyOutcome(const FileEntry& entry, std::uint32_t index, std::int32_t code,
+                         const ExtractionDetail& detail) {
     EntryOutcome outcome;
     outcome.index = index;
     outcome.name = entry.name;
     outcome.bytesDeclared = entry.size > 0 ? entry.size : 0;
     outcome.code = code;
-    outcome.osError = reader.LastExtraction().error;
-    outcome.bytesWritten = reader.LastExtraction().bytesWritten;
+    outcome.osError = detail.error;
+    outcome.bytesWritten = detail.bytesWritten;
     outcome.fate = code == 0                      ? EntryFate::Written
                    : code == kExtractKeptExisting ? EntryFate::Kept
                                                   : EntryFate::Failed;

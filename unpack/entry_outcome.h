@@ -12,6 +12,8 @@
 namespace orvane {
 
 class CHv3Reader;
+struct ExtractionDetail;
+struct FileEntry;
 
 enum class EntryFate {
     Written,    // the whole entry is on disk
@@ -37,6 +39,9 @@ struct EntryOutcome {
 // What a copy of entry `index` (ExtractEntry or ReadEntry) that gave `code` leaves as outcome,
 // with the reader's LastExtraction(): Written for 0, Kept for kExtractKeptExisting, else Failed.
 EntryOutcome CopyOutcome(const CHv3Reader& reader, std::uint32_t index, std::int32_t code);
+// The same for a copy of `entry` whose detail is `detail` (a copy made with CHv3Reader::CopyEntry).
+EntryOutcome CopyOutcome(const FileEntry& entry, std::uint32_t index, std::int32_t code,
+                         const ExtractionDetail& detail);
 
 // Why the entry was not written whole, short, as UTF-8: "unsafe name (..)", "data cut short:
 // 1999802 of 3000000 bytes", "No space left on device", "a file stands where the folder docs must

@@ -29,6 +29,11 @@ struct UnpackOptions {
     bool keepOldFiles = false;
     // Give each file its entry's MTIM as modification time, where MTIM makes a date.
     bool keepTimes = false;
+    // Threads that extract entries at once: 0 for the number of online CPUs (at most 4). Every
+    // number leaves the same files and reports the same outcomes in table order; with 1 the
+    // entries are extracted one after another on the calling thread, which also gets each
+    // block's progress as it is written.
+    unsigned workers = 1;
 };
 
 // Checks the path's form, extension and magic, opens the archive, creates the output folder and

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "entry_outcome.h"
+#include "range_copier.h"
 
 namespace orvane {
 
@@ -50,6 +51,9 @@ public:
     // After the entries: once for each include pattern (UnpackOptions::includes) that matched
     // no entry of the archive, in the order given.
     virtual void OnIncludeUnmatched(std::u16string_view /*pattern*/) {}
+    // The system's own way of copying archive data into output files, tried first for large
+    // entries; null (the default) to read and write. Used by several threads at once.
+    virtual const RangeCopier* SystemCopier() const { return nullptr; }
 
 protected:
     ~UnpackPlatform() = default;

@@ -20,6 +20,7 @@ struct InterruptCase {
     std::vector<int> ignoredAtStart;
     std::vector<int> sent;
     int diesBy;
+    const char* jobs;  // -j: with 1 the entry after the large one is never started
 };
 
 void PrintTo(const InterruptCase& c, std::ostream* os) {
@@ -38,7 +39,7 @@ TEST_P(InterruptTest, RemovesTheIncompleteFileAndDiesByTheSignal) {
     const int output = open((dir / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(output, 0);
 
-    BackgroundProgram orvane(ORVANE_PROGRAM, {"unpack", "books.hv3"}, dir.path(), output,
+    BackgroundProgram orvane(ORVANE_PROGRAM, {"unpack", "-j", c.jobs, "books.hv3"}, dir.path(), output,
                              c.ignoredAtStart);
     close(output);
     ASSERT_TRUE(orvane.WaitForFile(dir / "books" / "large.bin"));
@@ -55,7 +56,11 @@ TEST_P(InterruptTest, RemovesTheIncompleteFileAndDiesByTheSignal) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), c.diesBy) << strsignal(WTERMSIG(status));
     EXPECT_FALSE(fs::exists(dir / "books" / "large.bin"));
-    EXPECT_FALSE(fs::exists(dir / "books" / "last.txt"));
+    if (std::string(c.jobs) == "1") {
+        EXPECT_FALSE(fs::exists(dir / "books" / "last.txt"));
+    } else if (fs::exists(dir / "books" / "last.txt")) {
+        EXPECT_EQ(ReadFile(dir / "books" / "last.txt"), AsciiBytes("last"));  // another thread's, whole
+    }
     EXPECT_EQ(ReadFile(dir / "books" / "first.txt"), AsciiBytes("first"));
     EXPECT_EQ(ReadFile(dir / "books" / "keep.txt"), AsciiBytes("mine"));
     EXPECT_EQ(fs::file_size(dir / "books.hv3"), archiveSize);
@@ -64,11 +69,13 @@ TEST_P(InterruptTest, RemovesTheIncompleteFileAndDiesByTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, InterruptTest,
-    ::testing::Values(InterruptCase{"ctrl_c", {}, {SIGINT}, SIGINT},
-                      InterruptCase{"terminate", {}, {SIGTERM}, SIGTERM},
-                      InterruptCase{"hang_up", {}, {SIGHUP}, SIGHUP},
+    ::testing::Values(InterruptCase{"ctrl_c", {}, {SIGINT}, SIGINT, "1"},
+                      InterruptCase{"terminate", {}, {SIGTERM}, SIGTERM, "1"},
+                      InterruptCase{"hang_up", {}, {SIGHUP}, SIGHUP, "1"},
                       // Started with nohup: the hang-up passes unnoticed, a later SIGTERM ends it.
-                      InterruptCase{"hang_up_ignored_since_start", {SIGHUP}, {SIGHUP, SIGTERM}, SIGTERM}),
+                      InterruptCase{"hang_up_ignored_since_start", {SIGHUP}, {SIGHUP, SIGTERM}, SIGTERM, "1"},
+                      InterruptCase{"ctrl_c_with_threads", {}, {SIGINT}, SIGINT, "4"},
+                      InterruptCase{"terminate_with_threads", {}, {SIGTERM}, SIGTERM, "4"}),
     [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

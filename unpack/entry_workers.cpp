@@ -1,0 +1,251 @@
+// Extracting an archive's entries with a few threads, reported as a single thread would.
+#include "entry_workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "entry_folders.h"
+#include "output_file.h"
+#include "range_copier.h"
+
+namespace orvane {
+
+namespace {
+
+// How often the calling thread passes on progress while the workers copy.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+// One entry's result, filled by a worker and read by the calling thread once `done` is set.
+struct EntrySlot {
+    std::atomic<bool> done{false};
+    std::unique_ptr<EntryOutcome> notWritten;  // null when the entry was written whole
+};
+
+EntryOutcome BlankOutcome(const FileEntry& entry, std::uint32_t index) {
+    EntryOutcome outcome;
+    outcome.index = index;
+    outcome.name = entry.name;
+    outcome.bytesDeclared = entry.size > 0 ? entry.size : 0;
+    return outcome;
+}
+
+// What is shared by the threads of one extraction.
+struct Extraction {
+    Extraction(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
+               const ExtractionSettings& settings, const RangeCopier* copier)
+        : reader(reader), outputFolder(outputFolder), plan(plan), settings(settings), copier(copier),
+          slots(reader.Entries().size()) {}
+
+    const CHv3Reader& reader;
+    const NativeString& outputFolder;
+    const ExtractionPlan& plan;
+    const ExtractionSettings& settings;
+    const RangeCopier* copier;
+    std::vector<EntrySlot> slots;
+    std::atomic<std::uint32_t> nextUnit{0};
+    std::atomic<std::uint64_t> bytesWritten{0};
+    std::mutex mutex;
+    std::condition_variable workerFinished;
+    unsigned running = 0;  // guarded by mutex
+};
+
+// Where a worker puts each finished entry: the outcome, null when it was written whole.
+using EntryDone = std::function<void(std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten)>;
+
+// One thread's tools, reused from entry to entry. Units of work come from `nextUnit`; each
+// finished entry goes to `done`, a stopped one nowhere (its incomplete file is removed).
+class Worker {
+public:
+    Worker(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
+           const ExtractionSettings& settings, const RangeCopier* copier,
+           std::function<void(std::size_t)> observer)
+        : m_reader(reader), m_plan(plan), m_mode(settings.mode), m_stop(settings.stop), m_copier(copier),
+          m_tree(outputFolder), m_observer(std::move(observer)) {}
+
+    // False when a stop ended the work before every unit was done.
+    bool Run(std::atomic<std::uint32_t>& nextUnit, const EntryDone& done) {
+        const std::vector<std::uint32_t>& starts = m_plan.unitStarts;
+        for (;;) {
+            const std::uint32_t unit = nextUnit.fetch_add(1, std::memory_order_relaxed);
+            if (unit >= m_plan.UnitCount()) {
+                return true;
+            }
+            for (std::uint32_t index = starts[unit]; index < starts[unit + 1]; ++index) {
+                if (!m_plan.laterInGroup.empty() && m_plan.laterInGroup[index]) {
+                    continue;  // done by the worker of the group's first entry
+                }
+                for (std::uint32_t member = index; member != kNoEntry; member = NextInGroup(member)) {
+                    if (StopRequested(m_stop)) {
+                        return false;
+                    }
+                    std::unique_ptr<EntryOutcome> outcome = Unpack(member);
+                    if (outcome && outcome->code == kExtractStopped) {
+                        m_tree.RemoveFile();
+                        return false;
+                    }
+                    done(member, std::move(outcome));
+                }
+            }
+        }
+    }
+
+private:
+    std::uint32_t NextInGroup(std::uint32_t index) const {
+        return m_plan.nextInGroup.empty() ? kNoEntry : m_plan.nextInGroup[index];
+    }
+
+    // Makes the entry's folders and extracts it; null when it was written whole.
+    std::unique_ptr<EntryOutcome> Unpack(std::uint32_t index) {
+        const FileEntry& entry = m_reader.Entries()[index];
+        if (!m_plan.chosen[index]) {
+            auto outcome = std::make_unique<EntryOutcome>(BlankOutcome(entry, index));
+            outcome->fate = EntryFate::NotChosen;
+            return outcome;
+        }
+        const NameProblem nameProblem = m_plan.nameProblems[index];
+        if (nameProblem != NameProblem::None) {
+            auto outcome = std::make_unique<EntryOutcome>(BlankOutcome(entry, index));
+            outcome->fate = EntryFate::Skipped;
+            outcome->nameProblem = nameProblem;
+            return outcome;
+        }
+        EntryFolders folders = m_tree.Enter(NameBeforeNul(entry.name));
+        if (folders.problem != FolderProblem::None) {
+            auto outcome = std::make_unique<EntryOutcome>(BlankOutcome(entry, index));
+            // A linked folder is a trap in the tree, skipped like an unsafe name; anything else
+            // kept a wanted file from being written.
+            outcome->fate = folders.problem == FolderProblem::Linked ? EntryFate::Skipped : EntryFate::Failed;
+            outcome->folderProblem = folders.problem;
+            outcome->folder = std::move(folders.folder);
+            outcome->osError = folders.error;
+            return outcome;
+        }
+        ExtractionDetail detail;
+        std::int32_t code = -1;
+        if (const std::error_code error = m_tree.OpenFile(m_out, m_mode.keepExisting)) {
+            if (m_mode.keepExisting && OutputFile::AlreadyThere(error)) {
+                code = kExtractKeptExisting;
+            } else {
+                detail.error = error;
+            }
+        } else {
+            code = m_reader.CopyEntry(index, m_out, m_mode, m_buffers, {&m_observer, m_stop, m_copier}, detail);
+        }
+        if (code == 0) {
+            return nullptr;
+        }
+        return std::make_unique<EntryOutcome>(CopyOutcome(entry, index, code, detail));
+    }
+
+    const CHv3Reader& m_reader;
+    const ExtractionPlan& m_plan;
+    const ExtractMode m_mode;
+    const StopFlag* m_stop;
+    const RangeCopier* m_copier;
+    OutputTree m_tree;
+    OutputFile m_out;
+    CopyBuffers m_buffers;
+    std::function<void(std::size_t)> m_observer;
+};
+
+void Report(UnpackPlatform& platform, const FileEntry& entry, std::uint32_t index,
+            const std::unique_ptr<EntryOutcome>& notWritten) {
+    if (notWritten) {
+        platform.OnEntryDone(*notWritten);
+        return;
+    }
+    EntryOutcome written = BlankOutcome(entry, index);
+    written.bytesWritten = written.bytesDeclared;
+    platform.OnEntryDone(written);
+}
+
+// One worker on the calling thread, reporting each block and each entry as it happens: exactly
+// one thread going through the table in order.
+bool ExtractInOrder(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
+                    const ExtractionSettings& settings, const RangeCopier* copier, UnpackPlatform& platform) {
+    Worker worker(reader, outputFolder, plan, settings, copier,
+                  [&platform](std::size_t bytes) { platform.OnBytesWritten(bytes); });
+    std::atomic<std::uint32_t> nextUnit{0};
+    return worker.Run(nextUnit, [&](std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten) {
+        Report(platform, reader.Entries()[index], index, notWritten);
+    });
+}
+
+// Hands on, in table order, every outcome that is ready; false once an entry will never be
+// done (a stop). `next` is the first entry not yet reported.
+bool ReportReady(Extraction& work, UnpackPlatform& platform, std::uint32_t& next, bool workersDone) {
+    const std::vector<FileEntry>& entries = work.reader.Entries();
+    for (; next < work.slots.size(); ++next) {
+        EntrySlot& slot = work.slots[next];
+        if (!slot.done.load(std::memory_order_acquire)) {
+            return !workersDone;
+        }
+        Report(platform, entries[next], next, slot.notWritten);
+        slot.notWritten.reset();
+    }
+    return true;
+}
+
+}  // namespace
+
+unsigned ResolveWorkers(unsigned requested) {
+    if (requested == 0) {
+        requested = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    }
+    return std::min(requested, kMaxWorkers);
+}
+
+bool ExtractEntries(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
+                    const ExtractionSettings& settings, UnpackPlatform& platform) {
+    const RangeCopier* copier = platform.SystemCopier();
+    const unsigned workers = std::min(settings.workers, plan.UnitCount());
+    if (workers <= 1 || plan.nextInGroup.empty()) {
+        return ExtractInOrder(reader, outputFolder, plan, settings, copier, platform);
+    }
+    Extraction work(reader, outputFolder, plan, settings, copier);
+    work.running = workers;
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) {
+        threads.emplace_back([&work] {
+            Worker worker(work.reader, work.outputFolder, work.plan, work.settings, work.copier,
+                          [&bytes = work.bytesWritten](std::size_t n) { bytes.fetch_add(n, std::memory_order_relaxed); });
+            worker.Run(work.nextUnit, [&work](std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten) {
+                EntrySlot& slot = work.slots[index];
+                slot.notWritten = std::move(notWritten);
+                slot.done.store(true, std::memory_order_release);
+            });
+            const std::lock_guard lock(work.mutex);
+            --work.running;
+            work.workerFinished.notify_one();
+        });
+    }
+
+    std::uint32_t next = 0;
+    std::uint64_t reportedBytes = 0;
+    bool reporting = true;
+    for (bool finished = false; !finished;) {
+        {
+            std::unique_lock lock(work.mutex);
+            finished = work.workerFinished.wait_for(lock, kProgressInterval, [&work] { return work.running == 0; });
+        }
+        const std::uint64_t bytes = work.bytesWritten.load(std::memory_order_relaxed);
+        if (bytes > reportedBytes) {
+            platform.OnBytesWritten(static_cast<std::size_t>(bytes - reportedBytes));
+            reportedBytes = bytes;
+        }
+        reporting = reporting && ReportReady(work, platform, next, finished);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return next == work.slots.size();
+}
+
+}  // namespace orvane

@@ -1,0 +1,35 @@
+// Extracting an archive's entries with a few threads, reported as a single thread would.
+#pragma once
+
+#include "extraction_plan.h"
+#include "hv3_reader.h"
+#include "stop_flag.h"
+#include "unpack_platform.h"
+
+namespace orvane {
+
+// At most this many threads extract at once, whatever the machine or the caller asks.
+inline constexpr unsigned kMaxWorkers = 64;
+
+// The number of threads for `requested` (0: the number of online CPUs, at most 4), never more
+// than kMaxWorkers.
+unsigned ResolveWorkers(unsigned requested);
+
+// How the entries are written.
+struct ExtractionSettings {
+    unsigned workers = 1;  // threads; the plan was made for this number
+    ExtractMode mode;      // how each output file is opened and finished
+    const StopFlag* stop = nullptr;
+};
+
+// Writes every entry of `reader` that `plan` found extractable into `outputFolder`, with
+// `settings.workers` threads, and hands `platform` every entry's outcome in table order and the
+// bytes written, from the calling thread only. The files on disk and the outcomes are those of
+// one thread going through the table in order. Large entries are copied by the platform's
+// RangeCopier where it has one. Once `settings.stop` is set, no entry is started, every entry
+// under way ends and its incomplete file is removed, and no outcome is reported after the first
+// entry that was not done. True when every entry was reported (nothing stopped the work).
+bool ExtractEntries(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
+                    const ExtractionSettings& settings, UnpackPlatform& platform);
+
+}  // namespace orvane
