@@ -25,16 +25,28 @@ function(orvane_discover_tests name)
   endif()
 endfunction()
 
-# orvane_add_test(NAME source... [LIBS lib...] [PROPERTIES name value...]): a GoogleTest program
-# registered with CTest; PROPERTIES are set on each of its tests.
+# orvane_add_test(NAME source... [LIBS lib...] [LABELS label...] [PROPERTIES name value...]): a
+# GoogleTest program registered with CTest; PROPERTIES are set on each of its tests. The label
+# "threads" marks programs that run threads: the tsan preset builds and runs those (the custom
+# target orvane_threads_tests builds them all).
 function(orvane_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   orvane_set_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvane_test_support GTest::gtest_main)
-  if(ARG_PROPERTIES)
-    orvane_discover_tests(${name} PROPERTIES ${ARG_PROPERTIES})
+  set(properties ${ARG_PROPERTIES})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(properties)
+    orvane_discover_tests(${name} PROPERTIES ${properties})
   else()
     orvane_discover_tests(${name})
+  endif()
+  if("threads" IN_LIST ARG_LABELS)
+    if(NOT TARGET orvane_threads_tests)
+      add_custom_target(orvane_threads_tests)
+    endif()
+    add_dependencies(orvane_threads_tests ${name})
   endif()
 endfunction()
