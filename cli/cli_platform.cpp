@@ -8,6 +8,7 @@
 #include "diagnostics.h"
 #include "entry_selection.h"
 #include "messages.h"
+#include "system_copy.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -85,6 +86,10 @@ void CliPlatform::OnIncludeUnmatched(std::u16string_view pattern) {
     m_progress.Erase();
     PrintArchiveItemLine(m_messages, m_shownPath, pattern, _("no entry matches"));
     ++m_problems;
+}
+
+const RangeCopier* CliPlatform::SystemCopier() const {
+    return SystemRangeCopier();
 }
 
 }  // namespace orvane::cli

@@ -36,6 +36,8 @@ public:
     void OnEntryDone(const EntryOutcome& outcome) override;
     // "orvane: ARCHIVE: PATTERN: no entry matches", a problem as tar counts it.
     void OnIncludeUnmatched(std::u16string_view pattern) override;
+    // The kernel copies large entries' data where the files allow it (see SystemRangeCopier).
+    const RangeCopier* SystemCopier() const override;
 
 private:
     std::FILE* m_messages;

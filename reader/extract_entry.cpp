@@ -72,32 +72,42 @@ std::int32_t WriteChecked(EntrySink& sink, const char* data, std::size_t size, c
     return 0;
 }
 
-// One step of a large entry's copy: up to `wanted` bytes from `offset`, by the platform's copier
-// while it takes these files, else read into the buffer and written. `delivered` is how many
-// bytes arrived; fewer than wanted only where the archive ends.
+// One step of a large entry's copy: `wanted` bytes from `offset`, by the platform's copier while
+// it takes these files, the rest read into the buffer and written. `delivered` is how many bytes
+// arrived: fewer than wanted only where the archive ends. A step that fails brings no progress,
+// whichever way its bytes went, as a read whose writes fail brings none.
 std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size_t wanted,
                       EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
                       const RangeCopier*& copier, ExtractionDetail& detail, std::size_t& delivered) {
-    if (copier != nullptr && target.file != nullptr) {
+    delivered = 0;
+    while (copier != nullptr && target.file != nullptr && delivered < wanted) {
         if (StopRequested(control.stop)) {
             return kExtractStopped;
         }
-        const RangeCopyResult result = copier->Copy(archive, offset, *target.file, wanted);
-        if (!result.unsupported) {
-            target.file->CountCopied(result.copied);
-            detail.bytesWritten += static_cast<std::int64_t>(result.copied);
-            delivered = result.copied;
-            if (result.error) {
-                detail.error = result.error;
-                return kExtractWriteFailed;  // the bytes that did reach the file stay
-            }
-            return 0;
+        const RangeCopyResult result =
+            copier->Copy(archive, offset + static_cast<std::int64_t>(delivered), *target.file, wanted - delivered);
+        if (result.unsupported) {
+            copier = nullptr;  // the rest of the entry goes through the buffer
+            break;
         }
-        copier = nullptr;  // the rest of the entry goes through the buffer
+        target.file->CountCopied(result.copied);
+        detail.bytesWritten += static_cast<std::int64_t>(result.copied);
+        delivered += result.copied;
+        if (result.error) {
+            detail.error = result.error;
+            return kExtractWriteFailed;  // the bytes that did reach the file stay
+        }
+        if (result.copied == 0) {
+            return 0;  // the archive ends here
+        }
+    }
+    if (delivered == wanted) {
+        return 0;
     }
     char* buffer = buffers.Scratch();
-    delivered = archive.ReadAt(offset, buffer, wanted);
-    return WriteChecked(target.sink, buffer, delivered, control.stop, detail);
+    const std::size_t read = archive.ReadAt(offset + static_cast<std::int64_t>(delivered), buffer, wanted - delivered);
+    delivered += read;
+    return WriteChecked(target.sink, buffer, read, control.stop, detail);
 }
 
 // A large entry's data, in steps of up to 256 KiB (written in pieces of 64 KiB when they pass
@@ -119,9 +129,7 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
         report.Add(delivered);
         offset += static_cast<std::int64_t>(delivered);
         remaining -= static_cast<std::int64_t>(delivered);
-        // A read stops short only at the archive's end; a copy by the system may stop short
-        // anywhere, and brings nothing at the end.
-        if (delivered == 0 || (copier == nullptr && delivered < wanted)) {
+        if (delivered < wanted) {
             report.Finish(true);
             return kExtractTruncated;  // the partial file stays
         }

@@ -3,6 +3,7 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -17,8 +18,12 @@
 #include "entry_name.h"
 #include "entry_workers.h"
 #include "extraction_plan.h"
+#include "file_time.h"
 #include "hv3_reader.h"
 #include "unpack_fixture.h"
+#ifndef _WIN32
+#include "system_copy.h"
+#endif
 
 namespace orvane::testing {
 namespace {
@@ -28,7 +33,38 @@ namespace fs = std::filesystem;
 // Enough threads to interleave entries even on a machine with one or two CPUs.
 constexpr unsigned kManyWorkers = 4;
 
-// Every field of an outcome, one line per entry, so two runs compare as text.
+// How a run extracts: with how many threads, and whether large entries' data is copied by the
+// kernel (as orvane does) or read and written.
+struct RunWay {
+    unsigned workers;
+    bool systemCopy;
+};
+
+// The baseline every other way must match: one thread that reads and writes.
+constexpr RunWay kOneThreadReadWrite{1, false};
+constexpr RunWay kOtherWays[] = {{1, true}, {2, true}, {kManyWorkers, false}, {kManyWorkers, true}};
+
+std::ostream& operator<<(std::ostream& out, const RunWay& way) {
+    return out << way.workers << " workers" << (way.systemCopy ? ", kernel copy" : ", read and write");
+}
+
+class WayPlatform final : public RecordingPlatform {
+public:
+    explicit WayPlatform(bool systemCopy) : m_systemCopy(systemCopy) {}
+    const RangeCopier* SystemCopier() const override {
+#ifndef _WIN32
+        return m_systemCopy ? cli::SystemRangeCopier() : nullptr;
+#else
+        return nullptr;  // the dialog reads and writes
+#endif
+    }
+
+private:
+    bool m_systemCopy;
+};
+
+// Every field of an outcome, one line per entry, then the includes that matched nothing, so two
+// runs compare as text.
 std::string Describe(const RecordingPlatform& platform) {
     std::ostringstream out;
     for (const EntryOutcome& o : platform.outcomes) {
@@ -37,13 +73,32 @@ std::string Describe(const RecordingPlatform& platform) {
             << ' ' << NameToUtf8(o.folder) << " code=" << o.code << " os=" << o.osError.value() << " bytes="
             << o.bytesWritten << '/' << o.bytesDeclared << '\n';
     }
+    for (const std::u16string& pattern : platform.unmatched) {
+        out << "unmatched " << NameToUtf8(pattern) << '\n';
+    }
     out << "declared=" << platform.declaredBytes << " written=" << platform.writtenBytes << '\n';
+    return out.str();
+}
+
+// Each file's modification time below `root`, one line each, in seconds.
+std::string Times(const fs::path& root) {
+    std::ostringstream out;
+    for (const auto& [name, bytes] : Snapshot(root)) {
+        if (fs::is_regular_file(root / name)) {
+            out << name.string() << ' '
+                << std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::file_clock::to_sys(fs::last_write_time(root / name)).time_since_epoch())
+                       .count()
+                << '\n';
+        }
+    }
     return out.str();
 }
 
 struct RunResult {
     std::map<fs::path, Bytes> tree;  // the output folder afterwards
     std::string outcomes;            // Describe() of the run
+    std::string times;               // Times() of the output folder, where entry times were asked for
 };
 
 // Prepares the output folder before the run (files in the way, links).
@@ -53,6 +108,7 @@ struct EquivalenceCase {
     const char* label;
     Bytes archive;
     Setup setup;
+    UnpackOptions options{};  // patterns, -k and entry times as the case asks; workers are set per run
 };
 
 void PrintTo(const EquivalenceCase& c, std::ostream* os) {
@@ -60,7 +116,7 @@ void PrintTo(const EquivalenceCase& c, std::ostream* os) {
 }
 
 // One run in a fresh folder of its own: the archive, the output folder prepared, then the unpack.
-RunResult UnpackWith(const EquivalenceCase& c, unsigned workers) {
+RunResult UnpackWith(const EquivalenceCase& c, RunWay way) {
     TempDir dir;
     const fs::path archive = dir / "a.hv3";
     WriteFile(archive, c.archive);
@@ -69,23 +125,24 @@ RunResult UnpackWith(const EquivalenceCase& c, unsigned workers) {
     if (c.setup) {
         c.setup(dir / "a", dir / "outside");
     }
-    RecordingPlatform platform;
-    UnpackOptions options;
-    options.workers = workers;
+    WayPlatform platform(way.systemCopy);
+    UnpackOptions options = c.options;
+    options.workers = way.workers;
     UnpackHv3(archive.native(), platform, options);
     EXPECT_TRUE(fs::is_empty(dir / "outside"));
     EXPECT_EQ(ReadFile(archive), c.archive);
-    return {Snapshot(dir / "a"), Describe(platform)};
+    return {Snapshot(dir / "a"), Describe(platform), c.options.keepTimes ? Times(dir / "a") : std::string()};
 }
 
 class EquivalenceTest : public ::testing::TestWithParam<EquivalenceCase> {};
 
-TEST_P(EquivalenceTest, ThreadsLeaveWhatOneThreadLeaves) {
-    const RunResult one = UnpackWith(GetParam(), 1);
-    for (const unsigned workers : {2U, kManyWorkers}) {
-        const RunResult many = UnpackWith(GetParam(), workers);
-        EXPECT_EQ(many.tree, one.tree) << workers << " workers";
-        EXPECT_EQ(many.outcomes, one.outcomes) << workers << " workers";
+TEST_P(EquivalenceTest, ThreadsAndKernelCopiesLeaveWhatOneThreadLeaves) {
+    const RunResult one = UnpackWith(GetParam(), kOneThreadReadWrite);
+    for (const RunWay& way : kOtherWays) {
+        const RunResult other = UnpackWith(GetParam(), way);
+        EXPECT_EQ(other.tree, one.tree) << way;
+        EXPECT_EQ(other.outcomes, one.outcomes) << way;
+        EXPECT_EQ(other.times, one.times) << way;
     }
 }
 
@@ -155,20 +212,63 @@ void TrapsInTheOutput(const fs::path& output, const fs::path& outside) {
     fs::create_directory_symlink(outside, output / "link", ignored);
 }
 
+// Entries of every size, each with its own date: the times set must not depend on the threads.
+Bytes DatedEntries() {
+    ArchiveContents contents;
+    std::vector<Bytes> data;
+    for (unsigned i = 0; i < 40; ++i) {
+        data.push_back(Pattern(i % 5 == 0 ? 200 * 1024 : i * 301, i));
+        const std::string name = "dated/" + std::to_string(i);
+        contents.entries.push_back({std::u16string(name.begin(), name.end()), data.back().size(), {},
+                                    UnixToFileTime({1710493200 + std::int64_t{i} * 3600, 0})});
+    }
+    return ArchiveInMemory(std::move(contents), data);
+}
+
+// Files already there that -k must leave, among the names of OrderedNames.
+void FilesAlreadyThere(const fs::path& output, const fs::path& /*outside*/) {
+    WriteFile(output / "x", AsciiBytes("mine"));
+    WriteFile(output / "big", AsciiBytes("mine too"));
+    fs::create_directory(output / "d");
+    WriteFile(output / "d" / "y", AsciiBytes("and this"));
+}
+
+UnpackOptions Patterns() {
+    UnpackOptions options;
+    options.includes = {u"docs/*", u"img\\sub\\f1*", u"no-such-*"};
+    options.excludes = {u"*5"};
+    return options;
+}
+
+UnpackOptions KeepOldFiles() {
+    UnpackOptions options;
+    options.keepOldFiles = true;
+    return options;
+}
+
+UnpackOptions KeepTimes() {
+    UnpackOptions options;
+    options.keepTimes = true;
+    return options;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Archives, EquivalenceTest,
     ::testing::Values(EquivalenceCase{"many_entries", ManyEntries(), {}},
                       EquivalenceCase{"ordered_names", OrderedNames(), {}},
                       EquivalenceCase{"ordered_names_over_traps", OrderedNames(), TrapsInTheOutput},
                       EquivalenceCase{"unsafe_names", UnsafeNames(), TrapsInTheOutput},
-                      EquivalenceCase{"damaged_data", DamagedData(), {}}),
+                      EquivalenceCase{"damaged_data", DamagedData(), {}},
+                      EquivalenceCase{"chosen_by_patterns", ManyEntries(), {}, Patterns()},
+                      EquivalenceCase{"keep_old_files", OrderedNames(), FilesAlreadyThere, KeepOldFiles()},
+                      EquivalenceCase{"keep_times", DatedEntries(), {}, KeepTimes()}),
     [](const ::testing::TestParamInfo<EquivalenceCase>& info) { return std::string(info.param.label); });
 
 #ifndef _WIN32
 
 // A full disk without root: a child whose files may not grow past 100000 bytes (SIGXFSZ ignored,
 // so a write past it fails with EFBIG) unpacks, and sends its outcomes back in a file.
-RunResult RunUnderFileSizeLimit(const Bytes& archiveBytes, unsigned workers) {
+RunResult RunUnderFileSizeLimit(const Bytes& archiveBytes, RunWay way) {
     TempDir dir;
     const fs::path archive = dir / "a.hv3";
     WriteFile(archive, archiveBytes);
@@ -179,9 +279,9 @@ RunResult RunUnderFileSizeLimit(const Bytes& archiveBytes, unsigned workers) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             _exit(1);
         }
-        RecordingPlatform platform;
+        WayPlatform platform(way.systemCopy);
         UnpackOptions options;
-        options.workers = workers;
+        options.workers = way.workers;
         UnpackHv3(archive.native(), platform, options);
         std::ofstream(dir / "outcomes.txt") << Describe(platform);
         _exit(0);
@@ -191,19 +291,56 @@ RunResult RunUnderFileSizeLimit(const Bytes& archiveBytes, unsigned workers) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const Bytes outcomes = ReadFile(dir / "outcomes.txt");
     fs::remove(dir / "outcomes.txt");
-    return {Snapshot(dir / "a"), std::string(outcomes.begin(), outcomes.end())};
+    return {Snapshot(dir / "a"), std::string(outcomes.begin(), outcomes.end()), {}};
 }
 
 TEST(FullDiskTest, ThreadsReportTheSameFailedWrites) {
     const Bytes archive = BuildArchive({Entry(u"small", 5000, 1), Entry(u"large", 300000, 2), Entry(u"after", 7, 3),
                                         Entry(u"sub/large", 150000, 4), Entry(u"exact", 100000, 5)});
-    const RunResult one = RunUnderFileSizeLimit(archive, 1);
-    EXPECT_NE(one.outcomes.find("large fate=2 name=0 folder=0  code=2003 os=27 bytes=100000/300000"),
+    const RunResult one = RunUnderFileSizeLimit(archive, kOneThreadReadWrite);
+    EXPECT_NE(one.outcomes.find("large fate=4 name=0 folder=0  code=2003 os=27 bytes=100000/300000"),
               std::string::npos)
         << one.outcomes;
-    const RunResult many = RunUnderFileSizeLimit(archive, kManyWorkers);
-    EXPECT_EQ(many.tree, one.tree);
-    EXPECT_EQ(many.outcomes, one.outcomes);
+    for (const RunWay& way : kOtherWays) {
+        const RunResult other = RunUnderFileSizeLimit(archive, way);
+        EXPECT_EQ(other.tree, one.tree) << way;
+        EXPECT_EQ(other.outcomes, one.outcomes) << way;
+    }
+}
+
+// The kernel cannot copy from a file on tmpfs into one on another file system: the copier says
+// so without copying anything, and the unpack falls back to reading and writing, whole.
+TEST(KernelCopyTest, FallsBackWhereTheKernelCannotCopy) {
+    const fs::path shared = "/dev/shm";
+    TempDir output;
+    struct stat sharedInfo {};
+    struct stat outputInfo {};
+    if (stat(shared.c_str(), &sharedInfo) != 0 || stat(output.path().c_str(), &outputInfo) != 0 ||
+        sharedInfo.st_dev == outputInfo.st_dev) {
+        GTEST_SKIP() << "no tmpfs beside the temporary folder's file system";
+    }
+    const Bytes data = Pattern(3 * 1024 * 1024 + 5, 9);
+    const fs::path archive = shared / ("orvane-kernel-copy-" + std::to_string(getpid()) + ".hv3");
+    WriteFile(archive, BuildArchive({{u"data", data}}));
+
+    ArchiveFile source;
+    ASSERT_TRUE(source.Open(archive));
+    OutputFile out;
+    ASSERT_FALSE(out.Open(output / "direct"));
+    const RangeCopyResult result = cli::SystemRangeCopier()->Copy(source, 0, out, 4096);
+    EXPECT_TRUE(result.unsupported);
+    EXPECT_EQ(result.copied, 0U);
+    EXPECT_FALSE(result.error);
+
+    WayPlatform platform(true);
+    UnpackOptions options;
+    options.outputParent = output.path();
+    options.workers = kManyWorkers;
+    UnpackHv3(archive.native(), platform, options);
+    fs::remove(archive);
+    const fs::path folder = output / fs::path(archive).stem();
+    EXPECT_EQ(ReadFile(folder / "data"), data);
+    EXPECT_EQ(Describe(platform).find("fate=4"), std::string::npos) << Describe(platform);
 }
 
 #endif
