@@ -112,8 +112,8 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
 
 // A large entry's data, in steps of up to 256 KiB (written in pieces of 64 KiB when they pass
 // through the buffer). A step never asks for more than the entry still holds, and one that
-// brings nothing means the archive ends there, so the file then holds exactly the bytes a
-// 4096-byte loop would have copied.
+// brings less means the archive ends there, so the file then holds exactly the bytes a 4096-byte
+// loop would have copied.
 std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::int32_t length,
                           EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
                           BlockReport& report, ExtractionDetail& detail) {
