@@ -1,6 +1,8 @@
 // orvane's everyday options end to end: cat, test, and unpack's -i/-x, -k, -v and --keep-times.
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "file_time.h"
 #include "orvane_fixture.h"
@@ -367,6 +369,59 @@ TEST_F(OrvaneTest, KeepTimesGivesFilesTheirRecordedTime) {
     EXPECT_GT(seconds(), march) << "by default the time of writing";
     ASSERT_EQ(Run({"unpack", "--keep-times", "times.hv3"}).exitStatus, 0);
     EXPECT_EQ(seconds(), march);
+}
+
+}  // namespace
+}  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+// Every file below `root` with its bytes, to compare two runs' end states.
+std::map<fs::path, Bytes> FilesBelow(const fs::path& root) {
+    std::map<fs::path, Bytes> files;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        files[item.path().lexically_relative(root)] = item.is_regular_file() ? ReadFile(item.path()) : Bytes{};
+    }
+    return files;
+}
+
+// -j changes nothing a user sees: the same lines on stdout and stderr, in the same order, the
+// same status and the same files, with patterns, -k, -v, an unsafe name and one name twice.
+TEST_F(OrvaneTest, JobsLeaveTheSameFilesAndLines) {
+    std::vector<EntrySpec> entries;
+    for (unsigned i = 0; i < 200; ++i) {
+        const std::string name = (i % 2 == 0 ? "docs/" : "img/") + std::to_string(i) + (i % 7 == 0 ? ".skip" : ".txt");
+        entries.push_back({std::u16string(name.begin(), name.end()), Pattern(i % 40 == 3 ? 300 * 1024 : i * 53, i)});
+    }
+    entries.push_back({u"../outside.txt", AsciiBytes("no")});
+    entries.push_back({u"docs/4.txt", AsciiBytes("a second time")});
+    Write("many.hv3", BuildArchive(entries));
+    const std::vector<std::string> options = {"-v", "-k", "-i", "docs/*", "-i", "img/1*", "-i", "none*", "-i", "../*",
+                                              "-x", "*.skip"};
+    std::optional<ProgramResult> first;
+    std::map<fs::path, Bytes> firstFiles;
+    for (const char* jobs : {"1", "4"}) {
+        fs::remove_all(Dir() / "many");
+        fs::create_directories(Dir() / "many" / "img");
+        Write("many/img/11.txt", AsciiBytes("mine"));
+        std::vector<std::string> arguments = {"unpack", "-j", jobs};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("many.hv3");
+        const ProgramResult result = Run(arguments);
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        EXPECT_NE(result.err.find("none*: no entry matches"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(Dir() / "many" / "docs" / "4.txt"), Pattern(4 * 53, 4)) << "-k keeps the first";
+        EXPECT_NE(result.out.find("many/docs/4.txt (kept: already there)"), std::string::npos);
+        if (!first) {
+            first = result;
+            firstFiles = FilesBelow(Dir() / "many");
+            continue;
+        }
+        EXPECT_EQ(result.out, first->out);
+        EXPECT_EQ(result.err, first->err);
+        EXPECT_EQ(FilesBelow(Dir() / "many"), firstFiles);
+    }
 }
 
 }  // namespace
