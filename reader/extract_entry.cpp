@@ -1,10 +1,12 @@
 // Copying one entry's data out of the open archive.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "hv3_reader.h"
 #include "output_file.h"
 #include "range_copier.h"
+#include "read_ahead.h"
 
 namespace orvane {
 
@@ -16,6 +18,9 @@ constexpr std::size_t kCopyBlockSize = 4096;
 // Entries up to this size come through the window of CopyBuffers together with their header:
 // one write each and, for neighbours, no read of their own.
 constexpr std::int32_t kWindowedEntryLimit = 64 * 1024;
+
+// From this size on, an entry copied through this process is read ahead (see CopyInPieces).
+constexpr std::int32_t kReadAheadFrom = 1024 * 1024;
 
 // Writes go out in pieces of at most 64 KiB, as bsdtar's do. Larger writes let Linux give the
 // new file larger page-cache folios, and on the virtual machine this was measured on, runs with
@@ -117,13 +122,27 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
 std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::int32_t length,
                           EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
                           BlockReport& report, ExtractionDetail& detail) {
-    const RangeCopier* copier = control.copier;
+    const RangeCopier* copier = target.file != nullptr ? control.copier : nullptr;
+    // Where every byte passes through this process (a checksum, a pipe, a system without kernel
+    // copies), a large entry is read one step ahead on a second thread, so reading and the
+    // sink's work overlap.
+    std::optional<ReadAhead> ahead;
+    if (copier == nullptr && length >= kReadAheadFrom) {
+        ahead.emplace(archive, offset, length, CopyBuffers::kSize);
+    }
     std::int64_t remaining = length;
     while (remaining > 0) {
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(remaining, CopyBuffers::kSize));
         std::size_t delivered = 0;
-        if (const std::int32_t result =
-                CopyStep(archive, offset, wanted, target, buffers, control, copier, detail, delivered)) {
+        std::int32_t result = 0;
+        if (ahead) {
+            const std::span<const char> block = ahead->Next();
+            delivered = block.size();
+            result = WriteChecked(target.sink, block.data(), block.size(), control.stop, detail);
+        } else {
+            result = CopyStep(archive, offset, wanted, target, buffers, control, copier, detail, delivered);
+        }
+        if (result != 0) {
             return result;
         }
         report.Add(delivered);

@@ -69,7 +69,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CopyBlocksTest,
                                            // Past the sizes of one write and of one read.
                                            CopyCase{"one_write_and_one", 65537, BlocksOf(65537)},
                                            CopyCase{"past_one_read", 300000, BlocksOf(300000)},
-                                           CopyCase{"a_million", 1000000, BlocksOf(1000000)}),
+                                           CopyCase{"a_million", 1000000, BlocksOf(1000000)},
+                                           // Read ahead on a second thread, ending with a whole
+                                           // read and with a part of one.
+                                           CopyCase{"two_mib", 2 << 20, BlocksOf(2 << 20)},
+                                           CopyCase{"three_mib_and_five", (3 << 20) + 5,
+                                                    BlocksOf((3 << 20) + 5)}),
                          [](const ::testing::TestParamInfo<CopyCase>& info) {
                              return std::string(info.param.label);
                          });
@@ -99,24 +104,27 @@ TEST_F(ExtractTest, OutputThatCannotBeCreatedLeavesTheStreamGood) {
 // The flag is read before every write: a copy asked to stop writes nothing more and says so;
 // an entry with nothing to write is complete all the same. The caller removes the partial file.
 TEST_F(ExtractTest, StopFlagEndsTheCopyBeforeItsNextWrite) {
-    const Bytes data = Pattern(300 * 1024);
-    Bytes payload = FileChunk(data);
-    Append(payload, FileChunk({}));
-    OpenWithPayload({{u"big", 0, static_cast<std::int32_t>(data.size())},
-                     {u"empty", static_cast<std::int32_t>(16 + data.size()), 0}},
-                    payload);
-    StopFlag stop{false};
-    reader.SetStopFlag(&stop);
-    std::size_t copied = 0;
-    reader.SetCopyObserver([&](std::size_t bytes) {
-        copied += bytes;
-        stop = true;
-    });
-    EXPECT_EQ(Extract(0, "big"), kExtractStopped);
-    EXPECT_EQ(Output("big"), Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(copied)));
-    EXPECT_LT(copied, data.size());
-    EXPECT_EQ(Extract(1, "empty"), 0);
-    EXPECT_TRUE(std::filesystem::exists(dir / "empty"));
+    for (const std::size_t size : {std::size_t{300} * 1024, std::size_t{3} << 20}) {
+        const Bytes data = Pattern(size);
+        Bytes payload = FileChunk(data);
+        Append(payload, FileChunk({}));
+        OpenWithPayload({{u"big", 0, static_cast<std::int32_t>(data.size())},
+                         {u"empty", static_cast<std::int32_t>(16 + data.size()), 0}},
+                        payload);
+        StopFlag stop{false};
+        reader.SetStopFlag(&stop);
+        std::size_t copied = 0;
+        reader.SetCopyObserver([&](std::size_t bytes) {
+            copied += bytes;
+            stop = true;
+        });
+        EXPECT_EQ(Extract(0, "big"), kExtractStopped);
+        EXPECT_EQ(Output("big"),
+                  Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(copied)));
+        EXPECT_LT(copied, data.size());
+        EXPECT_EQ(Extract(1, "empty"), 0);
+        EXPECT_TRUE(std::filesystem::exists(dir / "empty"));
+    }
 }
 
 // The OS reason of the last extraction: set when the output cannot be opened, cleared by the
@@ -267,6 +275,28 @@ TEST_F(ExtractTest, DataCutShortLeavesAPartialFileAndLaterEntriesIntact) {
     EXPECT_EQ(Extract(0, "again"), 0);
     EXPECT_EQ(Output("again"), (Bytes{5, 5, 5}));
     EXPECT_EQ(Extract(5, "still-checked-first"), -1);
+}
+
+// Large entries are read ahead on a second thread; one cut short still leaves exactly the bytes
+// the archive holds, whether the cut falls on a read's boundary or inside a read, and the entry
+// after it extracts whole.
+TEST_F(ExtractTest, LargeEntryCutShortLeavesItsBytesAndLaterEntriesIntact) {
+    for (const std::size_t held : {std::size_t{1} << 20, (std::size_t{3} << 19) + 3}) {
+        const Bytes data = Pattern(held);
+        Bytes payload = FileChunk({4, 4});
+        Bytes cut = ChunkHeaderBytes(tags::kFile, 0, 0, 3 << 20);
+        Append(cut, data);
+        Append(payload, cut);
+        OpenWithPayload({{u"cut", 18, 3 << 20}, {u"small", 0, 2}}, payload);
+        std::size_t reported = 0;
+        reader.SetCopyObserver([&reported](std::size_t n) { reported += n; });
+        EXPECT_EQ(Extract(0, "cut"), kExtractTruncated) << held;
+        EXPECT_EQ(Output("cut"), data) << held;
+        EXPECT_EQ(reader.LastExtraction().bytesWritten, static_cast<std::int64_t>(held));
+        EXPECT_EQ(reported, held);
+        EXPECT_EQ(Extract(1, "small"), 0);
+        EXPECT_EQ(Output("small"), (Bytes{4, 4}));
+    }
 }
 
 // A read that comes up short reports what a 4096-byte loop would: the full blocks, then the short

@@ -1,0 +1,52 @@
+// Reading a long run of archive bytes one block ahead on a second thread, so that whoever
+// consumes a block (a checksum, a pipe) works while the next one is read.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <semaphore>
+#include <span>
+#include <thread>
+
+#include "archive_file.h"
+
+namespace orvane {
+
+class ReadAhead {
+public:
+    // Reads `total` bytes from `offset` in blocks of `blockSize`, the first one at once.
+    ReadAhead(const ArchiveFile& archive, std::int64_t offset, std::int64_t total,
+              std::size_t blockSize);
+    // Waits for the block being read, at most; nothing is read after it.
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next block, valid until the next call; call it only while bytes of `total` remain. A
+    // block shorter than asked for means the archive ended there (or a read failed), and nothing
+    // follows it.
+    std::span<const char> Next();
+
+private:
+    static constexpr int kBuffers = 2;
+
+    void ReadBlocks();
+
+    const ArchiveFile& m_archive;
+    const std::int64_t m_offset;
+    const std::int64_t m_total;
+    const std::size_t m_blockSize;
+    std::unique_ptr<char[]> m_buffers[kBuffers];
+    std::size_t m_lengths[kBuffers] = {};
+    // Buffers the reader may fill (one more when the destructor wakes it), and buffers filled.
+    std::counting_semaphore<kBuffers + 1> m_free{kBuffers};
+    std::counting_semaphore<kBuffers> m_filled{0};
+    std::atomic<bool> m_cancelled{false};
+    int m_next = 0;          // the buffer Next hands out next
+    bool m_holding = false;  // the consumer still holds the buffer before m_next
+    std::thread m_reader;    // last: starts once everything above is ready
+};
+
+}  // namespace orvane
