@@ -7,16 +7,19 @@
 
 #include "diagnostics.h"
 #include "messages.h"
+#include "native_path.h"
 
 namespace orvane::cli {
 
 std::optional<NativeString> AbsoluteArchivePath(const std::string& argument) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
-    if (error || !SplitArchivePath(absolute.native())) {
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(argument), error);
+    // make_preferred: "C:/books/x.hv3" as typed on Windows gets the '\\' the path rules split at.
+    const NativeString native = std::filesystem::path(absolute).make_preferred().native();
+    if (error || !SplitArchivePath(native)) {
         return std::nullopt;
     }
-    return absolute.native();
+    return native;
 }
 
 std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader) {
@@ -46,9 +49,11 @@ std::string ShownOutputFolder(const std::string& archive, const std::optional<st
     if (!outputParent) {
         return withoutExtension;
     }
-    const std::size_t slash = withoutExtension.rfind('/');
+    const std::size_t slash = withoutExtension.find_last_of(kTypedSeparators);
     const std::string stem = slash == std::string::npos ? withoutExtension : withoutExtension.substr(slash + 1);
-    return outputParent->ends_with('/') ? *outputParent + stem : *outputParent + "/" + stem;
+    const bool endsInSeparator = !outputParent->empty() &&
+                                 std::string_view(kTypedSeparators).find(outputParent->back()) != std::string_view::npos;
+    return endsInSeparator ? *outputParent + stem : *outputParent + kShownSeparator + stem;
 }
 
 void ReportUnusablePath(const std::string& argument) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console_output.h"
 #include "count_text.h"
 #include "file_time_text.h"
 #include "header_fields.h"
@@ -52,18 +53,17 @@ std::string TableRow(const FileEntry& entry, int index, TableForm form) {
 }  // namespace
 
 void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out) {
-    std::fputs(form == TableForm::Long
+    WriteText(out, form == TableForm::Long
                    ? "index    position        size  crc       mtime                 name\n"
-                   : "       size  date                  name\n",
-               out);
+                   : "       size  date                  name\n");
     std::int64_t bytes = 0;
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
         const FileEntry entry = reader.GetEntry(index);
         const std::string line = TableRow(entry, index, form);
-        std::fwrite(line.data(), 1, line.size(), out);
+        WriteText(out, line);
         bytes += std::max<std::int32_t>(entry.size, 0);
     }
-    std::fputs((FilesAndBytes(reader.GetEntryCount(), bytes) + "\n").c_str(), out);
+    WriteText(out, FilesAndBytes(reader.GetEntryCount(), bytes) + "\n");
 }
 
 std::string HeaderRecordText(const CHv3Reader& reader, bool all) {

@@ -1,11 +1,9 @@
 // orvane cat: the data of named entries on standard output, in the order asked.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "archive_path.h"
 #include "commands.h"
+#include "console_output.h"
 #include "diagnostics.h"
 #include "entry_selection.h"
 #include "exit_codes.h"
@@ -16,27 +14,11 @@ namespace orvane::cli {
 
 namespace {
 
-// Straight to the descriptor, bypassing stdio: binary as it stands, and nothing buffered that
-// a later failure could lose. A reader that went away (EPIPE) ends orvane by SIGPIPE, as it
-// ends cat.
+// Binary as it stands (see WriteStandardOutputBytes).
 class StandardOutputSink final : public EntrySink {
 public:
     std::error_code Write(const char* data, std::size_t size) override {
-        while (size > 0) {
-            const ssize_t written = ::write(STDOUT_FILENO, data, size);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written < 0) {
-                return {errno, std::system_category()};
-            }
-            if (written == 0) {
-                return std::make_error_code(std::errc::io_error);
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        }
-        return {};
+        return WriteStandardOutputBytes(data, size);
     }
 };
 

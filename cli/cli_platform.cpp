@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "archive_path.h"
+#include "console_output.h"
 #include "diagnostics.h"
 #include "entry_selection.h"
 #include "messages.h"
 #include "system_copy.h"
+#include "native_path.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -44,14 +46,14 @@ void CliPlatform::CreateFolder(const std::filesystem::path& folder) {
         const std::string reason = error ? error.message() : _("a file of that name is in the way");
         PrintProblem(m_messages,
                      Fill(_("cannot create the output folder {folder} ({reason})"),
-                          {{"folder", EscapeBytesForTerminal(folder.native())}, {"reason", reason}}),
+                          {{"folder", EscapeBytesForTerminal(Utf8FromPath(folder))}, {"reason", reason}}),
                      m_shownPath);
         ++m_problems;
     }
 }
 
 void CliPlatform::OnArchiveOpened(std::uint64_t totalBytes) {
-    const std::size_t slash = m_shownPath.rfind('/');
+    const std::size_t slash = m_shownPath.find_last_of(kTypedSeparators);
     const std::string name = slash == std::string::npos ? m_shownPath : m_shownPath.substr(slash + 1);
     m_progress.Start(EscapeBytesForTerminal(name), totalBytes);
 }
@@ -67,12 +69,12 @@ void CliPlatform::OnEntryDone(const EntryOutcome& outcome) {
     if (outcome.fate == EntryFate::Written || outcome.fate == EntryFate::Kept) {
         if (m_listing != nullptr) {
             m_progress.Erase();
-            std::string line = m_shownFolder + '/' + EscapeForTerminal(ComparableEntryName(outcome.name));
+            std::string line = m_shownFolder + kShownSeparator + EscapeForTerminal(ShownEntryName(outcome.name));
             if (outcome.fate == EntryFate::Kept) {
                 line += " (" + std::string(_("kept: already there")) + ")";
             }
             line += '\n';
-            std::fwrite(line.data(), 1, line.size(), m_listing);
+            WriteText(m_listing, line);
             std::fflush(m_listing);
         }
         return;

@@ -2,16 +2,17 @@
 #include "commands.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 #include "archive_json.h"
 #include "archive_path.h"
 #include "archive_text.h"
 #include "cli_platform.h"
+#include "console_output.h"
 #include "diagnostics.h"
 #include "exit_codes.h"
 #include "interrupt.h"
 #include "messages.h"
+#include "native_path.h"
 #include "unpack_archive.h"
 #include "utf16_text.h"
 
@@ -22,14 +23,10 @@ namespace {
 // Output that could not be written (a full disk, a closed pipe) must not pass for success.
 int FinishOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "orvane: %s\n", _("cannot write to standard output"));
+        WriteText(stderr, "orvane: " + std::string(_("cannot write to standard output")) + "\n");
         return kExitWarning;
     }
     return kExitClean;
-}
-
-void WriteText(const std::string& text, std::FILE* out) {
-    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 // Opens one archive for list and info, reporting any trouble on stderr.
@@ -62,10 +59,10 @@ std::optional<std::vector<std::u16string>> PatternsOf(const std::vector<std::str
 
 int RunUnpack(const UnpackArguments& arguments) {
     const InterruptCatcher interrupt;
-    CliPlatform platform(stderr, !arguments.quiet && isatty(STDERR_FILENO) == 1);
+    CliPlatform platform(stderr, !arguments.quiet && IsTerminal(stderr));
     UnpackOptions options;
     if (arguments.outputParent) {
-        options.outputParent = *arguments.outputParent;
+        options.outputParent = PathFromUtf8(*arguments.outputParent).make_preferred();
     }
     options.stopRequested = &interrupt.StopRequest();
     const auto includes = PatternsOf(arguments.includes);
@@ -104,7 +101,7 @@ int RunUnpack(const UnpackArguments& arguments) {
 int RunList(const std::string& archive, bool json, TableForm form) {
     return ShowArchive(archive, [json, form](const CHv3Reader& reader, std::FILE* out) {
         if (json) {
-            WriteText(FileTableJson(reader) + "\n", out);
+            WriteText(out, FileTableJson(reader) + "\n");
         } else {
             WriteFileTableText(reader, form, out);
         }
@@ -113,7 +110,7 @@ int RunList(const std::string& archive, bool json, TableForm form) {
 
 int RunInfo(const std::string& archive, bool json, bool allFields) {
     return ShowArchive(archive, [json, allFields](const CHv3Reader& reader, std::FILE* out) {
-        WriteText(json ? HeaderRecordJson(reader) + "\n" : HeaderRecordText(reader, allFields), out);
+        WriteText(out, json ? HeaderRecordJson(reader) + "\n" : HeaderRecordText(reader, allFields));
     });
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "messages.h"
+#include "console_output.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -12,7 +13,7 @@ namespace {
 
 void WriteLine(std::FILE* out, std::string line) {
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    WriteText(out, line);
     std::fflush(out);
 }
 

@@ -3,7 +3,9 @@
 
 #include <vector>
 
-#include <utf8proc.h>
+#include <utf8.h>
+
+#include "character_width.h"
 
 namespace orvane::cli {
 
@@ -19,23 +21,30 @@ struct Cluster {
     std::size_t width = 0;
 };
 
+void AddCharacter(std::vector<Cluster>& clusters, std::string_view bytes, std::size_t width) {
+    if (width == 0 && !clusters.empty()) {
+        Cluster& last = clusters.back();
+        last.bytes = std::string_view(last.bytes.data(), last.bytes.size() + bytes.size());
+    } else {
+        clusters.push_back({bytes, width});
+    }
+}
+
 std::vector<Cluster> Clusters(std::string_view utf8) {
     std::vector<Cluster> clusters;
-    std::size_t offset = 0;
-    while (offset < utf8.size()) {
-        utf8proc_int32_t code = 0;
-        const utf8proc_ssize_t length =
-            utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data() + offset),
-                             static_cast<utf8proc_ssize_t>(utf8.size() - offset), &code);
-        const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 1;
-        const std::size_t width = length > 0 ? static_cast<std::size_t>(utf8proc_charwidth(code)) : 1;
-        if (width == 0 && !clusters.empty()) {
-            Cluster& last = clusters.back();
-            last.bytes = std::string_view(last.bytes.data(), last.bytes.size() + size);
-        } else {
-            clusters.push_back({utf8.substr(offset, size), width});
+    auto position = utf8.begin();
+    while (position != utf8.end()) {
+        const auto invalid = utf8::find_invalid(position, utf8.end());
+        while (position != invalid) {
+            const auto start = position;
+            const char32_t code = utf8::unchecked::next(position);
+            AddCharacter(clusters, std::string_view(&*start, static_cast<std::size_t>(position - start)),
+                         CharacterWidth(code));
         }
-        offset += size;
+        if (invalid != utf8.end()) {
+            clusters.push_back({std::string_view(&*position, 1), 1});  // a stray byte counts 1
+            ++position;
+        }
     }
     return clusters;
 }

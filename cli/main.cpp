@@ -1,18 +1,26 @@
 // orvane: unpacks HV3 archives, shows what they hold, and packs new ones. Parses the command line, nothing more.
 #include <cstdio>
-#include <iostream>
+#include <filesystem>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 
 #include "command_names.h"
 #include "commands.h"
+#include "console_output.h"
 #include "exit_codes.h"
 #include "messages.h"
 #ifdef ORVANE_WITH_MOUNT
 #include "mount_commands.h"
 #endif
+#include "native_path.h"
+#ifdef ORVANE_WITH_PACK
 #include "pack_command.h"
+#endif
 #include "usage_text.h"
+#ifdef _WIN32
+#include "utf8_arguments.h"
+#endif
 
 namespace {
 
@@ -44,7 +52,7 @@ std::optional<std::string> UnknownCommand(const CLI::App& app, int argc, char** 
 }
 
 int ReportUnknownCommand(const CLI::App& app, const std::string& word) {
-    std::cerr << UnknownCommandMessage(word, CommandNames(app)) << '\n';
+    WriteText(stderr, UnknownCommandMessage(word, CommandNames(app)) + '\n');
     return kExitUsage;
 }
 
@@ -52,22 +60,33 @@ int ReportUnknownCommand(const CLI::App& app, const std::string& word) {
 int ShowHelp(const CLI::App& app, const std::string& topic) {
     // App::help would follow the command just parsed (help itself), so the text is made directly.
     if (topic.empty()) {
-        std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+        WriteText(stdout, app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal));
         return kExitClean;
     }
     for (const CLI::App* command : app.get_subcommands({})) {
         if (command->get_name() == topic) {
-            std::cout << command->help(app.get_name());
+            WriteText(stdout, command->help(app.get_name()));
             return kExitClean;
         }
     }
     return ReportUnknownCommand(app, topic);
 }
 
-}  // namespace
+// -o DIR: an existing folder, the UTF-8 word read as this platform's path (CLI11's own check
+// would read it in the ANSI code page on Windows).
+std::string ExistingFolder(const std::string& word) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(word), error);
+    if (!std::filesystem::exists(status)) {
+        return "Directory does not exist: " + word;
+    }
+    if (!std::filesystem::is_directory(status)) {
+        return "Directory is actually a file: " + word;
+    }
+    return {};
+}
 
-int main(int argc, char** argv) {
-    InitMessages();
+int Run(int argc, char** argv) {
     CLI::App app{_("Unpacks HV3 archives, shows what they hold, and packs new ones."), "orvane"};
     app.set_version_flag("--version", "orvane " ORVANE_VERSION,
                          _("Display program version information and exit"));
@@ -80,7 +99,7 @@ int main(int argc, char** argv) {
     unpack->add_option("-o,--output", unpackArguments.outputParent,
                        _("Put the output folders into DIR (an existing folder)"))
         ->option_text("DIR")
-        ->check(CLI::ExistingDirectory);
+        ->check(ExistingFolder, "DIR");
     unpack->add_option("-i,--include", unpackArguments.includes,
                        _("Unpack only entries whose name matches GLOB (*, ?, [...]; * also matches /); repeatable"))
         ->option_text("GLOB")
@@ -101,6 +120,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1U, 64U));
     unpack->add_option("PATH", unpackArguments.paths, _("Archives to unpack, in order"))->required();
 
+#ifdef ORVANE_WITH_PACK
     PackArguments packArguments;
     CLI::App* pack = app.add_subcommand(
         "pack", _("Pack files and folders into one archive: a folder's contents under names relative "
@@ -121,6 +141,7 @@ int main(int argc, char** argv) {
         ->option_text("TIME");
     pack->add_flag("-q,--quiet", packArguments.quiet, _("Show no progress bar"));
     pack->add_option("PATH", packArguments.paths, _("Files and folders to pack"))->required();
+#endif
 
     std::string archive;
     bool json = false;
@@ -174,18 +195,23 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& helpOrVersion) {
-        return app.exit(helpOrVersion);
+        std::ostringstream out;
+        app.exit(helpOrVersion, out);
+        WriteText(stdout, out.str());
+        return kExitClean;
     } catch (const CLI::ParseError& error) {
-        std::cerr << "orvane: " << UsageErrorText(error) << '\n' << UsageHint() << '\n';
+        WriteText(stderr, "orvane: " + UsageErrorText(error) + '\n' + UsageHint() + '\n');
         return kExitUsage;
     }
 
     if (unpack->parsed()) {
         return RunUnpack(unpackArguments);
     }
+#ifdef ORVANE_WITH_PACK
     if (pack->parsed()) {
         return RunPack(packArguments);
     }
+#endif
     if (list->parsed()) {
         return RunList(archive, json, longForm ? TableForm::Long : TableForm::Short);
     }
@@ -208,3 +234,22 @@ int main(int argc, char** argv) {
 #endif
     return ShowHelp(app, helpTopic);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands over the words as UTF-16; the ANSI form of main's would lose every character
+// outside the code page.
+int wmain(int argc, wchar_t** argv) {
+    orvane::cli::PrepareStandardStreams();
+    orvane::cli::InitMessages();
+    orvane::cli::Utf8Arguments words(argc, argv);
+    return Run(words.Count(), words.Values());
+}
+#else
+int main(int argc, char** argv) {
+    orvane::cli::PrepareStandardStreams();
+    orvane::cli::InitMessages();
+    return Run(argc, argv);
+}
+#endif

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <libdeflate.h>
+#include "crc32.h"
 
 #include "messages.h"
 
@@ -54,7 +54,7 @@ std::size_t PackFileSource::Read(unsigned char* buffer, std::size_t capacity) {
         return 0;
     }
     const auto count = static_cast<std::size_t>(got);
-    m_crc = static_cast<std::uint32_t>(libdeflate_crc32(m_crc, buffer, count));
+    m_crc = Crc32Update(m_crc, buffer, count);
     if (m_onRead && count > 0) {
         m_onRead(count);
     }

@@ -1,12 +1,10 @@
 // A one-line progress bar on stderr for unpacks that take a while.
 #include "progress_bar.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
+#include "console_output.h"
 #include "progress_line.h"
 
 namespace orvane::cli {
@@ -17,12 +15,9 @@ constexpr auto kQuietPeriod = std::chrono::seconds(1);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr std::size_t kFallbackColumns = 80;
 
-std::size_t TerminalColumns(std::FILE* out) {
-    struct winsize size {};
-    if (::ioctl(::fileno(out), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
-        return kFallbackColumns;
-    }
-    return size.ws_col;
+std::size_t MeasuredColumns(std::FILE* out) {
+    const std::size_t columns = TerminalColumns(out);
+    return columns == 0 ? kFallbackColumns : columns;
 }
 
 }  // namespace
@@ -31,7 +26,7 @@ ProgressBar::ProgressBar(std::FILE* out, bool enabled, std::function<Clock::time
                          std::function<std::size_t()> columns)
     : m_out(out), m_enabled(enabled), m_now(std::move(now)), m_columns(std::move(columns)) {
     if (!m_columns) {
-        m_columns = [out] { return TerminalColumns(out); };
+        m_columns = [out] { return MeasuredColumns(out); };
     }
 }
 
@@ -60,7 +55,7 @@ void ProgressBar::Advance(std::uint64_t bytes) {
     line += ProgressLine({m_done, m_total, elapsed.count()}, m_label,
                          std::max<std::size_t>(m_columns(), 1) - 1);
     line += "\x1b[K";  // clears what a longer earlier line left
-    std::fwrite(line.data(), 1, line.size(), m_out);
+    WriteText(m_out, line);
     std::fflush(m_out);
     m_shown = true;
     m_lastDrawn = now;
@@ -68,7 +63,7 @@ void ProgressBar::Advance(std::uint64_t bytes) {
 
 void ProgressBar::Erase() {
     if (m_shown) {
-        std::fputs("\r\x1b[K", m_out);  // erase the line, leaving the terminal as it was
+        WriteText(m_out, "\r\x1b[K");  // erase the line, leaving the terminal as it was
         std::fflush(m_out);
     }
     m_shown = false;

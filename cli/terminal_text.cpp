@@ -10,6 +10,13 @@ namespace orvane::cli {
 
 namespace {
 
+// On Windows the backslash separates folders in every path shown, so it stands as itself there.
+#ifdef _WIN32
+constexpr bool kEscapeBackslash = false;
+#else
+constexpr bool kEscapeBackslash = true;
+#endif
+
 bool IsUnsafeOnTerminal(char32_t code) {
     return code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F) ||  // C0, DEL, C1
            code == 0x061C || code == 0x200E || code == 0x200F ||             // bidi marks
@@ -24,7 +31,7 @@ void AppendEscape(std::string& out, const char* format, unsigned value) {
 }
 
 void AppendShown(std::string& out, char32_t code) {
-    if (code == U'\\') {
+    if (code == U'\\' && kEscapeBackslash) {
         out += "\\\\";
     } else if (!IsUnsafeOnTerminal(code)) {
         utf8::append(static_cast<utf8::uint32_t>(code), std::back_inserter(out));

@@ -9,7 +9,8 @@ namespace orvane::cli {
 // UTF-8 for the terminal. Characters that could move the cursor, recolour the screen or reorder
 // what the user reads (C0 and C1 controls, DEL, line and paragraph separators, bidirectional
 // controls) are escaped, as is the backslash itself so every escape reads back unambiguously:
-// "\x1b" for C0 and DEL, "\u0085" for the others, "\\" for a backslash. An unpaired surrogate
+// "\x1b" for C0 and DEL, "\u0085" for the others, "\\" for a backslash (not on Windows, where
+// the backslash is the separator of every path shown). An unpaired surrogate
 // cannot be shown and is written as its escape, e.g. "\udc00".
 std::string EscapeForTerminal(std::u16string_view text);
 

@@ -1,12 +1,12 @@
 // orvane test: every entry read as unpack would read it, nothing written, damage reported.
-#include <libdeflate.h>
-
 #include <cinttypes>
 #include <cstdio>
 
 #include "archive_path.h"
 #include "commands.h"
+#include "console_output.h"
 #include "count_text.h"
+#include "crc32.h"
 #include "diagnostics.h"
 #include "exit_codes.h"
 #include "messages.h"
@@ -16,12 +16,11 @@ namespace orvane::cli {
 
 namespace {
 
-// CRC-32 (the zlib polynomial) of everything written to it; libdeflate's uses carry-less
-// multiplication where the processor has it, so checking costs little more than reading.
+// CRC-32 (the zlib polynomial) of everything written to it.
 class Crc32Sink final : public EntrySink {
 public:
     std::error_code Write(const char* data, std::size_t size) override {
-        m_crc = libdeflate_crc32(m_crc, data, size);
+        m_crc = Crc32Update(m_crc, data, size);
         return {};
     }
     std::uint32_t Crc() const { return m_crc; }
@@ -98,11 +97,11 @@ bool TestArchive(const std::string& archive, bool quiet) {
     }
     const std::string shown = EscapeBytesForTerminal(archive);
     if (!crc32 && HasDataToCompare(reader, checks)) {
-        std::printf("%s: %s\n", shown.c_str(), _("checksums are not CRC-32; not compared"));
+        WriteText(stdout, shown + ": " + _("checksums are not CRC-32; not compared") + "\n");
     }
     if (sound) {
         const std::string line = Fill(_("OK ({count})"), {{"count", FilesAndBytes(reader.GetEntryCount(), bytes)}});
-        std::printf("%s: %s\n", shown.c_str(), line.c_str());
+        WriteText(stdout, shown + ": " + line + "\n");
     }
     std::fflush(stdout);
     return sound;
@@ -116,7 +115,7 @@ int RunTest(const std::vector<std::string>& archives, bool quiet) {
         allSound = TestArchive(archive, quiet) && allSound;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "orvane: %s\n", _("cannot write to standard output"));
+        WriteText(stderr, "orvane: " + std::string(_("cannot write to standard output")) + "\n");
         return kExitWarning;
     }
     return allSound ? kExitClean : kExitWarning;

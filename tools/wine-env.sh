@@ -76,6 +76,25 @@ orvane_wine_link_syswow64() {
   done
 }
 
+# What a 32-bit program run under qemu-i386 user-mode emulation needs on a host that runs 64-bit
+# code only: the emulator and the 32-bit loader (ORVANE_QEMU_I386, ORVANE_WINE32_LOADER), the
+# wine64-made prefix with wine32's DLLs in its syswow64, its exports, and its server running (a
+# server already running serves). Run the program with
+#   env -u WINELOADER WINELOADERNOEXEC=1 "$ORVANE_QEMU_I386" "$ORVANE_WINE32_LOADER" PROGRAM.exe
+# (the 32-bit loader must not re-exec itself, which the kernel would refuse, nor start helpers
+# with the 64-bit loader).
+orvane_wine32_emulation_setup() {
+  local prefix=$1
+  ORVANE_QEMU_I386=$(command -v qemu-i386-static) ||
+    { echo "qemu-i386-static is missing (qemu-user-static)" >&2; return 1; }
+  ORVANE_WINE32_LOADER=/usr/lib/wine/wine
+  [[ -x $ORVANE_WINE32_LOADER ]] || { echo "the 32-bit Wine loader is missing (wine32:i386)" >&2; return 1; }
+  orvane_wine_prefix_setup win64 "$prefix"
+  orvane_wine_link_syswow64 "$prefix"
+  orvane_wine_exports win64 "$prefix"
+  "$(dirname "$WINELOADER")/wineserver" -p >/dev/null 2>&1 </dev/null || true
+}
+
 # Wine maps COM1..9 and LPT1..9 to the host's devices on first use; point them at plain files
 # inside the prefix first, so no test (or hostile entry name) can ever reach a real port.
 _orvane_wine_ports() {

@@ -12,15 +12,8 @@ shift 2
 for file in "$probe" "$1"; do
   [[ -f $file ]] || { echo "missing: $file (build the windows and windows-x64 presets)" >&2; exit 1; }
 done
-emulator=$(command -v qemu-i386-static) || { echo "qemu-i386-static is missing (qemu-user-static)" >&2; exit 1; }
-loader32=/usr/lib/wine/wine
-[[ -x $loader32 ]] || { echo "the 32-bit Wine loader is missing (wine32:i386)" >&2; exit 1; }
-
-orvane_wine_prefix_setup win64 "$prefix"
-orvane_wine_link_syswow64 "$prefix"
-orvane_wine_exports win64 "$prefix"
+orvane_wine32_emulation_setup "$prefix"
 loader64=$WINELOADER
-"$(dirname "$loader64")/wineserver" -p 2>/dev/null || true  # a server already running serves
 
 # Output to files, as in wine-run.sh: Wine's background processes would hold a pipe open.
 scratch=$(mktemp -d)
@@ -33,10 +26,8 @@ finish() {
 }
 trap finish EXIT
 
-# The 32-bit loader must not re-exec itself (the kernel would refuse), nor start helpers with
-# the 64-bit loader named for this prefix.
 started=$SECONDS
-env -u WINELOADER WINELOADERNOEXEC=1 "$emulator" "$loader32" "$@" \
+env -u WINELOADER WINELOADERNOEXEC=1 "$ORVANE_QEMU_I386" "$ORVANE_WINE32_LOADER" "$@" \
   >"$scratch/program.out" 2>"$scratch/program.err" </dev/null &
 program_pid=$!
 

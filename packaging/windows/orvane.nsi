@@ -4,7 +4,7 @@
 ;
 ; makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DTARGET=x86-unicode|amd64-unicode -DICON=<.ico>
 ;          -DPROGRAMS_DIR=<folder> -DOUTFILE=<setup.exe> orvane.nsi
-; The programs folder is laid out as installed: Orvane.exe, and bin\orvane.exe once it is built.
+; The programs folder is laid out as installed: Orvane.exe, and bin\orvane.exe.
 ; The command line lives in a folder of its own because Windows names ignore case: Orvane.exe
 ; and orvane.exe cannot share one, and PATH then offers the command line only.
 
@@ -75,9 +75,7 @@ Section "$(SectionPrograms)" SectionPrograms
   SetOutPath "$INSTDIR"
   File "${PROGRAMS_DIR}\Orvane.exe"
   SetOutPath "$INSTDIR\bin"
-  !if /FileExists "${PROGRAMS_DIR}\bin\orvane.exe"
-    File "${PROGRAMS_DIR}\bin\orvane.exe"
-  !endif
+  File "${PROGRAMS_DIR}\bin\orvane.exe"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Orvane.exe"
 

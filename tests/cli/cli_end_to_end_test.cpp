@@ -3,10 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <csignal>
+#endif
 
 #include "file_time.h"
 #include "orvane_fixture.h"
@@ -61,7 +63,7 @@ TEST_F(OrvaneTest, UnpackWritesEveryEntryBesideTheArchiveAndSaysNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(Text(Dir() / "music" / "a.txt"), "alpha");
-    EXPECT_EQ(Text(Dir() / "music" / "한글 이름.txt"), "beta");
+    EXPECT_EQ(Text(Dir() / "music" / PathOf("한글 이름.txt")), "beta");
 }
 
 TEST_F(OrvaneTest, UnpackTakesAPathRelativeToTheCurrentFolder) {
@@ -158,7 +160,12 @@ TEST_F(OrvaneTest, AFolderNamedLikeAnArchiveIsNotAnArchive) {
     fs::create_directory(Dir() / "folder.hv3");
     const ProgramResult result = Run({"list", "folder.hv3"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": folder.hv3 (Is a directory)\n");
+#ifdef _WIN32
+    const std::string reason = "Permission denied";  // what Windows says when a folder is opened as a file
+#else
+    const std::string reason = "Is a directory";
+#endif
+    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": folder.hv3 (" + reason + ")\n");
 }
 
 TEST_F(OrvaneTest, AnEmptyPathIsNotAnArchive) {
@@ -468,7 +475,7 @@ TEST_F(OrvaneTest, AWarningShowsAHostilePathOnOneLine) {
     const ProgramResult result = Run({"unpack", path});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + Dir().string() +
-                              R"(/two\x0alines\x1b[31m.txt)" + "\n");
+                              ShownPath("/") + R"(two\x0alines\x1b[31m.txt)" + "\n");
 }
 
 // Three entries around one that is not written whole: one line for it, the others intact.
@@ -526,11 +533,16 @@ INSTANTIATE_TEST_SUITE_P(
         EntryLineCase{"AbsoluteName", u"/etc/evil", 3, Pattern(3), "/etc/evil: unsafe name (absolute path)"},
         EntryLineCase{"EmptyName", std::u16string(u"\0x", 2), 3, Pattern(3), R"(\x00x: empty name)"},
         EntryLineCase{"FileWhereAFolderMustBe", u"taken\\x.txt", 3, Pattern(3),
+#ifdef _WIN32  // the backslash is the separator there, shown as itself
+                      R"(taken\x.txt: a file stands where the folder taken must be)"},
+#else
                       R"(taken\\x.txt: a file stands where the folder taken must be)"},
+#endif
         EntryLineCase{"NameShownAsListShowsIt", u"evil\x1b[2J/../x", 3, Pattern(3),
                       R"(evil\x1b[2J/../x: unsafe name (..))"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+#ifndef _WIN32  // a file size limit and a tmpfs: POSIX only
 TEST_F(OrvaneTest, AWriteThatFailsIsReportedAndTheNextEntryStillWritten) {
     Bytes payload = FileChunk(Pattern(300000));
     Append(payload, FileChunk(AsciiBytes("small")));
@@ -565,6 +577,7 @@ TEST_F(OrvaneTest, AFullDiskIsReportedForEveryEntryItCut) {
         EXPECT_NE(result.err.find("orvane: full.hv3: after.txt: "), std::string::npos) << result.err;
     }
 }
+#endif
 
 TEST_F(OrvaneTest, AnArchiveNamedOnlyByItsExtensionTouchesNothing) {
     fs::create_directory(Dir() / "d");
@@ -587,9 +600,9 @@ TEST_F(OrvaneTest, TheBundledSampleUnpacks) {
     const ProgramResult result = Run({"unpack", "-q", "-o", (Dir() / "out").string(), ORVANE_SAMPLE});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const fs::path folder = Dir() / "out" / "sample";
-    EXPECT_EQ(fs::file_size(folder / "빈 파일.txt"), 0u);
-    EXPECT_GT(fs::file_size(folder / "봄날의 노래.txt"), 4096u);
-    EXPECT_TRUE(fs::exists(folder / "읽어보세요.txt"));
+    EXPECT_EQ(fs::file_size(folder / PathOf("빈 파일.txt")), 0u);
+    EXPECT_GT(fs::file_size(folder / PathOf("봄날의 노래.txt")), 4096u);
+    EXPECT_TRUE(fs::exists(folder / PathOf("읽어보세요.txt")));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5);
 
     const ProgramResult info = Run({"info", "--json", ORVANE_SAMPLE});

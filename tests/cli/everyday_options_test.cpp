@@ -278,13 +278,13 @@ TEST_P(ChoiceTest, UnpacksTheChosenEntriesOnly) {
     EXPECT_EQ(result.err, c.err);
     std::string listed;
     for (const std::string& path : c.written) {
-        listed += "music/" + path + "\n";
+        listed += ShownPath("music/" + path) + "\n";
     }
     EXPECT_EQ(result.out, listed);
     std::vector<std::string> found;
     for (const auto& item : fs::recursive_directory_iterator(Dir() / "music")) {
         if (item.is_regular_file()) {
-            found.push_back(item.path().lexically_relative(Dir() / "music").string());
+            found.push_back(item.path().lexically_relative(Dir() / "music").generic_string());
         }
     }
     std::sort(found.begin(), found.end());
@@ -333,13 +333,16 @@ TEST_F(OrvaneTest, KeepOldFilesLeavesExistingFilesAndListsThemWithVerbose) {
         const ProgramResult result = Run(arguments);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.out, ShownPath(c.out));
         EXPECT_EQ(Text(Dir() / "music" / "a.txt"), c.a);
         EXPECT_EQ(Text(Dir() / "music" / "b.bin"), "beta");
     }
 }
 
 TEST_F(OrvaneTest, VerboseNamesFilesUnderTheFolderAsTyped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows file name cannot hold a line break";
+#endif
     Write("music.hv3", BuildArchive({{u"x\ny.txt", AsciiBytes("z")}}));
     fs::create_directory(Dir() / "out");
     const ProgramResult here = Run({"unpack", "-v", "music.hv3"});

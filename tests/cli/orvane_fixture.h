@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 
 #include <csignal>
+#endif
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +20,24 @@
 
 namespace orvane::testing {
 
+// A UTF-8 word as a path and back, on every platform (path::string() would go through the ANSI
+// code page on Windows and lose every Korean character).
+inline std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8Path(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+// A path written with '/' as orvane shows it on this platform (with '\\' on Windows).
+inline std::string ShownPath(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
 class OrvaneTest : public ::testing::Test {
 protected:
     ProgramResult Run(const std::vector<std::string>& arguments) {
@@ -25,6 +46,7 @@ protected:
     ProgramResult Run(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder) {
         return RunProgram(ORVANE_PROGRAM, arguments, workingFolder);
     }
+#ifndef _WIN32
     // With files limited to `limit` bytes and SIGXFSZ ignored: a write past it fails (EFBIG).
     ProgramResult RunWithFileSizeLimit(const std::vector<std::string>& arguments, rlim_t limit) {
         return RunProgram(ORVANE_PROGRAM, arguments, m_dir.path(), [limit] {
@@ -33,9 +55,10 @@ protected:
             setrlimit(RLIMIT_FSIZE, &small);
         });
     }
+#endif
     std::string Write(const std::string& name, const Bytes& bytes) {
-        WriteFile(m_dir / name, bytes);
-        return (m_dir / name).string();
+        WriteFile(m_dir / PathOf(name), bytes);
+        return Utf8Path(m_dir / PathOf(name));
     }
     std::string Text(const std::filesystem::path& path) {
         const Bytes bytes = ReadFile(path);

@@ -1,9 +1,13 @@
 // Runs a program as a child process and collects its exit status, stdout and stderr.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -21,6 +25,16 @@ struct ProgramResult {
     std::string err;
 };
 
+// What the program wrote to the files its standard output and standard error went to.
+inline void ReadCapturedOutput(const std::filesystem::path& outPath, const std::filesystem::path& errPath,
+                               ProgramResult& result) {
+    const Bytes out = ReadFile(outPath);
+    const Bytes err = ReadFile(errPath);
+    result.out.assign(out.begin(), out.end());
+    result.err.assign(err.begin(), err.end());
+}
+
+#ifndef _WIN32
 // execv's argument vector: the program, the arguments, then a null pointer. Owns the strings.
 class ArgumentVector {
 public:
@@ -103,11 +117,86 @@ inline ProgramResult RunProgram(const std::filesystem::path& program,
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     }
-    const Bytes out = ReadFile(outPath);
-    const Bytes err = ReadFile(errPath);
-    result.out.assign(out.begin(), out.end());
-    result.err.assign(err.begin(), err.end());
+    ReadCapturedOutput(outPath, errPath, result);
     return result;
 }
+#else
+// One argument as the C runtime's parser reads it back: quoted when it holds a space, a tab or a
+// quote, with the backslashes before a quote doubled.
+inline std::wstring QuotedArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t unit : argument) {
+        if (unit == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(unit == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        quoted += unit;
+        backslashes = 0;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+inline std::wstring WideFromUtf8(const std::string& utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+// Standard output and standard error go to files (see the POSIX form), standard input is NUL;
+// the arguments are UTF-8 and reach the program as UTF-16.
+inline ProgramResult RunProgram(const std::filesystem::path& program,
+                                const std::vector<std::string>& arguments,
+                                const std::filesystem::path& workingFolder) {
+    TempDir capture;
+    const std::filesystem::path outPath = capture / "stdout";
+    const std::filesystem::path errPath = capture / "stderr";
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto open = [&inherited](const std::filesystem::path& path, DWORD access, DWORD disposition) {
+        return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const HANDLE out = open(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE err = open(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE in = open(L"NUL", GENERIC_READ, OPEN_EXISTING);
+
+    std::wstring commandLine = QuotedArgument(program.native());
+    for (const std::string& argument : arguments) {
+        commandLine += L' ' + QuotedArgument(WideFromUtf8(argument));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    ProgramResult result;
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                       nullptr, workingFolder.c_str(), &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        if (GetExitCodeProcess(process.hProcess, &status)) {
+            result.exitStatus = static_cast<int>(status);
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(in);
+    CloseHandle(err);
+    CloseHandle(out);
+    ReadCapturedOutput(outPath, errPath, result);
+    return result;
+}
+#endif
 
 }  // namespace orvane::testing

@@ -48,8 +48,8 @@ def install_tree(cmake, build, prefix):
 
 
 def check_tree(tree, machine):
-    check("Orvane.exe" in tree, f"the install tree lacks Orvane.exe: {sorted(tree)}")
-    check(set(tree) <= {"Orvane.exe", "bin/orvane.exe"}, f"unexpected files: {sorted(tree)}")
+    check(set(tree) == {"Orvane.exe", "bin/orvane.exe"},
+          f"the install tree holds {sorted(tree)}, not Orvane.exe and bin/orvane.exe")
     for name, data in tree.items():
         check_machine(name, data, machine)
 

@@ -177,6 +177,7 @@ TEST_F(InstallerTest, SilentInstallThenSilentUninstallLeavesNothingBehind) {
         EXPECT_TRUE(fs::is_regular_file(dir / L"Orvane.exe"));
         EXPECT_TRUE(fs::is_regular_file(dir / L"uninstall.exe"));
         EXPECT_TRUE(fs::is_directory(bin));
+        EXPECT_EQ(RunToEnd(L"\"" + (bin / L"orvane.exe").native() + L"\" --version"), 0u);
         EXPECT_TRUE(fs::equivalent(fs::path(ShortcutTarget(Shortcut())), dir / L"Orvane.exe"));
 
         const std::wstring uninstaller = L"\"" + (dir / L"uninstall.exe").native() + L"\"";

@@ -1,5 +1,5 @@
-// Ctrl-C, SIGTERM and SIGHUP while orvane unpacks: caught so the unpack can stop cleanly, then the
-// process ends by the same signal.
+// Ctrl-C, SIGTERM and SIGHUP while orvane unpacks on a POSIX system: caught so the unpack can
+// stop cleanly, then the process ends by the same signal.
 #include "interrupt.h"
 
 #include <atomic>

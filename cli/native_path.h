@@ -1,0 +1,51 @@
+// Paths from command-line words (UTF-8) and back to UTF-8 for messages, on every platform: on
+// Windows through UTF-16 (never the ANSI code page), elsewhere the bytes as they are.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "entry_selection.h"
+#ifdef _WIN32
+#include "windows_text.h"
+#endif
+
+namespace orvane::cli {
+
+inline std::filesystem::path PathFromUtf8(std::string_view utf8) {
+#ifdef _WIN32
+    return std::filesystem::path(WideFromUtf8(utf8));
+#else
+    return std::filesystem::path(std::string(utf8));
+#endif
+}
+
+inline std::string Utf8FromPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return Utf8FromWide(path.native());
+#else
+    return path.native();
+#endif
+}
+
+// The separator shown between folders, and the ones a user of this platform types.
+#ifdef _WIN32
+inline constexpr char kShownSeparator = '\\';
+inline constexpr const char* kTypedSeparators = "\\/";
+#else
+inline constexpr char kShownSeparator = '/';
+inline constexpr const char* kTypedSeparators = "/";
+#endif
+
+// An entry's name as the path it is written under, with this platform's separator.
+inline std::u16string ShownEntryName(std::u16string_view name) {
+    std::u16string shown = ComparableEntryName(name);
+#ifdef _WIN32
+    std::replace(shown.begin(), shown.end(), u'/', u'\\');
+#endif
+    return shown;
+}
+
+}  // namespace orvane::cli
