@@ -415,7 +415,7 @@ TEST_F(OrvaneTest, JobsLeaveTheSameFilesAndLines) {
         EXPECT_EQ(result.exitStatus, 1) << result.err;
         EXPECT_NE(result.err.find("none*: no entry matches"), std::string::npos) << result.err;
         EXPECT_EQ(ReadFile(Dir() / "many" / "docs" / "4.txt"), Pattern(4 * 53, 4)) << "-k keeps the first";
-        EXPECT_NE(result.out.find("many/docs/4.txt (kept: already there)"), std::string::npos);
+        EXPECT_NE(result.out.find(ShownPath("many/docs/4.txt") + " (kept: already there)"), std::string::npos);
         if (!first) {
             first = result;
             firstFiles = FilesBelow(Dir() / "many");

@@ -158,48 +158,62 @@ TEST_F(ConsoleTest, ShowsKoreanTextAsCharacters) {
     EXPECT_EQ(listed, 0u) << WideToUtf8ForMessage(screen);
     EXPECT_EQ(warned, 1u);
     EXPECT_NE(screen.find(L"가사\\봄.txt"), std::wstring::npos);
-    EXPECT_NE(screen.find(L"orvane: HV3 파일이 아닌듯?: 없는 파일.hv3"), std::wstring::npos);
+    EXPECT_NE(screen.find(L"orvane: not an HV3 file: 없는 파일.hv3"), std::wstring::npos)
+        << WideToUtf8ForMessage(screen);
 }
 
 BOOL WINAPI IgnoreCtrlC(DWORD) {
     return TRUE;
 }
 
+// Ctrl-C typed on the console: every process attached to it gets the event (this test ignores
+// it).
+void TypeCtrlC() {
+    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    // The key going down only: a second record would be a second Ctrl-C, which ends orvane.exe
+    // at once.
+    INPUT_RECORD key{};
+    key.EventType = KEY_EVENT;
+    key.Event.KeyEvent.bKeyDown = TRUE;
+    key.Event.KeyEvent.wRepeatCount = 1;
+    key.Event.KeyEvent.wVirtualKeyCode = 'C';
+    key.Event.KeyEvent.uChar.UnicodeChar = 3;
+    key.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    DWORD written = 0;
+    EXPECT_TRUE(WriteConsoleInputW(input, &key, 1, &written)) << GetLastError();
+    CloseHandle(input);
+}
+
 TEST_F(ConsoleTest, CtrlCRemovesTheIncompleteFileAndExitsWith130) {
     namespace fs = std::filesystem;
     WriteLargeArchive(Dir() / "books.hv3");
-    std::wstring commandLine = CommandLine({"unpack", "-q", "books.hv3"});
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                               nullptr, Dir().c_str(), &m_startup, &process));
     const fs::path large = Dir() / "books" / "large.bin";
-    for (int i = 0; i < 600 && !fs::exists(large); ++i) {
-        Sleep(100);
-    }
-    EXPECT_TRUE(fs::exists(large));
-    // Ctrl-C typed on the console: every process attached to it gets the event; this test
-    // ignores it.
-    SetConsoleCtrlHandler(IgnoreCtrlC, TRUE);
-    const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, 0, nullptr);
-    INPUT_RECORD keys[2]{};
-    for (int i = 0; i < 2; ++i) {
-        keys[i].EventType = KEY_EVENT;
-        keys[i].Event.KeyEvent.bKeyDown = i == 0;
-        keys[i].Event.KeyEvent.wRepeatCount = 1;
-        keys[i].Event.KeyEvent.wVirtualKeyCode = 'C';
-        keys[i].Event.KeyEvent.uChar.UnicodeChar = 3;
-        keys[i].Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
-    }
-    DWORD written = 0;
-    EXPECT_TRUE(WriteConsoleInputW(input, keys, 2, &written)) << GetLastError();
-    CloseHandle(input);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-    SetConsoleCtrlHandler(IgnoreCtrlC, FALSE);
+    // The large entry is copied in well under a second, so the event can come after its end; the
+    // run is then tried again (an orvane.exe that ignored Ctrl-C would never be caught).
     DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    for (int attempt = 0; attempt < 8 && status != 130; ++attempt) {
+        fs::remove_all(Dir() / "books");
+        // One thread: the entry after the large one is never started.
+        std::wstring commandLine = CommandLine({"unpack", "-q", "-j", "1", "books.hv3"});
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                   nullptr, Dir().c_str(), &m_startup, &process));
+        for (int i = 0; i < 60000 && !fs::exists(large); ++i) {
+            Sleep(1);
+        }
+        SetConsoleCtrlHandler(IgnoreCtrlC, TRUE);
+        TypeCtrlC();
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+        SetConsoleCtrlHandler(IgnoreCtrlC, FALSE);
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        if (status == 0) {
+            EXPECT_TRUE(fs::exists(large) && fs::file_size(large) == static_cast<std::uintmax_t>(kLargeEntrySize))
+                << "a run that ended normally wrote everything";
+        }
+    }
     EXPECT_EQ(status, 130u);
     EXPECT_FALSE(fs::exists(large));
     EXPECT_FALSE(fs::exists(Dir() / "books" / "last.txt"));
