@@ -15,24 +15,35 @@ ReadAhead::ReadAhead(const ArchiveFile& archive, std::int64_t offset, std::int64
 }
 
 ReadAhead::~ReadAhead() {
-    m_cancelled.store(true, std::memory_order_relaxed);
-    m_free.release();  // wakes the reader if it waits for a buffer; it then sees the cancel
+    {
+        const std::lock_guard lock(m_mutex);
+        m_cancelled = true;  // the reader stops before its next block
+    }
+    m_changed.notify_all();
     m_reader.join();
 }
 
 void ReadAhead::ReadBlocks() {
     std::int64_t done = 0;
     for (int index = 0;; index = (index + 1) % kBuffers) {
-        m_free.acquire();
-        if (m_cancelled.load(std::memory_order_relaxed)) {
-            return;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_free > 0 || m_cancelled; });
+            if (m_cancelled) {
+                return;
+            }
+            --m_free;
         }
         const auto wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(m_total - done, static_cast<std::int64_t>(m_blockSize)));
         m_lengths[index] = m_archive.ReadAt(m_offset + done, m_buffers[index].get(), wanted);
         done += static_cast<std::int64_t>(m_lengths[index]);
         const bool last = m_lengths[index] < wanted || done == m_total;
-        m_filled.release();  // publishes the block and its length to the consumer
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_filled;  // publishes the block and its length to the consumer
+        }
+        m_changed.notify_all();
         if (last) {
             return;
         }
@@ -40,10 +51,14 @@ void ReadAhead::ReadBlocks() {
 }
 
 std::span<const char> ReadAhead::Next() {
+    std::unique_lock lock(m_mutex);
     if (m_holding) {
-        m_free.release();  // the block handed out before is done with
+        ++m_free;  // the block handed out before is done with
+        m_changed.notify_all();
     }
-    m_filled.acquire();
+    m_changed.wait(lock, [this] { return m_filled > 0; });
+    --m_filled;
+    lock.unlock();
     const int index = m_next;
     m_next = (m_next + 1) % kBuffers;
     m_holding = true;

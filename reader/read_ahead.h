@@ -2,11 +2,11 @@
 // consumes a block (a checksum, a pipe) works while the next one is read.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <semaphore>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -40,10 +40,13 @@ private:
     const std::size_t m_blockSize;
     std::unique_ptr<char[]> m_buffers[kBuffers];
     std::size_t m_lengths[kBuffers] = {};
-    // Buffers the reader may fill (one more when the destructor wakes it), and buffers filled.
-    std::counting_semaphore<kBuffers + 1> m_free{kBuffers};
-    std::counting_semaphore<kBuffers> m_filled{0};
-    std::atomic<bool> m_cancelled{false};
+    // A mutex and a condition variable, not semaphores: GCC 12's semaphores can miss a wake-up
+    // and sleep for good (seen as hangs in the Windows build).
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_free = kBuffers;  // buffers the reader may fill
+    int m_filled = 0;       // buffers filled, waiting for the consumer
+    bool m_cancelled = false;
     int m_next = 0;          // the buffer Next hands out next
     bool m_holding = false;  // the consumer still holds the buffer before m_next
     std::thread m_reader;    // last: starts once everything above is ready
