@@ -1,4 +1,5 @@
-// Messages in the user's language (GNU gettext), or English where gettext is not available.
+// Messages in the user's language: GNU gettext; on Windows, the Korean catalog built into the
+// program; English where neither is available.
 #include "messages.h"
 
 #if ORVANE_HAVE_GETTEXT
@@ -7,6 +8,14 @@
 #include <clocale>
 #include <filesystem>
 #include <system_error>
+#elif ORVANE_HAVE_KOREAN_CATALOG
+#include <windows.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "message_catalog.h"
 #endif
 
 namespace orvane::cli {
@@ -52,13 +61,73 @@ const char* TranslatePlural(const char* singular, const char* plural, unsigned l
     return dngettext(kDomain, singular, plural, count);
 }
 
+#elif ORVANE_HAVE_KOREAN_CATALOG
+
+// Windows has no gettext: the Korean catalog is inside the program, and the language is chosen
+// as gettext would from the environment, else from the user's Windows display language.
+namespace {
+
+MessageCatalog& Catalog() {
+    static MessageCatalog catalog;  // empty: every text stays English
+    return catalog;
+}
+
+// The messages locale as gettext takes it (LC_ALL, LC_MESSAGES, then LANG; LANGUAGE first
+// unless that locale is C), or nullopt when none is set.
+std::optional<std::string> LanguageFromEnvironment() {
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+            locale = value;
+            break;
+        }
+    }
+    if (locale == "C" || locale == "POSIX" || locale.starts_with("C.")) {
+        return locale;
+    }
+    if (const char* languages = std::getenv("LANGUAGE");
+        languages != nullptr && *languages != '\0') {
+        return std::string(languages);
+    }
+    if (locale.empty()) {
+        return std::nullopt;
+    }
+    return locale;
+}
+
+bool KoreanWanted() {
+    if (const std::optional<std::string> language = LanguageFromEnvironment()) {
+        return language->rfind("ko", 0) == 0;
+    }
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_KOREAN;
+}
+
+}  // namespace
+
+void InitMessages() {
+    if (KoreanWanted()) {
+        Catalog() = MessageCatalog(KoreanCatalog());
+    }
+}
+
+const char* Translate(const char* english) {
+    const char* translated = *english == '\0' ? nullptr : Catalog().Find(english);
+    return translated != nullptr ? translated : english;
+}
+
+const char* TranslatePlural(const char* singular, const char* plural, unsigned long count) {
+    // Korean has one form for every count; the catalog holds it under the singular.
+    if (const char* translated = Catalog().Find(singular)) {
+        return translated;
+    }
+    return count == 1 ? singular : plural;
+}
+
 #else
 
 void InitMessages() {}
 
-const char* Translate(const char* english) {
-    return english;
-}
+const char* Translate(const char* english) { return english; }
 
 const char* TranslatePlural(const char* singular, const char* plural, unsigned long count) {
     return count == 1 ? singular : plural;
