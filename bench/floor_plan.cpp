@@ -24,7 +24,7 @@ bool WriteFloorPlan(const std::filesystem::path& archive, const std::filesystem:
             }
             name += static_cast<char>(unit);
         }
-        out << entry.position + static_cast<std::int64_t>(kChunkHeaderSize) << ' ' << entry.size << ' '
+        out << EntryDataOffset(entry.position) << ' ' << entry.size << ' '
             << name << '\n';
     }
     out.close();

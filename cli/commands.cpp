@@ -20,15 +20,6 @@ namespace orvane::cli {
 
 namespace {
 
-// Output that could not be written (a full disk, a closed pipe) must not pass for success.
-int FinishOutput() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        WriteText(stderr, "orvane: " + std::string(_("cannot write to standard output")) + "\n");
-        return kExitWarning;
-    }
-    return kExitClean;
-}
-
 // Opens one archive for list and info, reporting any trouble on stderr.
 template <typename Render>
 int ShowArchive(const std::string& argument, Render render) {
@@ -37,7 +28,7 @@ int ShowArchive(const std::string& argument, Render render) {
         return kExitWarning;
     }
     render(reader, stdout);
-    return FinishOutput();
+    return FinishStandardOutput();
 }
 
 // The patterns as the UTF-16 texts names are matched with; nothing (after a line on stderr)
@@ -94,7 +85,7 @@ int RunUnpack(const UnpackArguments& arguments) {
     if (interrupt.Caught()) {
         interrupt.EndBySignal();
     }
-    const int output = FinishOutput();  // the -v listing
+    const int output = FinishStandardOutput();  // the -v listing
     return platform.Problems() == 0 ? output : kExitWarning;
 }
 

@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "messages.h"
 #include "console_output.h"
+#include "exit_codes.h"
+#include "messages.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -50,6 +51,14 @@ void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16stri
 
 void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome) {
     PrintArchiveItemLine(out, archive, outcome.name, EntryOutcomeReason(outcome, &Translate));
+}
+
+int FinishStandardOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        WriteLine(stderr, "orvane: " + std::string(_("cannot write to standard output")));
+        return kExitWarning;
+    }
+    return kExitClean;
 }
 
 }  // namespace orvane::cli

@@ -27,6 +27,10 @@ void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16stri
 // user's language.
 void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome);
 
+// Flushes stdout. Output that could not be written (a full disk, a closed pipe) must not pass
+// for success: then "orvane: cannot write to standard output" and kExitWarning, else kExitClean.
+int FinishStandardOutput();
+
 // "orvane: <problem>: <path>" for the troubles the warnings do not cover.
 void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path);
 

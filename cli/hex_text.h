@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,16 @@ std::string LowerHex(const std::array<unsigned char, N>& bytes) {
     for (unsigned char byte : bytes) {
         out += kDigits[byte >> 4];
         out += kDigits[byte & 0x0F];
+    }
+    return out;
+}
+
+// A 32-bit value as eight lowercase hexadecimal digits, most significant first (a checksum).
+inline std::string Hex32(std::uint32_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4) {
+        out[static_cast<std::size_t>(i)] = kDigits[value & 0x0F];
     }
     return out;
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "tag_code.h"
+
 namespace orvane::cli {
 
 namespace {
@@ -11,21 +13,15 @@ namespace {
 constexpr std::uint32_t kMagic = 0x950412de;  // as msgfmt writes it on a little-endian machine
 constexpr std::size_t kHeaderSize = 28;
 
-std::uint32_t Word(std::span<const unsigned char> file, std::size_t at) {
-    return static_cast<std::uint32_t>(file[at]) | static_cast<std::uint32_t>(file[at + 1]) << 8 |
-           static_cast<std::uint32_t>(file[at + 2]) << 16 |
-           static_cast<std::uint32_t>(file[at + 3]) << 24;
-}
-
 }  // namespace
 
 MessageCatalog::MessageCatalog(std::span<const unsigned char> file) {
-    if (file.size() < kHeaderSize || Word(file, 0) != kMagic) {
+    if (file.size() < kHeaderSize || LoadU32(file.data()) != kMagic) {
         return;
     }
-    const std::uint64_t count = Word(file, 8);
-    const std::uint64_t originals = Word(file, 12);
-    const std::uint64_t translations = Word(file, 16);
+    const std::uint64_t count = LoadU32(file.data() + 8);
+    const std::uint64_t originals = LoadU32(file.data() + 12);
+    const std::uint64_t translations = LoadU32(file.data() + 16);
     if (originals + count * 8 > file.size() || translations + count * 8 > file.size()) {
         return;
     }
@@ -37,8 +33,8 @@ MessageCatalog::MessageCatalog(std::span<const unsigned char> file) {
 
 std::string_view MessageCatalog::StringAt(std::uint32_t table, std::uint32_t index) const {
     const std::size_t entry = table + std::size_t{index} * 8;
-    const std::uint64_t length = Word(m_file, entry);
-    const std::uint64_t offset = Word(m_file, entry + 4);
+    const std::uint64_t length = LoadU32(m_file.data() + entry);
+    const std::uint64_t offset = LoadU32(m_file.data() + entry + 4);
     if (offset + length >= m_file.size() || m_file[offset + length] != 0) {
         return {};
     }

@@ -1,18 +1,15 @@
 // orvane pack: files and folders into one archive.
 #include "pack_command.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include <utf8.h>
 
+#include "console_output.h"
 #include "diagnostics.h"
 #include "exit_codes.h"
 #include "file_time.h"
@@ -23,6 +20,7 @@
 #include "pack_output.h"
 #include "pack_source.h"
 #include "progress_bar.h"
+#include "utf16_text.h"
 
 namespace orvane::cli {
 
@@ -31,7 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orvane::writer;
 
-void UsageError(const std::string& text) {
+// "orvane pack: TEXT" on stderr: usage errors, and the end of a pack that wrote nothing.
+void PrintPackLine(const std::string& text) {
     std::fprintf(stderr, "orvane pack: %s\n", text.c_str());
 }
 
@@ -114,15 +113,6 @@ UnixTime PackingTime(const std::optional<UnixTime>& fixed) {
                     static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - seconds).count())};
 }
 
-std::optional<std::u16string> Utf16(const std::string& text) {
-    if (!utf8::is_valid(text.begin(), text.end())) {
-        return std::nullopt;
-    }
-    std::u16string out;
-    utf8::utf8to16(text.begin(), text.end(), std::back_inserter(out));
-    return out;
-}
-
 // The header record from --info and the per-field options; false after a message.
 bool BuildHeader(const PackArguments& arguments, PackHeader& header, int& status) {
     if (arguments.infoFile) {
@@ -144,9 +134,9 @@ bool BuildHeader(const PackArguments& arguments, PackHeader& header, int& status
         if (!arguments.texts[i]) {
             continue;
         }
-        const auto text = Utf16(*arguments.texts[i]);
+        const auto text = Utf8ToUtf16(*arguments.texts[i]);
         if (!text) {
-            UsageError(Fill(_("{option} is not valid UTF-8"), {{"option", kHeaderTextFields[i].option}}));
+            PrintPackLine(Fill(_("{option} is not valid UTF-8"), {{"option", kHeaderTextFields[i].option}}));
             status = kExitUsage;
             return false;
         }
@@ -235,11 +225,11 @@ int RunPack(const PackArguments& arguments) {
     }
     const std::optional<fs::path> archive = ArchivePath(arguments);
     if (!archive) {
-        UsageError(_("name the archive with -o ARCHIVE.hv3 (without -o, give exactly one folder)"));
+        PrintPackLine(_("name the archive with -o ARCHIVE.hv3 (without -o, give exactly one folder)"));
         return kExitUsage;
     }
     if (!EndsInArchiveExtension(*archive)) {
-        UsageError(Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
+        PrintPackLine(Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
                         {{"archive", archive->string()}}));
         return kExitUsage;
     }
@@ -247,7 +237,7 @@ int RunPack(const PackArguments& arguments) {
     if (arguments.mtime) {
         fixedTime = ParseTime(*arguments.mtime);
         if (!fixedTime) {
-            UsageError(Fill(_("--mtime takes @SECONDS or YYYY-MM-DD[THH:MM:SS] (UTC): {time}"),
+            PrintPackLine(Fill(_("--mtime takes @SECONDS or YYYY-MM-DD[THH:MM:SS] (UTC): {time}"),
                             {{"time", *arguments.mtime}}));
             return kExitUsage;
         }
@@ -270,7 +260,7 @@ int RunPack(const PackArguments& arguments) {
         const std::string line = Fill(P_("no archive written ({count} problem above)",
                                          "no archive written ({count} problems above)", count),
                                       {{"count", std::to_string(count)}});
-        std::fprintf(stderr, "orvane pack: %s\n", line.c_str());
+        PrintPackLine(line);
         return kExitWarning;
     }
     for (const std::string& folder : selection.emptyFolders) {
@@ -294,7 +284,7 @@ int RunPack(const PackArguments& arguments) {
         return kExitWarning;
     }
     contents.rootAttributes = RootAttributes(header, static_cast<std::int32_t>(length));
-    const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
+    const bool showProgress = !arguments.quiet && IsTerminal(stderr);
     if (!WriteArchive(*archive, selection, std::move(contents), showProgress, interrupt)) {
         return kExitWarning;
     }

@@ -91,7 +91,12 @@ private:
     void AddEntry(const fs::path& path, std::vector<std::u16string> name, Pending& pending) {
         struct stat link {};
         struct stat info {};
-        if (lstat(path.c_str(), &link) != 0 || stat(path.c_str(), &info) != 0) {
+        bool found = lstat(path.c_str(), &link) == 0;
+        if (found) {
+            info = link;  // for anything but a link, what lstat found is what stat would
+            found = !S_ISLNK(link.st_mode) || stat(path.c_str(), &info) == 0;
+        }
+        if (!found) {
             Problem(path, S_ISLNK(link.st_mode) ? _("a symbolic link that points nowhere") : std::strerror(errno));
         } else if (S_ISDIR(info.st_mode) && S_ISLNK(link.st_mode)) {
             Problem(path, _("a symbolic link to a folder, which is not followed"));

@@ -2,15 +2,14 @@
 // per-field options, and from defaults for whatever neither gives.
 #include "pack_header.h"
 
-#include <iterator>
 #include <limits>
 
 #include <nlohmann/json.hpp>
-#include <utf8.h>
 
 #include "header_fields.h"
 #include "hex_text.h"
 #include "messages.h"
+#include "utf16_text.h"
 
 namespace orvane::cli {
 
@@ -42,9 +41,8 @@ std::optional<std::string> TakeText(const nlohmann::json& value, const char* key
     if (!value.is_string()) {
         return Fill(_("\"{key}\" must be a text"), {{"key", key}});
     }
-    const std::string utf8 = value.get<std::string>();
-    field.clear();
-    utf8::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(field));
+    // The JSON parser has already checked that the text is UTF-8.
+    field = Utf8ToUtf16(value.get<std::string>()).value_or(std::u16string{});
     return std::nullopt;
 }
 

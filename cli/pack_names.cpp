@@ -3,12 +3,11 @@
 #include "pack_names.h"
 
 #include <algorithm>
-#include <iterator>
 
-#include <utf8.h>
 
 #include "entry_name.h"
 #include "messages.h"
+#include "utf16_text.h"
 
 namespace orvane::cli {
 
@@ -35,15 +34,14 @@ std::vector<std::u16string_view> Components(std::u16string_view name) {
 
 ComponentText StoredComponent(std::string_view bytes) {
     ComponentText result;
-    if (!utf8::is_valid(bytes.begin(), bytes.end())) {
+    const std::optional<std::u16string> text = Utf8ToUtf16(bytes);
+    if (!text) {
         result.problem = _("the name is not valid UTF-8, so it has no exact form in the archive");
-        return result;
-    }
-    if (bytes.find('\\') != bytes.npos) {
+    } else if (bytes.find('\\') != bytes.npos) {
         result.problem = _("the name holds '\\', which the archive reads as a folder separator");
-        return result;
+    } else {
+        result.text = *text;
     }
-    utf8::utf8to16(bytes.begin(), bytes.end(), std::back_inserter(result.text));
     return result;
 }
 
@@ -73,7 +71,7 @@ std::optional<std::string> StoredNameProblem(std::u16string_view name) {
             return _("a part of the name ends in a dot or a space, which Windows drops");
         }
     }
-    if (!IsSafeEntryName(name, NameRules::kPosix) || !IsSafeEntryName(name, NameRules::kWindows)) {
+    if (!IsSafeEntryName(name, NameRules::kWindows)) {  // Windows' rules hold every POSIX one
         return _("unpack would skip this name");
     }
     return std::nullopt;

@@ -19,7 +19,11 @@ bool IsUnsupported(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-}  // namespace
+class KernelRangeCopier final : public RangeCopier {
+public:
+    RangeCopyResult Copy(const ArchiveFile& archive, std::int64_t offset, OutputFile& out,
+                         std::size_t size) const override;
+};
 
 RangeCopyResult KernelRangeCopier::Copy(const ArchiveFile& archive, std::int64_t offset,
                                         OutputFile& out, std::size_t size) const {
@@ -40,17 +44,14 @@ RangeCopyResult KernelRangeCopier::Copy(const ArchiveFile& archive, std::int64_t
     }
 }
 
+}  // namespace
+
 const RangeCopier* SystemRangeCopier() {
     static const KernelRangeCopier copier;
     return &copier;
 }
 
 #else
-
-RangeCopyResult KernelRangeCopier::Copy(const ArchiveFile&, std::int64_t, OutputFile&,
-                                        std::size_t) const {
-    return {0, {}, true};
-}
 
 const RangeCopier* SystemRangeCopier() {
     return nullptr;

@@ -1,5 +1,4 @@
 // orvane test: every entry read as unpack would read it, nothing written, damage reported.
-#include <cinttypes>
 #include <cstdio>
 
 #include "archive_path.h"
@@ -8,6 +7,7 @@
 #include "count_text.h"
 #include "crc32.h"
 #include "diagnostics.h"
+#include "hex_text.h"
 #include "exit_codes.h"
 #include "messages.h"
 #include "terminal_text.h"
@@ -33,12 +33,6 @@ struct EntryCheck {
     std::int32_t code = 0;
     std::uint32_t computed = 0;
 };
-
-std::string Hex32(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08" PRIx32, value);
-    return text;
-}
 
 // The CRC3 field's algorithm is not fixed by the format. One non-empty entry whose stored
 // value is its CRC-32 shows that the archive's writer used CRC-32 (a chance match has odds of
@@ -114,11 +108,8 @@ int RunTest(const std::vector<std::string>& archives, bool quiet) {
     for (const std::string& archive : archives) {
         allSound = TestArchive(archive, quiet) && allSound;
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        WriteText(stderr, "orvane: " + std::string(_("cannot write to standard output")) + "\n");
-        return kExitWarning;
-    }
-    return allSound ? kExitClean : kExitWarning;
+    const int written = FinishStandardOutput();
+    return allSound ? written : kExitWarning;
 }
 
 }  // namespace orvane::cli

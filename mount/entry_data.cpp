@@ -3,18 +3,16 @@
 
 #include <algorithm>
 
-#include "archive_read.h"
 #include "chunk_header.h"
 
 namespace orvane::mount {
 
-EntryData LocateEntryData(int fd, std::int64_t fileSize, const FileEntry& entry) {
+EntryData LocateEntryData(const ArchiveFile& archive, std::int64_t fileSize, const FileEntry& entry) {
     EntryData data;
     data.size = std::max<std::int64_t>(entry.size, 0);
-    data.offset = std::int64_t{entry.position} + std::int64_t{kChunkHeaderSize};
+    data.offset = EntryDataOffset(entry.position);
     unsigned char raw[kChunkHeaderSize];
-    if (entry.position < 0 ||
-        ReadAt(fd, raw, sizeof raw, entry.position) != static_cast<ssize_t>(sizeof raw)) {
+    if (archive.ReadAt(entry.position, raw, sizeof raw) != sizeof raw) {  // none for a negative position
         return data;  // no FILE chunk can stand there: nothing is readable
     }
     data.fileChunkMatches = IsFileChunkOfSize(DecodeChunkHeader(raw), entry.size);

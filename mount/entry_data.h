@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "archive_file.h"
 #include "file_entry.h"
 
 namespace orvane::mount {
@@ -19,8 +20,8 @@ struct EntryData {
 };
 
 // Judges the entry as unpack's extraction does, reading only the 16-byte FILE chunk header
-// through `fd` (the archive, `fileSize` bytes long). Never fails: a header that cannot be read
-// makes a damaged entry.
-EntryData LocateEntryData(int fd, std::int64_t fileSize, const FileEntry& entry);
+// from `archive` (`fileSize` bytes long). Never fails: a header that cannot be read makes a
+// damaged entry.
+EntryData LocateEntryData(const ArchiveFile& archive, std::int64_t fileSize, const FileEntry& entry);
 
 }  // namespace orvane::mount

@@ -11,7 +11,6 @@
 #include <climits>
 #include <vector>
 
-#include "archive_read.h"
 
 namespace orvane::mount {
 
@@ -60,10 +59,7 @@ struct stat Attributes(const FilesystemContext& context, NodeIndex index) {
     status.st_blksize = kBlockSize;
     if (node.folder) {
         status.st_mode = S_IFDIR | 0555;
-        const auto subfolders = std::count_if(
-            node.children.begin(), node.children.end(),
-            [&](NodeIndex child) { return context.archive.Tree().Node(child).folder; });
-        status.st_nlink = 2 + static_cast<nlink_t>(subfolders);
+        status.st_nlink = 2 + static_cast<nlink_t>(node.subfolders);
     } else {
         status.st_mode = S_IFREG | 0444;
         status.st_nlink = 1;
@@ -222,7 +218,7 @@ void Open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
 
 // A damaged entry's read: what the archive holds is copied here first, since the reply may be
 // short of what was asked (the read bypasses the page cache, see Open).
-void ReplyThroughBuffer(fuse_req_t request, int archive, std::int64_t position,
+void ReplyThroughBuffer(fuse_req_t request, const ArchiveFile& archive, std::int64_t position,
                         std::size_t wanted) {
     // One buffer per serving thread, as large as the largest request: the entry itself is never
     // held in memory.
@@ -230,21 +226,22 @@ void ReplyThroughBuffer(fuse_req_t request, int archive, std::int64_t position,
     if (buffer.size() < wanted) {
         buffer.resize(wanted);
     }
-    const ssize_t got = ReadAt(archive, buffer.data(), wanted, position);
-    if (got <= 0) {
+    const std::size_t got = archive.ReadAt(position, buffer.data(), wanted);
+    if (got == 0) {
         fuse_reply_err(request, EIO);
         return;
     }
-    fuse_reply_buf(request, buffer.data(), static_cast<std::size_t>(got));
+    fuse_reply_buf(request, buffer.data(), got);
 }
 
 // A sound entry's read: libfuse splices the bytes from the archive into the reply where the
 // kernel allows it, one copy fewer than a read into a buffer, and copies them otherwise. A
 // short reply would read as the file's end, so an archive that no longer holds every byte it
 // held at mount time (it shrank since) fails the read instead.
-void ReplyFromArchive(fuse_req_t request, int archive, std::int64_t position, std::size_t wanted) {
+void ReplyFromArchive(fuse_req_t request, const ArchiveFile& archive, std::int64_t position,
+                      std::size_t wanted) {
     struct stat status {};
-    if (fstat(archive, &status) != 0 ||
+    if (fstat(archive.Descriptor(), &status) != 0 ||
         status.st_size < position + static_cast<std::int64_t>(wanted)) {
         fuse_reply_err(request, EIO);
         return;
@@ -252,7 +249,7 @@ void ReplyFromArchive(fuse_req_t request, int archive, std::int64_t position, st
     fuse_bufvec source = FUSE_BUFVEC_INIT(wanted);
     source.buf[0].flags =
         static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK | FUSE_BUF_FD_RETRY);
-    source.buf[0].fd = archive;
+    source.buf[0].fd = archive.Descriptor();
     source.buf[0].pos = position;
     fuse_reply_data(request, &source, FUSE_BUF_SPLICE_MOVE);
 }
@@ -280,9 +277,9 @@ void Read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset, 
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(size), data.available - offset));
     if (data.Sound()) {
-        ReplyFromArchive(request, context.archive.Descriptor(), data.offset + offset, wanted);
+        ReplyFromArchive(request, context.archive.Archive(), data.offset + offset, wanted);
     } else {
-        ReplyThroughBuffer(request, context.archive.Descriptor(), data.offset + offset, wanted);
+        ReplyThroughBuffer(request, context.archive.Archive(), data.offset + offset, wanted);
     }
 }
 
@@ -290,10 +287,7 @@ void Release(fuse_req_t request, fuse_ino_t, fuse_file_info*) { fuse_reply_err(r
 
 void FileSystemStatistics(fuse_req_t request, fuse_ino_t) {
     const MountTree& tree = Context(request).archive.Tree();
-    std::uint64_t bytes = 0;
-    for (std::size_t index = 0; index < tree.NodeCount(); ++index) {
-        bytes += static_cast<std::uint64_t>(tree.Node(static_cast<NodeIndex>(index)).data.size);
-    }
+    const std::uint64_t bytes = tree.FileBytes();
     struct statvfs statistics {};
     statistics.f_bsize = kBlockSize;
     statistics.f_frsize = kBlockSize;

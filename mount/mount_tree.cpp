@@ -60,6 +60,7 @@ public:
         for (NodeIndex index = 0; index < m_nodes.size(); ++index) {
             for (const auto& [name, child] : m_children[index]) {
                 m_nodes[index].children.push_back(child);  // std::map keeps them sorted
+                m_nodes[index].subfolders += m_nodes[child].folder ? 1 : 0;
             }
         }
         return std::move(m_nodes);
@@ -107,9 +108,10 @@ MountTree MountTree::Build(const std::vector<TreeEntry>& entries, UnixTime folde
     }
     MountTree tree;
     tree.m_nodes = builder.Finish();
-    tree.m_allFilesSound =
-        std::all_of(tree.m_nodes.begin(), tree.m_nodes.end(),
-                    [](const MountNode& node) { return node.folder || node.data.Sound(); });
+    for (const MountNode& node : tree.m_nodes) {
+        tree.m_allFilesSound = tree.m_allFilesSound && (node.folder || node.data.Sound());
+        tree.m_fileBytes += static_cast<std::uint64_t>(node.data.size);
+    }
     return tree;
 }
 

@@ -20,6 +20,7 @@ struct MountNode {
     NodeIndex parent = 0;
     bool folder = false;
     std::vector<NodeIndex> children;  // folders only, sorted by name
+    std::uint32_t subfolders = 0;     // how many of the children are folders
     EntryData data;                   // files only
     UnixTime time;
 };
@@ -47,10 +48,13 @@ public:
     std::optional<NodeIndex> Child(NodeIndex folder, std::string_view name) const;
     // No file of the tree is damaged.
     bool AllFilesSound() const { return m_allFilesSound; }
+    // The declared sizes of all files together.
+    std::uint64_t FileBytes() const { return m_fileBytes; }
 
 private:
     std::vector<MountNode> m_nodes;
     bool m_allFilesSound = true;
+    std::uint64_t m_fileBytes = 0;
 };
 
 }  // namespace orvane::mount

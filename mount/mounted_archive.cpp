@@ -14,13 +14,24 @@
 
 namespace orvane::mount {
 
-MountedArchive::MountedArchive(int fd, MountTree tree, ExtendedAttributes rootAttributes)
-    : m_fd(fd), m_tree(std::move(tree)), m_rootAttributes(std::move(rootAttributes)) {}
-
-MountedArchive::~MountedArchive() { close(m_fd); }
+MountedArchive::MountedArchive(int fd, const CHv3Reader& reader, const struct stat& status) {
+    m_archive.Adopt(fd);
+    const UnixTime archiveTime{status.st_mtim.tv_sec,
+                               static_cast<std::uint32_t>(status.st_mtim.tv_nsec)};
+    std::vector<TreeEntry> treeEntries;
+    treeEntries.reserve(reader.Entries().size());
+    for (const FileEntry& entry : reader.Entries()) {
+        treeEntries.push_back({.rawName = entry.name,
+                               .data = LocateEntryData(m_archive, status.st_size, entry),
+                               .time = FileTimeToUnix(entry.mtime).value_or(archiveTime)});
+    }
+    m_tree = MountTree::Build(treeEntries, archiveTime);
+    m_rootAttributes = HeaderAttributes(reader);
+}
 
 namespace {
 
+// The descriptor until the mount takes it over: closed on every way out before that.
 struct Descriptor {
     int fd = -1;
     ~Descriptor() {
@@ -30,27 +41,6 @@ struct Descriptor {
     }
     int Release() { return std::exchange(fd, -1); }
 };
-
-std::unique_ptr<MountedArchive> Build(const CHv3Reader& reader, Descriptor& archive,
-                                      const struct stat& status) {
-    const UnixTime archiveTime{status.st_mtim.tv_sec,
-                               static_cast<std::uint32_t>(status.st_mtim.tv_nsec)};
-    std::vector<FileEntry> entries;
-    std::vector<TreeEntry> treeEntries;
-    entries.reserve(static_cast<std::size_t>(reader.GetEntryCount()));
-    for (int index = 0; index < reader.GetEntryCount(); ++index) {
-        entries.push_back(reader.GetEntry(index));
-    }
-    treeEntries.reserve(entries.size());
-    for (const FileEntry& entry : entries) {
-        treeEntries.push_back({.rawName = entry.name,
-                               .data = LocateEntryData(archive.fd, status.st_size, entry),
-                               .time = FileTimeToUnix(entry.mtime).value_or(archiveTime)});
-    }
-    MountTree tree = MountTree::Build(treeEntries, archiveTime);
-    return std::make_unique<MountedArchive>(archive.Release(), std::move(tree),
-                                            HeaderAttributes(reader));
-}
 
 }  // namespace
 
@@ -84,7 +74,7 @@ std::unique_ptr<MountedArchive> LoadArchive(const std::string& argument) {
         cli::PrintWarning(stderr, refusal->warning, argument, refusal->reason);
         return nullptr;
     }
-    return Build(reader, archive, status);
+    return std::make_unique<MountedArchive>(archive.Release(), reader, status);
 }
 
 }  // namespace orvane::mount

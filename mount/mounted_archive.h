@@ -1,9 +1,12 @@
 // An archive held open for a mount: one read-only descriptor, its folder tree and its attributes.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
+#include "archive_file.h"
 #include "header_xattrs.h"
 #include "mount_tree.h"
 
@@ -11,19 +14,20 @@ namespace orvane::mount {
 
 class MountedArchive {
 public:
-    MountedArchive(int fd, MountTree tree, ExtendedAttributes rootAttributes);
-    ~MountedArchive();
+    // Takes over `fd`, the archive opened read-only, whose walk `reader` holds, and builds the
+    // tree and attributes from them.
+    MountedArchive(int fd, const CHv3Reader& reader, const struct stat& status);
     MountedArchive(const MountedArchive&) = delete;
     MountedArchive& operator=(const MountedArchive&) = delete;
 
-    // Every read goes through this one descriptor with pread, from any thread; the archive is
-    // never opened again by name, so renaming it does not disturb the mount.
-    int Descriptor() const { return m_fd; }
+    // Every read goes through this one descriptor at explicit offsets, from any thread; the
+    // archive is never opened again by name, so renaming it does not disturb the mount.
+    const ArchiveFile& Archive() const { return m_archive; }
     const MountTree& Tree() const { return m_tree; }
     const ExtendedAttributes& RootAttributes() const { return m_rootAttributes; }
 
 private:
-    int m_fd;
+    ArchiveFile m_archive;
     MountTree m_tree;
     ExtendedAttributes m_rootAttributes;
 };

@@ -62,6 +62,11 @@ bool ArchiveFile::Open(const std::filesystem::path& path) {
     return m_fd >= 0;
 }
 
+void ArchiveFile::Adopt(int fd) {
+    Close();
+    m_fd = fd;
+}
+
 void ArchiveFile::Close() {
     if (m_fd >= 0) {
         ::close(m_fd);

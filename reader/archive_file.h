@@ -26,6 +26,8 @@ public:
     // the file or on a read error, none for a negative offset.
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
 #ifndef _WIN32
+    // Takes over `fd`, a descriptor opened for reading elsewhere; it is closed with the handle.
+    void Adopt(int fd);
     // The descriptor, for copies the system makes itself (see RangeCopier).
     int Descriptor() const { return m_fd; }
 #endif

@@ -27,6 +27,12 @@ struct ChunkHeader {
     std::int32_t dataLength = 0;
 };
 
+// An entry's data begins right after the header of its FILE chunk at `position`, whatever the
+// header's other lengths say.
+inline std::int64_t EntryDataOffset(std::int32_t position) {
+    return std::int64_t{position} + std::int64_t{kChunkHeaderSize};
+}
+
 inline ChunkHeader DecodeChunkHeader(const unsigned char (&bytes)[kChunkHeaderSize]) {
     ChunkHeader header;
     header.tag = LoadU32(bytes + kChunkTagOffset);

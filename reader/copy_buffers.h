@@ -1,4 +1,5 @@
-// The memory one thread's entry copies reuse: a window of archive bytes read ahead.
+// What one thread's entry copies reuse: a window of archive bytes read ahead, and whether the
+// kernel refused to copy between these files.
 #pragma once
 
 #include <cstddef>
@@ -26,12 +27,21 @@ public:
     char* Scratch();
 
     // Forgets what the window holds (another archive is opened).
-    void Forget() { m_filled = 0; }
+    void Forget() {
+        m_filled = 0;
+        m_kernelCopiesRefused = false;
+    }
+
+    // A kernel copy the files refused (another file system) is not tried again for this thread's
+    // later entries of the archive: they are read and written from the start.
+    void RefuseKernelCopies() { m_kernelCopiesRefused = true; }
+    bool KernelCopiesRefused() const { return m_kernelCopiesRefused; }
 
 private:
     std::unique_ptr<char[]> m_buffer;
     std::int64_t m_start = 0;
     std::size_t m_filled = 0;
+    bool m_kernelCopiesRefused = false;
 };
 
 }  // namespace orvane

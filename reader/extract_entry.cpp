@@ -92,11 +92,11 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
         const RangeCopyResult result =
             copier->Copy(archive, offset + static_cast<std::int64_t>(delivered), *target.file, wanted - delivered);
         if (result.unsupported) {
-            copier = nullptr;  // the rest of the entry goes through the buffer
+            copier = nullptr;  // the rest of the entry, and the thread's later ones, go through the buffer
+            buffers.RefuseKernelCopies();
             break;
         }
-        target.file->CountCopied(result.copied);
-        detail.bytesWritten += static_cast<std::int64_t>(result.copied);
+        target.file->CountCopied(result.copied);  // CopyEntry takes the file's count as written
         delivered += result.copied;
         if (result.error) {
             detail.error = result.error;
@@ -122,7 +122,8 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
 std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::int32_t length,
                           EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
                           BlockReport& report, ExtractionDetail& detail) {
-    const RangeCopier* copier = target.file != nullptr ? control.copier : nullptr;
+    const RangeCopier* copier =
+        target.file != nullptr && !buffers.KernelCopiesRefused() ? control.copier : nullptr;
     // Where every byte passes through this process (a checksum, a pipe, a system without kernel
     // copies), a large entry is read one step ahead on a second thread, so reading and the
     // sink's work overlap.
@@ -173,8 +174,6 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
         m_lastExtraction.error = error;
         return -1;
     }
-    // Each call reads the archive afresh, whatever earlier calls left in the window.
-    m_copyBuffers.Forget();
     return CopyEntry(index, out, mode, m_copyBuffers, {&m_copyObserver, m_stopFlag, nullptr},
                      m_lastExtraction);
 }
@@ -207,7 +206,6 @@ std::int32_t CHv3Reader::ReadEntry(std::uint32_t index, EntrySink& sink) {
     if (index >= m_files.size()) {
         return -1;
     }
-    m_copyBuffers.Forget();
     return CopyEntryData(m_files[index], {sink, nullptr}, m_copyBuffers, {&m_copyObserver, m_stopFlag, nullptr},
                          m_lastExtraction);
 }
@@ -247,7 +245,7 @@ std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntryTarget targe
         report.Finish(cut);
         return cut ? kExtractTruncated : 0;  // a cut entry's partial file stays
     }
-    return CopyInPieces(m_data, entry.position + std::int64_t{kChunkHeaderSize}, header.dataLength,
+    return CopyInPieces(m_data, EntryDataOffset(entry.position), header.dataLength,
                         target, buffers, control, report, detail);
 }
 

@@ -93,8 +93,9 @@ public:
     FileEntry GetEntry(int index) const;
 
     // Copies one entry to `path` (created or truncated): 0, -1, kExtractBadFileChunk,
-    // kExtractTruncated, kExtractWriteFailed, kExtractStopped or kExtractKeptExisting. Each call
-    // reads the archive afresh, so what happened to earlier entries never affects this one.
+    // kExtractTruncated, kExtractWriteFailed, kExtractStopped or kExtractKeptExisting. What
+    // happened to earlier entries never affects this one (a window of archive bytes read for an
+    // earlier small entry serves the next ones only where it holds their bytes).
     std::int32_t ExtractEntry(const std::filesystem::path& path, std::uint32_t index,
                               const ExtractMode& mode = {});
     // The same copy, with the same checks and results, into `sink` instead of a file

@@ -79,10 +79,7 @@ orvane_wine_link_syswow64() {
 # What a 32-bit program run under qemu-i386 user-mode emulation needs on a host that runs 64-bit
 # code only: the emulator and the 32-bit loader (ORVANE_QEMU_I386, ORVANE_WINE32_LOADER), the
 # wine64-made prefix with wine32's DLLs in its syswow64, its exports, and its server running (a
-# server already running serves). Run the program with
-#   env -u WINELOADER WINELOADERNOEXEC=1 "$ORVANE_QEMU_I386" "$ORVANE_WINE32_LOADER" PROGRAM.exe
-# (the 32-bit loader must not re-exec itself, which the kernel would refuse, nor start helpers
-# with the 64-bit loader).
+# server already running serves). Then run the program with orvane_wine32_run.
 orvane_wine32_emulation_setup() {
   local prefix=$1
   ORVANE_QEMU_I386=$(command -v qemu-i386-static) ||
@@ -93,6 +90,13 @@ orvane_wine32_emulation_setup() {
   orvane_wine_link_syswow64 "$prefix"
   orvane_wine_exports win64 "$prefix"
   "$(dirname "$WINELOADER")/wineserver" -p >/dev/null 2>&1 </dev/null || true
+}
+
+# Runs a 32-bit Windows program under emulation (after orvane_wine32_emulation_setup): PROGRAM.exe
+# ARGUMENTS... The 32-bit loader must not re-exec itself, which the kernel would refuse, nor start
+# helpers with the 64-bit loader.
+orvane_wine32_run() {
+  env -u WINELOADER WINELOADERNOEXEC=1 "$ORVANE_QEMU_I386" "$ORVANE_WINE32_LOADER" "$@"
 }
 
 # Wine maps COM1..9 and LPT1..9 to the host's devices on first use; point them at plain files

@@ -20,7 +20,7 @@ windows_scratch="Z:$scratch"
 run_emulated() {
   local name=$1 started=$SECONDS status=0
   shift
-  env -u WINELOADER WINELOADERNOEXEC=1 "$ORVANE_QEMU_I386" "$ORVANE_WINE32_LOADER" "$program" "$@" \
+  orvane_wine32_run "$program" "$@" \
     >"$scratch/$name.out" 2>"$scratch/$name.err" </dev/null || status=$?
   echo "emulated orvane.exe $1: status $status, $((SECONDS - started)) s"
   cat "$scratch/$name.err" >&2

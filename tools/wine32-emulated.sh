@@ -27,7 +27,7 @@ finish() {
 trap finish EXIT
 
 started=$SECONDS
-env -u WINELOADER WINELOADERNOEXEC=1 "$ORVANE_QEMU_I386" "$ORVANE_WINE32_LOADER" "$@" \
+orvane_wine32_run "$@" \
   >"$scratch/program.out" 2>"$scratch/program.err" </dev/null &
 program_pid=$!
 

@@ -69,12 +69,17 @@ EntryOutcome CopyOutcome(const CHv3Reader& reader, std::uint32_t index, std::int
     return CopyOutcome(reader.GetEntry(static_cast<int>(index)), index, code, reader.LastExtraction());
 }
 
-EntryOutcome CopyOutcome(const FileEntry& entry, std::uint32_t index, std::int32_t code,
-                         const ExtractionDetail& detail) {
+EntryOutcome OutcomeFor(const FileEntry& entry, std::uint32_t index) {
     EntryOutcome outcome;
     outcome.index = index;
     outcome.name = entry.name;
     outcome.bytesDeclared = entry.size > 0 ? entry.size : 0;
+    return outcome;
+}
+
+EntryOutcome CopyOutcome(const FileEntry& entry, std::uint32_t index, std::int32_t code,
+                         const ExtractionDetail& detail) {
+    EntryOutcome outcome = OutcomeFor(entry, index);
     outcome.code = code;
     outcome.osError = detail.error;
     outcome.bytesWritten = detail.bytesWritten;

@@ -36,6 +36,8 @@ struct EntryOutcome {
     std::int64_t bytesDeclared = 0;  // the entry's size, 0 when negative
 };
 
+// The outcome of entry `index` before anything is known: who it is, Written, nothing written.
+EntryOutcome OutcomeFor(const FileEntry& entry, std::uint32_t index);
 // What a copy of entry `index` (ExtractEntry or ReadEntry) that gave `code` leaves as outcome,
 // with the reader's LastExtraction(): Written for 0, Kept for kExtractKeptExisting, else Failed.
 EntryOutcome CopyOutcome(const CHv3Reader& reader, std::uint32_t index, std::int32_t code);

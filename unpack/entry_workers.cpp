@@ -27,14 +27,6 @@ struct EntrySlot {
     std::unique_ptr<EntryOutcome> notWritten;  // null when the entry was written whole
 };
 
-EntryOutcome BlankOutcome(const FileEntry& entry, std::uint32_t index) {
-    EntryOutcome outcome;
-    outcome.index = index;
-    outcome.name = entry.name;
-    outcome.bytesDeclared = entry.size > 0 ? entry.size : 0;
-    return outcome;
-}
-
 // What is shared by the threads of one extraction.
 struct Extraction {
     Extraction(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
@@ -104,20 +96,20 @@ private:
     std::unique_ptr<EntryOutcome> Unpack(std::uint32_t index) {
         const FileEntry& entry = m_reader.Entries()[index];
         if (!m_plan.chosen[index]) {
-            auto outcome = std::make_unique<EntryOutcome>(BlankOutcome(entry, index));
+            auto outcome = std::make_unique<EntryOutcome>(OutcomeFor(entry, index));
             outcome->fate = EntryFate::NotChosen;
             return outcome;
         }
         const NameProblem nameProblem = m_plan.nameProblems[index];
         if (nameProblem != NameProblem::None) {
-            auto outcome = std::make_unique<EntryOutcome>(BlankOutcome(entry, index));
+            auto outcome = std::make_unique<EntryOutcome>(OutcomeFor(entry, index));
             outcome->fate = EntryFate::Skipped;
             outcome->nameProblem = nameProblem;
             return outcome;
         }
         EntryFolders folders = m_tree.Enter(NameBeforeNul(entry.name));
         if (folders.problem != FolderProblem::None) {
-            auto outcome = std::make_unique<EntryOutcome>(BlankOutcome(entry, index));
+            auto outcome = std::make_unique<EntryOutcome>(OutcomeFor(entry, index));
             // A linked folder is a trap in the tree, skipped like an unsafe name; anything else
             // kept a wanted file from being written.
             outcome->fate = folders.problem == FolderProblem::Linked ? EntryFate::Skipped : EntryFate::Failed;
@@ -160,7 +152,7 @@ void Report(UnpackPlatform& platform, const FileEntry& entry, std::uint32_t inde
         platform.OnEntryDone(*notWritten);
         return;
     }
-    EntryOutcome written = BlankOutcome(entry, index);
+    EntryOutcome written = OutcomeFor(entry, index);
     written.bytesWritten = written.bytesDeclared;
     platform.OnEntryDone(written);
 }

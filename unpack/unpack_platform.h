@@ -19,13 +19,7 @@ enum class UnpackWarning {
 };
 
 // The user-visible texts, exactly as the dialog shows them.
-inline constexpr std::string_view kWarningCaptionUtf8 = "오류";
 inline constexpr std::wstring_view kWarningCaptionWide = L"오류";
-
-constexpr std::string_view WarningTextUtf8(UnpackWarning warning) {
-    return warning == UnpackWarning::NotAnArchive ? "HV3 파일이 아닌듯?"
-                                                  : "HV3 파일이 아니거나 파일이 잘린듯?";
-}
 
 constexpr std::wstring_view WarningTextWide(UnpackWarning warning) {
     return warning == UnpackWarning::NotAnArchive ? L"HV3 파일이 아닌듯?"

@@ -152,6 +152,16 @@ inline std::wstring WideFromUtf8(const std::string& utf8) {
     return wide;
 }
 
+// The command line that starts `program` with `arguments` (UTF-8), each quoted as the C runtime
+// splits it back.
+inline std::wstring CommandLine(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+    std::wstring line = QuotedArgument(program.native());
+    for (const std::string& argument : arguments) {
+        line += L' ' + QuotedArgument(WideFromUtf8(argument));
+    }
+    return line;
+}
+
 // Standard output and standard error go to files (see the POSIX form), standard input is NUL;
 // the arguments are UTF-8 and reach the program as UTF-16.
 inline ProgramResult RunProgram(const std::filesystem::path& program,
@@ -169,10 +179,7 @@ inline ProgramResult RunProgram(const std::filesystem::path& program,
     const HANDLE err = open(errPath, GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE in = open(L"NUL", GENERIC_READ, OPEN_EXISTING);
 
-    std::wstring commandLine = QuotedArgument(program.native());
-    for (const std::string& argument : arguments) {
-        commandLine += L' ' + QuotedArgument(WideFromUtf8(argument));
-    }
+    std::wstring commandLine = CommandLine(program, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

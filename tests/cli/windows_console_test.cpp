@@ -13,14 +13,6 @@
 namespace orvane::testing {
 namespace {
 
-std::wstring CommandLine(const std::vector<std::string>& arguments) {
-    std::wstring line = QuotedArgument(std::filesystem::path(ORVANE_PROGRAM).native());
-    for (const std::string& argument : arguments) {
-        line += L' ' + QuotedArgument(WideFromUtf8(argument));
-    }
-    return line;
-}
-
 DWORD RunAndWait(std::wstring commandLine, const std::filesystem::path& folder, STARTUPINFOW& startup,
                  BOOL inheritHandles) {
     PROCESS_INFORMATION process{};
@@ -51,7 +43,7 @@ std::string ReadPipeOutput(const std::vector<std::string>& arguments, const std:
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = CommandLine(arguments);
+    std::wstring commandLine = CommandLine(ORVANE_PROGRAM, arguments);
     std::string out;
     if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        folder.c_str(), &startup, &process)) {
@@ -152,8 +144,8 @@ protected:
 
 TEST_F(ConsoleTest, ShowsKoreanTextAsCharacters) {
     Write("노래 모음.hv3", KoreanArchive());
-    const DWORD listed = RunAndWait(CommandLine({"list", "노래 모음.hv3"}), Dir(), m_startup, TRUE);
-    const DWORD warned = RunAndWait(CommandLine({"test", "없는 파일.hv3"}), Dir(), m_startup, TRUE);
+    const DWORD listed = RunAndWait(CommandLine(ORVANE_PROGRAM, {"list", "노래 모음.hv3"}), Dir(), m_startup, TRUE);
+    const DWORD warned = RunAndWait(CommandLine(ORVANE_PROGRAM, {"test", "없는 파일.hv3"}), Dir(), m_startup, TRUE);
     const std::wstring screen = ScreenText(m_console);
     EXPECT_EQ(listed, 0u) << WideToUtf8ForMessage(screen);
     EXPECT_EQ(warned, 1u);
@@ -195,7 +187,7 @@ TEST_F(ConsoleTest, CtrlCRemovesTheIncompleteFileAndExitsWith130) {
     for (int attempt = 0; attempt < 8 && status != 130; ++attempt) {
         fs::remove_all(Dir() / "books");
         // One thread: the entry after the large one is never started.
-        std::wstring commandLine = CommandLine({"unpack", "-q", "-j", "1", "books.hv3"});
+        std::wstring commandLine = CommandLine(ORVANE_PROGRAM, {"unpack", "-q", "-j", "1", "books.hv3"});
         PROCESS_INFORMATION process{};
         ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                    nullptr, Dir().c_str(), &m_startup, &process));
