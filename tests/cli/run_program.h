@@ -188,8 +188,19 @@ inline ProgramResult RunProgram(const std::filesystem::path& program,
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     ProgramResult result;
-    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                       nullptr, workingFolder.c_str(), &startup, &process)) {
+    // Wine, busy with many test programs at once, now and then fails to start a process at all;
+    // a start that fails is tried again, and a last failure is told apart from the program's own.
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                           nullptr, workingFolder.c_str(), &startup, &process)) {
+            startError = 0;
+            break;
+        }
+        startError = GetLastError();
+        Sleep(200);
+    }
+    if (startError == 0) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD status = 0;
         if (GetExitCodeProcess(process.hProcess, &status)) {
@@ -202,6 +213,10 @@ inline ProgramResult RunProgram(const std::filesystem::path& program,
     CloseHandle(err);
     CloseHandle(out);
     ReadCapturedOutput(outPath, errPath, result);
+    if (startError != 0) {
+        result.err += "[test harness: CreateProcessW failed three times, last error " +
+                      std::to_string(startError) + "]";
+    }
     return result;
 }
 #endif
