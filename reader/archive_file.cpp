@@ -6,6 +6,7 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -54,6 +55,15 @@ std::size_t ArchiveFile::ReadAt(std::int64_t offset, void* buffer, std::size_t s
     return done;
 }
 
+FileIdentity ArchiveFile::Identity() const {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (m_handle == nullptr || !GetFileInformationByHandle(m_handle, &info)) {
+        return {};
+    }
+    return {info.dwVolumeSerialNumber,
+            static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow, true};
+}
+
 #else
 
 bool ArchiveFile::Open(const std::filesystem::path& path) {
@@ -88,6 +98,14 @@ std::size_t ArchiveFile::ReadAt(std::int64_t offset, void* buffer, std::size_t s
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+FileIdentity ArchiveFile::Identity() const {
+    struct stat info;
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
+        return {};
+    }
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
 }
 
 #endif

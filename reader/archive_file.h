@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "file_identity.h"
+
 namespace orvane {
 
 // The archive stream of the walk keeps a position and flags and serves one thread; extraction
@@ -25,6 +27,8 @@ public:
     // Reads up to `size` bytes at `offset` and returns how many arrived: fewer only at the end of
     // the file or on a read error, none for a negative offset.
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
+    // The open file's identity, so that no entry is ever written over the archive itself.
+    FileIdentity Identity() const;
 #ifndef _WIN32
     // Takes over `fd`, a descriptor opened for reading elsewhere; it is closed with the handle.
     void Adopt(int fd);

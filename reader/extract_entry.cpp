@@ -167,6 +167,7 @@ std::int32_t CHv3Reader::ExtractEntry(const std::filesystem::path& path, std::ui
         return -1;  // checked first, so nothing is created for a bad index
     }
     OutputFile out;
+    out.Protect(m_data.Identity());
     if (const std::error_code error = mode.keepExisting ? out.OpenNew(path) : out.Open(path)) {
         if (mode.keepExisting && OutputFile::AlreadyThere(error)) {
             return kExtractKeptExisting;

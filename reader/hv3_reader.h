@@ -114,6 +114,9 @@ public:
                            CopyBuffers& buffers, const CopyControl& control,
                            ExtractionDetail& detail) const;
 
+    // The archive's identity, for output files that must never be it (OutputFile::Protect).
+    FileIdentity ArchiveIdentity() const { return m_data.Identity(); }
+
     // The file table, as Open left it; it does not change until the next Open.
     const std::vector<FileEntry>& Entries() const { return m_files; }
 

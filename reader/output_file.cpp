@@ -2,6 +2,8 @@
 // blocks, closed on scope exit.
 #include "output_file.h"
 
+#include <string>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -12,6 +14,27 @@
 #endif
 
 namespace orvane {
+
+namespace {
+
+// The one error of this file's own: the name holds the protected file (the archive).
+class OutputFileCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "orvane.output"; }
+    std::string message(int) const override { return "the archive being read stands there"; }
+};
+
+const OutputFileCategory kOutputFileCategory;
+
+std::error_code ArchiveThereError() {
+    return {1, kOutputFileCategory};
+}
+
+}  // namespace
+
+bool OutputFile::ArchiveThere(const std::error_code& error) {
+    return error == ArchiveThereError();
+}
 
 #ifdef _WIN32
 
@@ -29,6 +52,13 @@ bool IsPlainFile(HANDLE handle) {
     return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
            info.nNumberOfLinks == 1;
+}
+
+bool IsFile(HANDLE handle, const FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(handle, &info) &&
+           identity.SameFileAs({info.dwVolumeSerialNumber,
+                                static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow, true});
 }
 
 std::error_code LastError() {
@@ -59,6 +89,10 @@ std::error_code OutputFile::Open(const std::filesystem::path& path) {
     }
     if (handle == INVALID_HANDLE_VALUE) {
         return LastError();
+    }
+    if (IsFile(handle, m_protected)) {
+        CloseHandle(handle);
+        return ArchiveThereError();
     }
     m_handle = handle;
     if (!SetEndOfFile(handle)) {  // at offset 0: truncates a file that existed
@@ -148,8 +182,11 @@ int Replace(int folder, const char* name) {
     return CreateNew(folder, name);
 }
 
+// What OpenSafely gives where the name holds the protected file.
+constexpr int kProtectedFileThere = -2;
+
 // The name is taken: what stands there decides. -1 with errno set when it cannot be opened.
-int OpenTakenName(int folder, const char* name) {
+int OpenTakenName(int folder, const char* name, const FileIdentity& protectedFile) {
     struct stat before;
     if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? CreateNew(folder, name) : -1;
@@ -173,6 +210,11 @@ int OpenTakenName(int folder, const char* name) {
         ::close(fd);
         return Replace(folder, name);
     }
+    if (protectedFile.SameFileAs({static_cast<std::uint64_t>(opened.st_dev),
+                                  static_cast<std::uint64_t>(opened.st_ino), true})) {
+        ::close(fd);
+        return kProtectedFileThere;
+    }
     if (::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
@@ -183,9 +225,9 @@ int OpenTakenName(int folder, const char* name) {
 }
 
 // A free name, the usual case in a fresh folder, costs one system call.
-int OpenSafely(int folder, const char* name) {
+int OpenSafely(int folder, const char* name, const FileIdentity& protectedFile) {
     const int fd = CreateNew(folder, name);
-    return fd >= 0 || errno != EEXIST ? fd : OpenTakenName(folder, name);
+    return fd >= 0 || errno != EEXIST ? fd : OpenTakenName(folder, name, protectedFile);
 }
 
 std::error_code LastError() {
@@ -205,7 +247,11 @@ std::error_code OutputFile::Open(const std::filesystem::path& path) {
 std::error_code OutputFile::OpenIn(int folder, const char* name) {
     Close();
     m_bytesWritten = 0;
-    m_fd = OpenSafely(folder, name);
+    m_fd = OpenSafely(folder, name, m_protected);
+    if (m_fd == kProtectedFileThere) {
+        m_fd = -1;
+        return ArchiveThereError();
+    }
     return m_fd >= 0 ? std::error_code{} : LastError();
 }
 

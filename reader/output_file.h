@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "entry_sink.h"
+#include "file_identity.h"
 #include "file_time.h"
 
 namespace orvane {
@@ -29,6 +30,11 @@ public:
     // case from the other failures.
     std::error_code OpenNew(const std::filesystem::path& path);
     static bool AlreadyThere(const std::error_code& error);
+    // From now on Open leaves this file alone where it stands at the name, failing with an error
+    // that ArchiveThere(error) recognises: an entry named like the archive being read must
+    // never truncate the archive it is still being read from.
+    void Protect(const FileIdentity& archive) { m_protected = archive; }
+    static bool ArchiveThere(const std::error_code& error);
 #ifndef _WIN32
     // Open and OpenNew for `name` inside the held folder `folder` (a descriptor, or AT_FDCWD).
     std::error_code OpenIn(int folder, const char* name);
@@ -55,6 +61,7 @@ private:
     int m_fd = -1;
 #endif
     std::int64_t m_bytesWritten = 0;
+    FileIdentity m_protected;
 };
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 #include "entry_outcome.h"
 
 #include "hv3_reader.h"
+#include "output_file.h"
 
 namespace orvane {
 
@@ -47,6 +48,9 @@ std::string FolderReason(const EntryOutcome& outcome, TranslateText translate) {
 std::string ExtractionReason(const EntryOutcome& outcome, TranslateText translate) {
     switch (outcome.code) {
     case -1:
+        if (OutputFile::ArchiveThere(outcome.osError)) {
+            return translate(N_("the archive itself stands at this name; not overwritten"));
+        }
         return Fill(translate(N_("cannot create the file ({reason})")),
                     {{"reason", outcome.osError.message()}});
     case kExtractBadFileChunk:

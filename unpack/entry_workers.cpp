@@ -58,7 +58,9 @@ public:
            const ExtractionSettings& settings, const RangeCopier* copier,
            std::function<void(std::size_t)> observer)
         : m_reader(reader), m_plan(plan), m_mode(settings.mode), m_stop(settings.stop), m_copier(copier),
-          m_tree(outputFolder), m_observer(std::move(observer)) {}
+          m_tree(outputFolder), m_observer(std::move(observer)) {
+        m_out.Protect(reader.ArchiveIdentity());
+    }
 
     // False when a stop ended the work before every unit was done.
     bool Run(std::atomic<std::uint32_t>& nextUnit, const EntryDone& done) {

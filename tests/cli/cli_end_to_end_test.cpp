@@ -595,6 +595,24 @@ TEST_F(OrvaneTest, AnArchiveNamedOnlyByItsExtensionTouchesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir() / "d"), fs::directory_iterator()), 2);
 }
 
+// `-o .` of book/book.hv3 writes into book/, where the archive itself stands at one entry's name.
+TEST_F(OrvaneTest, AnEntryNamedLikeTheArchiveNeverWritesOverIt) {
+    fs::create_directory(Dir() / "book");
+    const Bytes archive = BuildArchive(
+        {{u"a.txt", AsciiBytes("alpha")}, {u"book.hv3", Pattern(100000)}, {u"z.bin", Pattern(300000)}});
+    WriteFile(Dir() / "book" / "book.hv3", archive);
+    for (const char* threads : {"-j1", "-j2"}) {
+        const ProgramResult result = Run({"unpack", threads, "-o", ".", "book/book.hv3"});
+        EXPECT_EQ(result.exitStatus, 1) << threads;
+        EXPECT_EQ(result.err, "orvane: book/book.hv3: book.hv3: the archive itself stands at this name; "
+                              "not overwritten\n")
+            << threads;
+        EXPECT_EQ(ReadFile(Dir() / "book" / "book.hv3"), archive) << threads;
+        EXPECT_EQ(Text(Dir() / "book" / "a.txt"), "alpha") << threads;
+        EXPECT_EQ(ReadFile(Dir() / "book" / "z.bin"), Pattern(300000)) << threads;
+    }
+}
+
 TEST_F(OrvaneTest, TheBundledSampleUnpacks) {
     fs::create_directory(Dir() / "out");
     const ProgramResult result = Run({"unpack", "-q", "-o", (Dir() / "out").string(), ORVANE_SAMPLE});

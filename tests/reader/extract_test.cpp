@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "output_file.h"
 #include "reader_fixture.h"
 
 namespace orvane::testing {
@@ -363,6 +364,14 @@ TEST_F(ExtractTest, ExistingFileIsTruncatedNotAppended) {
     WriteFile(dir / "x", Pattern(100));
     EXPECT_EQ(Extract(0, "x"), 0);
     EXPECT_EQ(Output("x"), (Bytes{9, 9}));
+}
+
+TEST_F(ExtractTest, TheArchiveItselfIsNeverTheOutput) {
+    const Bytes archive = BuildArchive({{u"x", Pattern(100)}});
+    ASSERT_EQ(OpenBytes(archive), 0);
+    EXPECT_EQ(reader.ExtractEntry(archivePath, 0), -1);
+    EXPECT_TRUE(OutputFile::ArchiveThere(reader.LastExtraction().error));
+    EXPECT_EQ(ReadFile(archivePath), archive);
 }
 
 TEST_F(ExtractTest, WellFormedArchiveExtractsEveryEntry) {
