@@ -28,7 +28,13 @@ constexpr std::int32_t kReadAheadFrom = 1024 * 1024;
 // which mostly took 0.36 to 0.5 s.
 constexpr std::size_t kWriteSize = 64 * 1024;
 
+// A copy made by the kernel goes in steps of 8 MiB: on a 1 GiB entry, 256 KiB steps measured
+// about 5% slower than the floor's single call, 8 MiB steps as fast; a stop still takes effect
+// within a few milliseconds.
+constexpr std::size_t kKernelCopyStep = 8 * 1024 * 1024;
+
 static_assert(CopyBuffers::kSize % kCopyBlockSize == 0 && CopyBuffers::kSize % kWriteSize == 0);
+static_assert(kKernelCopyStep % CopyBuffers::kSize == 0);
 static_assert(CopyBuffers::kSize >= kWindowedEntryLimit + kChunkHeaderSize);
 
 // Tells the observer exactly the blocks a 4096-byte copy loop would have: full blocks, then the
@@ -106,17 +112,24 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
             return 0;  // the archive ends here
         }
     }
-    if (delivered == wanted) {
-        return 0;
+    // What the kernel did not copy goes through the buffer, a buffer's worth at a time.
+    while (delivered < wanted) {
+        char* buffer = buffers.Scratch();
+        const std::size_t piece = std::min(wanted - delivered, CopyBuffers::kSize);
+        const std::size_t read = archive.ReadAt(offset + static_cast<std::int64_t>(delivered), buffer, piece);
+        delivered += read;
+        if (const std::int32_t result = WriteChecked(target.sink, buffer, read, control.stop, detail)) {
+            return result;
+        }
+        if (read < piece) {
+            break;  // the archive ends here
+        }
     }
-    char* buffer = buffers.Scratch();
-    const std::size_t read = archive.ReadAt(offset + static_cast<std::int64_t>(delivered), buffer, wanted - delivered);
-    delivered += read;
-    return WriteChecked(target.sink, buffer, read, control.stop, detail);
+    return 0;
 }
 
-// A large entry's data, in steps of up to 256 KiB (written in pieces of 64 KiB when they pass
-// through the buffer). A step never asks for more than the entry still holds, and one that
+// A large entry's data, in steps of up to 8 MiB copied by the kernel or 256 KiB through the
+// buffer (written in pieces of 64 KiB). A step never asks for more than the entry still holds, and one that
 // brings less means the archive ends there, so the file then holds exactly the bytes a 4096-byte
 // loop would have copied.
 std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::int32_t length,
@@ -133,7 +146,8 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
     }
     std::int64_t remaining = length;
     while (remaining > 0) {
-        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(remaining, CopyBuffers::kSize));
+        const std::size_t step = copier != nullptr ? kKernelCopyStep : CopyBuffers::kSize;
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(remaining, static_cast<std::int64_t>(step)));
         std::size_t delivered = 0;
         std::int32_t result = 0;
         if (ahead) {
