@@ -12,9 +12,11 @@ namespace orvane {
 
 namespace {
 
-// A unit closes once its entries declare this many bytes (the read-ahead window of one copy
-// thread) or hold this many entries, so the threads still share the work evenly at the end.
-constexpr std::uint64_t kUnitBytes = 256 * 1024;
+// A unit closes once its entries declare this many bytes or hold this many entries, so the
+// threads still share the work evenly at the end. The bytes stay below the 256 KiB window of one
+// copy thread by room for the entries' headers: 4 KiB entries then take one read per unit, not
+// two (20,000 of them: 361 reads instead of 619).
+constexpr std::uint64_t kUnitBytes = 224 * 1024;
 constexpr std::uint32_t kUnitEntries = 64;
 
 using KeyView = std::basic_string_view<NativeChar>;
