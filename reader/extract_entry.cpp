@@ -19,8 +19,11 @@ constexpr std::size_t kCopyBlockSize = 4096;
 // one write each and, for neighbours, no read of their own.
 constexpr std::int32_t kWindowedEntryLimit = 64 * 1024;
 
-// From this size on, an entry copied through this process is read ahead (see CopyInPieces).
+// From this size on, an entry copied through this process is read ahead (see CopyInPieces), in
+// blocks of 1 MiB: with 256 KiB blocks the hand-overs between the two threads cost a 1 GiB
+// checksum about a tenth of its time.
 constexpr std::int32_t kReadAheadFrom = 1024 * 1024;
+constexpr std::size_t kReadAheadBlock = 1024 * 1024;
 
 // Writes go out in pieces of at most 64 KiB, as bsdtar's do. Larger writes let Linux give the
 // new file larger page-cache folios, and on the virtual machine this was measured on, runs with
@@ -34,7 +37,7 @@ constexpr std::size_t kWriteSize = 64 * 1024;
 constexpr std::size_t kKernelCopyStep = 8 * 1024 * 1024;
 
 static_assert(CopyBuffers::kSize % kCopyBlockSize == 0 && CopyBuffers::kSize % kWriteSize == 0);
-static_assert(kKernelCopyStep % CopyBuffers::kSize == 0);
+static_assert(kKernelCopyStep % CopyBuffers::kSize == 0 && kReadAheadBlock % kWriteSize == 0);
 static_assert(CopyBuffers::kSize >= kWindowedEntryLimit + kChunkHeaderSize);
 
 // Tells the observer exactly the blocks a 4096-byte copy loop would have: full blocks, then the
@@ -128,9 +131,9 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
     return 0;
 }
 
-// A large entry's data, in steps of up to 8 MiB copied by the kernel or 256 KiB through the
-// buffer (written in pieces of 64 KiB). A step never asks for more than the entry still holds, and one that
-// brings less means the archive ends there, so the file then holds exactly the bytes a 4096-byte
+// A large entry's data, in steps of up to 8 MiB copied by the kernel, 1 MiB read ahead or
+// 256 KiB through the buffer (written in pieces of 64 KiB). A step never asks for more than the
+// entry still holds, and one that brings less means the archive ends there, so the file then holds exactly the bytes a 4096-byte
 // loop would have copied.
 std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::int32_t length,
                           EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
@@ -142,11 +145,11 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
     // sink's work overlap.
     std::optional<ReadAhead> ahead;
     if (copier == nullptr && length >= kReadAheadFrom) {
-        ahead.emplace(archive, offset, length, CopyBuffers::kSize);
+        ahead.emplace(archive, offset, length, kReadAheadBlock);
     }
     std::int64_t remaining = length;
     while (remaining > 0) {
-        const std::size_t step = copier != nullptr ? kKernelCopyStep : CopyBuffers::kSize;
+        const std::size_t step = copier != nullptr ? kKernelCopyStep : ahead ? kReadAheadBlock : CopyBuffers::kSize;
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(remaining, static_cast<std::int64_t>(step)));
         std::size_t delivered = 0;
         std::int32_t result = 0;
