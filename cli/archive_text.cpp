@@ -56,14 +56,21 @@ void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out
     WriteText(out, form == TableForm::Long
                    ? "index    position        size  crc       mtime                 name\n"
                    : "       size  date                  name\n");
+    // Rows go out some 64 KiB at a time: one write per row costs a console check each on
+    // Windows, and the whole table at once would hold it all in memory.
+    constexpr std::size_t kPendingLimit = 64 * 1024;
+    std::string pending;
     std::int64_t bytes = 0;
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
         const FileEntry entry = reader.GetEntry(index);
-        const std::string line = TableRow(entry, index, form);
-        WriteText(out, line);
+        pending += TableRow(entry, index, form);
+        if (pending.size() >= kPendingLimit) {
+            WriteText(out, pending);
+            pending.clear();
+        }
         bytes += std::max<std::int32_t>(entry.size, 0);
     }
-    WriteText(out, FilesAndBytes(reader.GetEntryCount(), bytes) + "\n");
+    WriteText(out, pending + FilesAndBytes(reader.GetEntryCount(), bytes) + "\n");
 }
 
 std::string HeaderRecordText(const CHv3Reader& reader, bool all) {

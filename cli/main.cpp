@@ -86,7 +86,10 @@ std::string ExistingFolder(const std::string& word) {
     return {};
 }
 
+// Every message, from the first, goes to prepared streams in the user's language.
 int Run(int argc, char** argv) {
+    PrepareStandardStreams();
+    InitMessages();
     CLI::App app{_("Unpacks HV3 archives, shows what they hold, and packs new ones."), "orvane"};
     app.set_version_flag("--version", "orvane " ORVANE_VERSION,
                          _("Display program version information and exit"));
@@ -241,15 +244,11 @@ int Run(int argc, char** argv) {
 // Windows hands over the words as UTF-16; the ANSI form of main's would lose every character
 // outside the code page.
 int wmain(int argc, wchar_t** argv) {
-    orvane::cli::PrepareStandardStreams();
-    orvane::cli::InitMessages();
     orvane::cli::Utf8Arguments words(argc, argv);
     return Run(words.Count(), words.Values());
 }
 #else
 int main(int argc, char** argv) {
-    orvane::cli::PrepareStandardStreams();
-    orvane::cli::InitMessages();
     return Run(argc, argv);
 }
 #endif

@@ -11,8 +11,8 @@ namespace orvane::cli {
 // gettext reads them) and finds the catalog. Call first thing in main().
 void InitMessages();
 
-// The text in the user's language; the English text itself when there is no translation, or no
-// gettext at all (a build without it is English only).
+// The text in the user's language; the English text itself when there is no translation (a
+// build with neither gettext nor the built-in catalog is English only).
 const char* Translate(const char* english);
 const char* TranslatePlural(const char* singular, const char* plural, unsigned long count);
 

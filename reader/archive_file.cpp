@@ -6,7 +6,6 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -56,12 +55,7 @@ std::size_t ArchiveFile::ReadAt(std::int64_t offset, void* buffer, std::size_t s
 }
 
 FileIdentity ArchiveFile::Identity() const {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (m_handle == nullptr || !GetFileInformationByHandle(m_handle, &info)) {
-        return {};
-    }
-    return {info.dwVolumeSerialNumber,
-            static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow, true};
+    return IdentityOfHandle(m_handle);
 }
 
 #else
@@ -105,7 +99,7 @@ FileIdentity ArchiveFile::Identity() const {
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
         return {};
     }
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
+    return IdentityOf(info);
 }
 
 #endif

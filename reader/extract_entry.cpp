@@ -133,8 +133,8 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
 
 // A large entry's data, in steps of up to 8 MiB copied by the kernel, 1 MiB read ahead or
 // 256 KiB through the buffer (written in pieces of 64 KiB). A step never asks for more than the
-// entry still holds, and one that brings less means the archive ends there, so the file then holds exactly the bytes a 4096-byte
-// loop would have copied.
+// entry still holds, and one that brings less means the archive ends there, so the file then
+// holds exactly the bytes a 4096-byte loop would have copied.
 std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::int32_t length,
                           EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
                           BlockReport& report, ExtractionDetail& detail) {

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace orvane {
 
 struct FileIdentity {
@@ -15,5 +19,15 @@ struct FileIdentity {
         return known && other.known && volume == other.volume && file == other.file;
     }
 };
+
+#ifdef _WIN32
+// The identity of the file open as `handle` (a HANDLE; windows.h stays out of this header).
+FileIdentity IdentityOfHandle(void* handle);
+#else
+// The identity of the file `info` describes (from stat or fstat).
+inline FileIdentity IdentityOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
+}
+#endif
 
 }  // namespace orvane

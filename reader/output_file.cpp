@@ -54,13 +54,6 @@ bool IsPlainFile(HANDLE handle) {
            info.nNumberOfLinks == 1;
 }
 
-bool IsFile(HANDLE handle, const FileIdentity& identity) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(handle, &info) &&
-           identity.SameFileAs({info.dwVolumeSerialNumber,
-                                static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow, true});
-}
-
 std::error_code LastError() {
     return {static_cast<int>(::GetLastError()), std::system_category()};
 }
@@ -90,7 +83,7 @@ std::error_code OutputFile::Open(const std::filesystem::path& path) {
     if (handle == INVALID_HANDLE_VALUE) {
         return LastError();
     }
-    if (IsFile(handle, m_protected)) {
+    if (m_protected.SameFileAs(IdentityOfHandle(handle))) {
         CloseHandle(handle);
         return ArchiveThereError();
     }
@@ -210,8 +203,7 @@ int OpenTakenName(int folder, const char* name, const FileIdentity& protectedFil
         ::close(fd);
         return Replace(folder, name);
     }
-    if (protectedFile.SameFileAs({static_cast<std::uint64_t>(opened.st_dev),
-                                  static_cast<std::uint64_t>(opened.st_ino), true})) {
+    if (protectedFile.SameFileAs(IdentityOf(opened))) {
         ::close(fd);
         return kProtectedFileThere;
     }

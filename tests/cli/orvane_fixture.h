@@ -20,15 +20,6 @@
 
 namespace orvane::testing {
 
-// A UTF-8 word as a path and back, on every platform (path::string() would go through the ANSI
-// code page on Windows and lose every Korean character).
-inline std::filesystem::path PathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-inline std::string Utf8Path(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
 
 // A path written with '/' as orvane shows it on this platform (with '\\' on Windows).
 inline std::string ShownPath(std::string path) {
@@ -57,8 +48,9 @@ protected:
     }
 #endif
     std::string Write(const std::string& name, const Bytes& bytes) {
-        WriteFile(m_dir / PathOf(name), bytes);
-        return Utf8Path(m_dir / PathOf(name));
+        const std::filesystem::path path = m_dir / PathOf(name);
+        WriteFile(path, bytes);
+        return Utf8Path(path);
     }
     std::string Text(const std::filesystem::path& path) {
         const Bytes bytes = ReadFile(path);

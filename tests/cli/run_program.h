@@ -19,6 +19,16 @@
 
 namespace orvane::testing {
 
+// A UTF-8 word as a path and back, on every platform (path::string() would go through the ANSI
+// code page on Windows and lose every Korean character).
+inline std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8Path(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 struct ProgramResult {
     int exitStatus = -1;  // -1 when the program did not exit normally
     std::string out;
@@ -142,22 +152,12 @@ inline std::wstring QuotedArgument(const std::wstring& argument) {
     return quoted + L"\"";
 }
 
-inline std::wstring WideFromUtf8(const std::string& utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
-
 // The command line that starts `program` with `arguments` (UTF-8), each quoted as the C runtime
 // splits it back.
 inline std::wstring CommandLine(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
     std::wstring line = QuotedArgument(program.native());
     for (const std::string& argument : arguments) {
-        line += L' ' + QuotedArgument(WideFromUtf8(argument));
+        line += L' ' + QuotedArgument(PathOf(argument).native());
     }
     return line;
 }

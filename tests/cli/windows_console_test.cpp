@@ -81,11 +81,6 @@ std::wstring ScreenText(HANDLE console) {
     return text;
 }
 
-std::string WideToUtf8ForMessage(const std::wstring& wide) {
-    const std::u8string utf8 = std::filesystem::path(wide).u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
-
 Bytes EveryByte() {
     Bytes bytes;
     for (int i = 0; i < 256; ++i) {
@@ -147,11 +142,11 @@ TEST_F(ConsoleTest, ShowsKoreanTextAsCharacters) {
     const DWORD listed = RunAndWait(CommandLine(ORVANE_PROGRAM, {"list", "노래 모음.hv3"}), Dir(), m_startup, TRUE);
     const DWORD warned = RunAndWait(CommandLine(ORVANE_PROGRAM, {"test", "없는 파일.hv3"}), Dir(), m_startup, TRUE);
     const std::wstring screen = ScreenText(m_console);
-    EXPECT_EQ(listed, 0u) << WideToUtf8ForMessage(screen);
+    EXPECT_EQ(listed, 0u) << Utf8Path(screen);
     EXPECT_EQ(warned, 1u);
     EXPECT_NE(screen.find(L"가사\\봄.txt"), std::wstring::npos);
     EXPECT_NE(screen.find(L"orvane: not an HV3 file: 없는 파일.hv3"), std::wstring::npos)
-        << WideToUtf8ForMessage(screen);
+        << Utf8Path(screen);
 }
 
 BOOL WINAPI IgnoreCtrlC(DWORD) {
