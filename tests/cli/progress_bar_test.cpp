@@ -76,6 +76,23 @@ TEST_F(ProgressBarTest, ASlowArchiveDrawsThrottledAndErasesItsLine) {
     EXPECT_EQ(Written(), expected);
 }
 
+// The second archive's line counts only its own bytes and time.
+TEST_F(ProgressBarTest, EachArchiveStartsFromNothing) {
+    ProgressBar bar = MakeBar(true);
+    bar.Start("a.hv3", 100);
+    m_now += 1100ms;
+    bar.Advance(100);
+    bar.Finish();
+    bar.Start("b.hv3", 1000);
+    m_now += 500ms;
+    bar.Advance(10);  // within b's first second: nothing yet
+    m_now += 700ms;
+    bar.Advance(10);
+    bar.Finish();
+    EXPECT_EQ(Written(), "\r" + ProgressLine({100, 100, 1.1}, "a.hv3", 199) + "\x1b[K\r\x1b[K\r" +
+                             ProgressLine({20, 1000, 1.2}, "b.hv3", 199) + "\x1b[K\r\x1b[K");
+}
+
 TEST_F(ProgressBarTest, DisabledDrawsNothingHoweverLong) {
     ProgressBar bar = MakeBar(false);
     bar.Start("a.hv3", 100);

@@ -110,6 +110,14 @@ public:
         LocaleEnvironment environment(kEnglish);
         m_child = fork();
         if (m_child == 0) {
+            // Whatever the test's own parent ignores or blocks (a script's background job ignores
+            // SIGINT), the mount must meet the signals the tests send it as a user's shell would.
+            for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+                ::signal(signal, SIG_DFL);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
             const int err = open(m_stderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (err < 0 || dup2(err, 2) < 0) {
                 _exit(127);

@@ -48,11 +48,32 @@ std::ostream& operator<<(std::ostream& out, const RunWay& way) {
     return out << way.workers << " workers" << (way.systemCopy ? ", kernel copy" : ", read and write");
 }
 
+#ifndef _WIN32
+// The kernel's copier, whose first copy waits long enough to be overtaken by a progress poll
+// of the reporting thread and by the entries of the other workers.
+class SlowFirstCopier final : public RangeCopier {
+public:
+    RangeCopyResult Copy(const ArchiveFile& archive, std::int64_t offset, OutputFile& out,
+                         std::size_t size) const override {
+        if (!m_waited.exchange(true)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        }
+        return cli::SystemRangeCopier()->Copy(archive, offset, out, size);
+    }
+
+private:
+    mutable std::atomic<bool> m_waited{false};
+};
+#endif
+
 class WayPlatform final : public RecordingPlatform {
 public:
-    explicit WayPlatform(bool systemCopy) : m_systemCopy(systemCopy) {}
+    WayPlatform(bool systemCopy, bool slowFirstCopy) : m_systemCopy(systemCopy), m_slowFirstCopy(slowFirstCopy) {}
     const RangeCopier* SystemCopier() const override {
 #ifndef _WIN32
+        if (m_slowFirstCopy && m_systemCopy) {
+            return &m_slowCopier;
+        }
         return m_systemCopy ? cli::SystemRangeCopier() : nullptr;
 #else
         return nullptr;  // the dialog reads and writes
@@ -61,6 +82,10 @@ public:
 
 private:
     bool m_systemCopy;
+    bool m_slowFirstCopy;
+#ifndef _WIN32
+    SlowFirstCopier m_slowCopier;
+#endif
 };
 
 // Every field of an outcome, one line per entry, then the includes that matched nothing, so two
@@ -109,6 +134,7 @@ struct EquivalenceCase {
     Bytes archive;
     Setup setup;
     UnpackOptions options{};  // patterns, -k and entry times as the case asks; workers are set per run
+    bool slowFirstCopy = false;  // the first kernel copy outlasts a progress poll
 };
 
 void PrintTo(const EquivalenceCase& c, std::ostream* os) {
@@ -125,7 +151,7 @@ RunResult UnpackWith(const EquivalenceCase& c, RunWay way) {
     if (c.setup) {
         c.setup(dir / "a", dir / "outside");
     }
-    WayPlatform platform(way.systemCopy);
+    WayPlatform platform(way.systemCopy, c.slowFirstCopy);
     UnpackOptions options = c.options;
     options.workers = way.workers;
     UnpackHv3(archive.native(), platform, options);
@@ -259,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EquivalenceCase{"ordered_names_over_traps", OrderedNames(), TrapsInTheOutput},
                       EquivalenceCase{"unsafe_names", UnsafeNames(), TrapsInTheOutput},
                       EquivalenceCase{"damaged_data", DamagedData(), {}},
+                      EquivalenceCase{"damaged_data_after_a_slow_copy", DamagedData(), {}, {}, true},
                       EquivalenceCase{"chosen_by_patterns", ManyEntries(), {}, Patterns()},
                       EquivalenceCase{"keep_old_files", OrderedNames(), FilesAlreadyThere, KeepOldFiles()},
                       EquivalenceCase{"keep_times", DatedEntries(), {}, KeepTimes()}),
@@ -279,7 +306,7 @@ RunResult RunUnderFileSizeLimit(const Bytes& archiveBytes, RunWay way) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             _exit(1);
         }
-        WayPlatform platform(way.systemCopy);
+        WayPlatform platform(way.systemCopy, false);
         UnpackOptions options;
         options.workers = way.workers;
         UnpackHv3(archive.native(), platform, options);
@@ -332,7 +359,7 @@ TEST(KernelCopyTest, FallsBackWhereTheKernelCannotCopy) {
     EXPECT_EQ(result.copied, 0U);
     EXPECT_FALSE(result.error);
 
-    WayPlatform platform(true);
+    WayPlatform platform(true, false);
     UnpackOptions options;
     options.outputParent = output.path();
     options.workers = kManyWorkers;

@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{u8"x|.hv3", true, u8"x", u8"|", false},
                       PathCase{u8"x|.HV3", true, u8"x", u8"|", false},
                       PathCase{u8"x|a.hv3", true, u8"x", u8"|a", true},
+                      PathCase{u8"x|vol.1.hv3", true, u8"x", u8"|vol.1", true},
+                      PathCase{u8"x|vol.1.hv", true, u8"x", u8"|vol.1", false},
                       PathCase{u8"x|music.h v3", true, u8"x", u8"|music", false}));
 
 struct NameCase {

@@ -213,6 +213,44 @@ TEST(WriterChecksums, ChecksumsLearntWhileCopyingReachTheTable) {
     EXPECT_EQ(ReadFile(dir / "c"), data[2]);
 }
 
+// The table is rewritten in batches once the checksums are known: a table of several batches
+// must come back entry by entry, each batch at its own place.
+TEST(WriterChecksums, ATableOfManyBatchesIsRewrittenWhole) {
+    constexpr std::size_t kEntries = 4000;
+    std::vector<Bytes> data;
+    ArchiveContents contents;
+    std::size_t dataBytes = 0;
+    for (std::size_t i = 0; i < kEntries; ++i) {
+        data.push_back(Pattern(7 + i % 13, static_cast<unsigned>(i)));
+        dataBytes += data.back().size();
+        const std::string name = "shelf/volume-" + std::to_string(10000 + i) + ".txt";
+        contents.entries.push_back({std::u16string(name.begin(), name.end()), data.back().size(), 0u, {}});
+    }
+    MemorySink sink;
+    CHv3Writer writer(sink, contents);
+    ASSERT_EQ(writer.Begin(), WriteStatus::kOk);
+    for (std::size_t i = 0; i < kEntries; ++i) {
+        MemorySource source(data[i]);
+        ASSERT_EQ(writer.CopyEntry(i, source), WriteStatus::kOk);
+        ASSERT_TRUE(writer.SetEntryCrc(i, 0xC0DE0000u + static_cast<std::uint32_t>(i)));
+    }
+    ASSERT_EQ(writer.Finish(), WriteStatus::kOk);
+    ASSERT_GT(sink.bytes().size() - dataBytes, 256 * 1024U) << "the table must span several batches";
+
+    TempDir dir;
+    WriteFile(dir / "many.hv3", sink.bytes());
+    CHv3Reader reader;
+    ASSERT_EQ(reader.Open(dir / "many.hv3"), 0);
+    ASSERT_EQ(reader.GetEntryCount(), static_cast<std::int32_t>(kEntries));
+    for (std::size_t i = 0; i < kEntries; ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        ASSERT_EQ(reader.GetEntry(index).name, contents.entries[i].name) << i;
+        ASSERT_EQ(reader.GetEntry(index).crc, 0xC0DE0000u + i) << i;
+        ASSERT_EQ(reader.ExtractEntry(dir / "entry", static_cast<std::uint32_t>(i)), 0) << i;
+        ASSERT_EQ(ReadFile(dir / "entry"), data[i]) << i;
+    }
+}
+
 TEST(WriterOrder, EntriesOutOfOrderOrMissingAreRefused) {
     const Bytes data = Pattern(3);
     MemorySink sink;
