@@ -34,7 +34,9 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Without an fsync per unpacked file: a fresh machine installs some thousand files here, and a
+  # package cut short by a crash is simply installed again.
+  apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
 fi
 
 # The tests of the Korean messages need the ko_KR.UTF-8 locale generated.

@@ -3,10 +3,9 @@
 # and closes with each stage's wall time (set-up, build and tests apart), the ten slowest tests
 # and one total line over every CTest run.
 #
-# The stages run in two lanes so that both cores stay busy: the main lane runs native, sanitize,
-# windows and fuzz one after another; beside the first two, a second lane makes the Wine prefix
-# and runs the package stage (mostly apt, dpkg and lintian, which leave a core idle). The lanes
-# meet before the windows stage, whose tests under Wine are given the machine to themselves.
+# The stages run in two lanes so that both cores stay busy while tests wait: one lane runs native
+# and sanitize (CPU-bound), the other the package and windows stages (apt, dpkg, lintian, Wine
+# programs on one shared desktop: mostly waiting). The fuzz stage runs last, alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,9 +45,14 @@ run_shown() {
   wait "$tail_pid" 2>/dev/null || true
 }
 
+# The second lane: the Wine prefix (wineboot: a minute, mostly waiting) while the package stage
+# builds and runs apt and lintian, then the windows stage, whose tests under Wine mostly wait on
+# one shared desktop.
 (
-  ORVANE_STAGE=windows-prefix run_stage windows --prefix
+  ORVANE_STAGE=windows-prefix run_stage windows --prefix &
   run_stage package
+  wait
+  run_stage windows
 ) &
 side_lane=$!
 
@@ -56,12 +60,12 @@ run_shown native
 run_shown sanitize
 
 wait "$side_lane" || true
-for name in windows-prefix package; do
+for name in windows-prefix package windows; do
   echo "=== $name (beside native and sanitize) ==="
   cat "$work/$name.log"
 done
 
-run_shown windows
+# Alone: the fuzzers run for a fixed time, so each execution they lose to other work is lost.
 run_shown fuzz
 
 # The closing notes.
@@ -81,7 +85,7 @@ for name in set-up windows-prefix package native sanitize tsan windows fuzz; do
   [[ -n $setup$build$tests$whole ]] || continue
   printf '%-16s %9s %9s %9s %9s\n' "$name" "${setup:--}" "${build:--}" "${tests:--}" "${whole:--}"
 done
-echo "(the sanitize stage holds tsan; windows-prefix and package ran beside native and sanitize)"
+echo "(sanitize includes tsan; windows-prefix, package and windows ran beside native and sanitize)"
 echo "whole command: $(_orvane_seconds_since "$started") s"
 
 # CTest's line per test: "12/345 Test  #12: name ....   Passed    1.23 sec".

@@ -75,9 +75,14 @@ if $runs_32bit; then
   prepare_prefix win32 windows
   run_suite windows
 else
-  echo "This machine cannot run 32-bit programs: building the shipped 32-bit programs and"
-  echo "compiling every other 32-bit source, then running the suite as 64-bit Windows programs"
-  echo "under wine64, and the 32-bit programs themselves under user-mode emulation."
+  if [[ ${ORVANE_WINE32:-} == emulated ]]; then
+    echo "ORVANE_WINE32=emulated: as on a machine that cannot run 32-bit programs,"
+  else
+    echo "This machine cannot run 32-bit programs:"
+  fi
+  echo "building the shipped 32-bit programs and compiling every other 32-bit source, then"
+  echo "running the suite as 64-bit Windows programs under wine64, and the 32-bit programs"
+  echo "themselves under user-mode emulation."
   cmake --preset windows -DORVANE_RUN_PROGRAM_TESTS=OFF >/dev/null
   orvane_phase build
   # The programs that ship (and that the host checks and the emulated tests use), and every
