@@ -46,13 +46,14 @@ prepare_prefix() {
 
 if [[ ${1:-} == --prefix ]]; then
   orvane_phase prefix
+  # On a private display as in the stage itself, never on the desktop of whoever runs it.
+  orvane_xvfb_start
   if $runs_32bit; then
     orvane_wine_prefix_setup win32 "$PWD/build/windows/wine-prefix"
   else
     orvane_wine_prefix_setup win64 "$PWD/build/windows-x64/wine-prefix"
   fi
   orvane_phase done
-  trap - EXIT
   exit 0
 fi
 
