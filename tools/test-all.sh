@@ -3,9 +3,8 @@
 # and closes with each stage's wall time (set-up, build and tests apart), the ten slowest tests
 # and one total line over every CTest run.
 #
-# The stages run in two lanes so that both cores stay busy while tests wait: one lane runs native
-# and sanitize (CPU-bound), the other the package and windows stages (apt, dpkg, lintian, Wine
-# programs on one shared desktop: mostly waiting). The fuzz stage runs last, alone.
+# Native and sanitize run in one lane; beside them, a second lane makes the Wine prefix and runs
+# the package stage (apt, dpkg and lintian, mostly waiting). Windows and fuzz then run alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,14 +44,12 @@ run_shown() {
   wait "$tail_pid" 2>/dev/null || true
 }
 
-# The second lane: the Wine prefix (wineboot: a minute, mostly waiting) while the package stage
-# builds and runs apt and lintian, then the windows stage, whose tests under Wine mostly wait on
-# one shared desktop.
+# The second lane: the Wine prefix (wineboot) while the package stage builds and runs apt, dpkg
+# and lintian, beside native and sanitize.
 (
   ORVANE_STAGE=windows-prefix run_stage windows --prefix &
   run_stage package
   wait
-  run_stage windows
 ) &
 side_lane=$!
 
@@ -60,12 +57,14 @@ run_shown native
 run_shown sanitize
 
 wait "$side_lane" || true
-for name in windows-prefix package windows; do
+for name in windows-prefix package; do
   echo "=== $name (beside native and sanitize) ==="
   cat "$work/$name.log"
 done
 
-# Alone: the fuzzers run for a fixed time, so each execution they lose to other work is lost.
+# Alone: the emulated 32-bit programs must get a core each to open within their time, and the
+# fuzzers run for a fixed time, so each execution they lose to other work is lost.
+run_shown windows
 run_shown fuzz
 
 # The closing notes.
@@ -85,7 +84,7 @@ for name in set-up windows-prefix package native sanitize tsan windows fuzz; do
   [[ -n $setup$build$tests$whole ]] || continue
   printf '%-16s %9s %9s %9s %9s\n' "$name" "${setup:--}" "${build:--}" "${tests:--}" "${whole:--}"
 done
-echo "(sanitize includes tsan; windows-prefix, package and windows ran beside native and sanitize)"
+echo "(sanitize includes tsan; windows-prefix and package ran beside native and sanitize)"
 echo "whole command: $(_orvane_seconds_since "$started") s"
 
 # CTest's line per test: "12/345 Test  #12: name ....   Passed    1.23 sec".
