@@ -11,6 +11,13 @@
 
 namespace orvane {
 
+#ifdef _WIN32
+namespace {
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
+constexpr int kDiskQuotaExceeded = 1295;
+}  // namespace
+#endif
+
 ArchiveProblem ProblemForLaterEntries(const std::error_code& error) {
     if (error.category() != std::system_category()) {
         return ArchiveProblem::None;
@@ -20,7 +27,7 @@ ArchiveProblem ProblemForLaterEntries(const std::error_code& error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ArchiveProblem::DiskFull;
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
         return ArchiveProblem::QuotaExceeded;
     case ERROR_WRITE_PROTECT:
         return ArchiveProblem::ReadOnly;
