@@ -7,7 +7,7 @@ tools/install-deps.sh all
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-for stage in native package sanitize windows fuzz; do
+for stage in native package sanitize windows fuzz web; do
   if [[ -x tools/stages/$stage.sh ]]; then
     echo "=== $stage ==="
     tools/stages/$stage.sh 2>&1 | tee -a "$log"

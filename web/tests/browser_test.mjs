@@ -221,6 +221,22 @@ try {
   }
   const tab = await exercise(`http://127.0.0.1:${port}/orvane.html`, 'http', {folder: true});
   await tab.screenshot({path: screenshot, fullPage: true});
+  await check('Korean where the browser is Korean', async () => {
+    const korean = await browser.newPage();
+    await korean.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'language', {get: () => 'ko-KR'}));
+    await korean.goto(`http://127.0.0.1:${port}/orvane.html`, {waitUntil: 'load'});
+    await (await korean.$('#files')).uploadFile(path.join(fixtures, 'not-an-archive.hv3'), path.join(fixtures, 'unsafe.hv3'));
+    await korean.waitForFunction(() => document.body.dataset.opened === '2', {timeout: 30000});
+    const texts = await korean.evaluate(() => ({
+      drop: document.getElementById('drop-text').textContent,
+      warning: document.querySelector('.warning').textContent,
+      problems: Array.from(document.querySelectorAll('.problems li')).map((li) => li.textContent),
+    }));
+    assert.match(texts.drop, /끌어다 놓거나/);
+    assert.equal(texts.warning, 'HV3 파일이 아닌듯?: not-an-archive.hv3');
+    assert.equal(texts.problems.length, 2);
+    assert.doesNotMatch(texts.problems.join('\n'), /unsafe name/);
+  });
 } finally {
   server.kill();
   await browser.close();
