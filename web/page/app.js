@@ -71,6 +71,7 @@
       section.append(element('p', {className: 'warning', textContent: `${result.warning.text}: ${result.name}${reason}`}));
       return;
     }
+    section.dataset.memory = result.memory;  // the engine's WebAssembly memory, in bytes
     section.append(element('pre', {className: 'info', textContent: result.info}));
     const problems = result.plan.entries.filter((item) => item.problem);
     const problemList = element('ul', {className: 'problems'});
@@ -85,6 +86,7 @@
       status.textContent = `${words.saved}: ${answer.written !== undefined ? answer.written + ' ' + words.files : ''}`;
       for (const problem of answer.problems) problemList.append(element('li', {textContent: `${problem.name}: ${problem.problem}`}));
       section.dataset.done = String(Number(section.dataset.done || 0) + 1);
+      if (answer.memory) section.dataset.memory = answer.memory;
     };
     const saveInto = (root) => ask({type: 'folder', key: result.key, root}).then(report);
     section.saveInto = saveInto;

@@ -29,13 +29,14 @@ function progress(job, done, total) {
   postMessage({type: 'progress', job, done, total});
 }
 
+// The browser copies a Blob into the file itself; pieces of 64 MiB let the progress bar move
+// within a large entry.
 async function copyInto(blob, writable, counted) {
-  const reader = blob.stream().getReader();
-  for (;;) {
-    const {done, value} = await reader.read();
-    if (done) break;
-    await writable.write(value);
-    counted(value.length);
+  const kPiece = 64 << 20;
+  for (let at = 0; at < blob.size; at += kPiece) {
+    const piece = blob.slice(at, Math.min(blob.size, at + kPiece));
+    await writable.write(piece);
+    counted(piece.size);
   }
   await writable.close();
 }
@@ -169,7 +170,7 @@ onmessage = async (event) => {
       postMessage({type: 'folder', job: message.job, ...result, memory: engine.memoryBytes()});
     } else if (message.type === 'zip') {
       const result = await makeZip(message.job, archives.get(message.key));
-      postMessage({type: 'zip', job: message.job, ...result});
+      postMessage({type: 'zip', job: message.job, ...result, memory: engine.memoryBytes()});
     }
   } catch (error) {
     postMessage({type: 'failed', job: message.job, message: String(error && error.message || error)});

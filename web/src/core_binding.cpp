@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "entry_name.h"
 #include "entry_outcome.h"
 #include "entry_selection.h"
+#include "file_time_text.h"
 #include "hv3_reader.h"
 #include "messages.h"
 #include "path_pieces.h"
@@ -67,6 +70,53 @@ std::string Quoted(std::string_view utf8) {
         }
     }
     return out + '"';
+}
+
+// A JSON string of UTF-16 text, everything beyond ASCII as \u escapes (unpaired surrogates
+// included), as `orvane list --json` writes names: JSON.parse gives the same string.
+void AppendQuoted16(std::u16string_view text, std::string& out) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char16_t unit : text) {
+        if (unit >= 0x20 && unit < 0x7f && unit != u'"' && unit != u'\\') {
+            out += static_cast<char>(unit);
+        } else {
+            out += "\\u";
+            out += kHex[(unit >> 12) & 15];
+            out += kHex[(unit >> 8) & 15];
+            out += kHex[(unit >> 4) & 15];
+            out += kHex[unit & 15];
+        }
+    }
+    out += '"';
+}
+
+// The file table as `orvane list --json` gives it, made directly: a table of 100,000 entries
+// takes a fraction of the time the general JSON library needs in WebAssembly.
+std::string EntriesJson(const CHv3Reader& reader) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "{\"entries\":[";
+    const std::vector<FileEntry>& entries = reader.Entries();
+    out.reserve(entries.size() * 160);
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const FileEntry& entry = entries[index];
+        out += index == 0 ? "{\"index\":" : ",{\"index\":";
+        out += std::to_string(index);
+        out += ",\"name\":";
+        AppendQuoted16(entry.name, out);
+        out += ",\"position\":" + std::to_string(entry.position) + ",\"size\":" + std::to_string(entry.size) +
+               ",\"crc\":" + std::to_string(entry.crc) + ",\"mtime\":\"";
+        for (const unsigned char byte : entry.mtime) {
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+        out += '"';
+        if (const std::optional<std::string> date = cli::UtcDateText(entry.mtime)) {
+            out += ",\"mtime_utc\":\"" + *date + '"';
+        }
+        out += '}';
+    }
+    return out + "]}";
 }
 
 OpenArchiveState* Find(int id) {
@@ -200,7 +250,7 @@ EMSCRIPTEN_KEEPALIVE const char* orv_header_json(int id) {
 
 EMSCRIPTEN_KEEPALIVE const char* orv_entries_json(int id) {
     const OpenArchiveState* state = Find(id);
-    return state == nullptr ? nullptr : Give(cli::FileTableJson(state->reader));
+    return state == nullptr ? nullptr : Give(EntriesJson(state->reader));
 }
 
 // What `orvane info` prints (all: -a).
@@ -250,31 +300,35 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, c
     }
     EntrySelection selection(PatternList(includes), PatternList(excludes));
     const std::vector<FileEntry>& entries = state->reader.Entries();
-    std::vector<std::string> paths(entries.size());
-    std::map<std::string, std::size_t> lastByPath;
+    std::vector<std::u16string> paths(entries.size());
+    std::unordered_map<std::u16string, std::size_t> lastByPath;
     std::string json = "{\"entries\":[";
     std::vector<std::string> items(entries.size());
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const FileEntry& entry = entries[index];
-        EntryOutcome outcome = OutcomeFor(entry, static_cast<std::uint32_t>(index));
         std::string item;
         if (!selection.Takes(entry.name)) {
             item = "\"fate\":\"not-chosen\",\"path\":null,\"problem\":\"\"";
         } else if (const NameProblem problem =
                        JudgeEntryName(entry.name, windowsRules != 0 ? NameRules::kWindows : NameRules::kPosix);
                    problem != NameProblem::None) {
+            EntryOutcome outcome = OutcomeFor(entry, static_cast<std::uint32_t>(index));
             outcome.fate = EntryFate::Skipped;
             outcome.nameProblem = problem;
             item = "\"fate\":\"skip\",\"path\":null,\"problem\":" + Quoted(ReasonText(outcome));
         } else {
-            std::string path = NameToUtf8(ComparableEntryName(entry.name));
+            std::u16string path = ComparableEntryName(entry.name);
             const EntrySpan span = SpanOf(*state, entry);
-            ExtractionDetail detail;
-            detail.bytesWritten = span.length;
-            const EntryOutcome copied = CopyOutcome(entry, static_cast<std::uint32_t>(index), span.code, detail);
-            item = "\"fate\":\"write\",\"path\":" + Quoted(path) + ",\"code\":" + std::to_string(span.code) +
-                   ",\"offset\":" + std::to_string(span.offset) + ",\"length\":" + std::to_string(span.length) +
-                   ",\"problem\":" + Quoted(ReasonText(copied));
+            std::string reason;
+            if (span.code != 0) {
+                ExtractionDetail detail;
+                detail.bytesWritten = span.length;
+                reason = ReasonText(CopyOutcome(entry, static_cast<std::uint32_t>(index), span.code, detail));
+            }
+            item = "\"fate\":\"write\",\"path\":";
+            AppendQuoted16(path, item);
+            item += ",\"code\":" + std::to_string(span.code) + ",\"offset\":" + std::to_string(span.offset) +
+                    ",\"length\":" + std::to_string(span.length) + ",\"problem\":" + Quoted(reason);
             lastByPath[path] = index;
             paths[index] = std::move(path);
         }
@@ -285,9 +339,9 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, c
             json += ',';
         }
         const bool superseded = !paths[index].empty() && lastByPath[paths[index]] != index;
-        json += "{\"index\":" + std::to_string(index) + ",\"name\":" +
-                Quoted(NameToUtf8(entries[index].name)) + "," + items[index] +
-                (superseded ? ",\"superseded\":true}" : "}");
+        json += "{\"index\":" + std::to_string(index) + ",\"name\":";
+        AppendQuoted16(entries[index].name, json);
+        json += "," + items[index] + (superseded ? ",\"superseded\":true}" : "}");
     }
     json += "],\"unmatched\":[";
     bool first = true;
