@@ -16,12 +16,19 @@ version = sys.argv[2]
 
 core = (build / 'orvane-core.mjs').read_text()
 engine = (here / 'js' / 'engine.mjs').read_text()
+browser_io = (here / 'js' / 'browser_io.mjs').read_text()
+
+
+def classic(module):
+    """A module of ours as plain script, to be concatenated: no imports, nothing exported."""
+    module = re.sub(r'^import .*;\n', '', module, flags=re.M)
+    return re.sub(r'^export (async function|function|class|const) ', r'\1 ', module, flags=re.M)
+
 
 # The page: a classic worker made from the engine's ES module.
 classic_core = core.replace('import.meta.url', 'self.location.href')
 classic_core = re.sub(r'export default createOrvaneCore;\s*$', '', classic_core)
-worker = '\n'.join([classic_core, engine.replace('export class', 'class').replace('export function', 'function'),
-                    (here / 'page' / 'worker.js').read_text()])
+worker = '\n'.join([classic_core, classic(engine), classic(browser_io), (here / 'page' / 'worker.js').read_text()])
 app = (here / 'page' / 'app.js').read_text()
 for name, text in (('worker', worker), ('app', app)):
     if '</script' in text.lower():
@@ -35,9 +42,10 @@ page = page.replace('@APP@', app, 1)
 package = build / 'npm'
 shutil.rmtree(package, ignore_errors=True)
 (package / 'bin').mkdir(parents=True)
-for name in ('index.mjs', 'index.d.ts', 'README.md'):
+for name in ('index.mjs', 'index.d.ts', 'browser.mjs', 'browser.d.ts', 'README.md'):
     shutil.copy(here / 'package' / name, package / name)
-shutil.copy(here / 'js' / 'engine.mjs', package / 'engine.mjs')
+for name in ('engine.mjs', 'browser_io.mjs'):
+    shutil.copy(here / 'js' / name, package / name)
 shutil.copy(build / 'orvane-core.mjs', package / 'orvane-core.mjs')
 cli = (build / 'orvane-cli.cjs').read_text()
 (package / 'bin' / 'orvane.cjs').write_text('#!/usr/bin/env node\n' + cli)

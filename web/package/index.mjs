@@ -75,7 +75,7 @@ class Archive {
       return new Readable({read() { problem ? this.destroy(problem) : this.push(null); }});
     }
     const data = fs.createReadStream(null, {fd: this.fd, autoClose: false, start: span.offset,
-                                            end: span.offset + span.length - 1, highWaterMark: 1 << 20});
+                                            end: span.offset + span.length - 1, highWaterMark: 4 << 20});
     if (!problem) return data;
     const out = new Readable({read() { data.resume(); }});
     data.on('data', (chunk) => { if (!out.push(chunk)) data.pause(); });

@@ -60,6 +60,20 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
+  // How "open" shows an entry: the browser's own viewer for pictures, PDF and text; anything that
+  // could run script in the page's origin (HTML, SVG, XML) is shown as text.
+  const kViewTypes = {
+    txt: 'text/plain;charset=utf-8', md: 'text/plain;charset=utf-8', csv: 'text/plain;charset=utf-8',
+    json: 'text/plain;charset=utf-8', log: 'text/plain;charset=utf-8', html: 'text/plain;charset=utf-8',
+    htm: 'text/plain;charset=utf-8', svg: 'text/plain;charset=utf-8', xml: 'text/plain;charset=utf-8',
+    png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', gif: 'image/gif', webp: 'image/webp',
+    pdf: 'application/pdf', mp3: 'audio/mpeg', mp4: 'video/mp4',
+  };
+  function viewType(name) {
+    const dot = name.lastIndexOf('.');
+    return kViewTypes[dot < 0 ? '' : name.slice(dot + 1).toLowerCase()] || 'text/plain;charset=utf-8';
+  }
+
   const kLimit = 2000;  // rows drawn at once; the filter narrows the rest
 
   function showArchive(result) {
@@ -132,7 +146,7 @@
         const actions = element('td');
         if (item && item.fate === 'write') {
           const get = (open) => ask({type: 'entry', key: result.key, index: entry.index}).then((answer) => {
-            if (open) window.open(URL.createObjectURL(answer.blob), '_blank');
+            if (open) window.open(URL.createObjectURL(new Blob([answer.blob], {type: viewType(item.path)})), '_blank');
             else offer(answer.blob, item.path.split('/').pop());
           });
           actions.append(element('button', {textContent: words.open, onclick: () => get(true)}),

@@ -2,6 +2,7 @@
 // 127.0.0.1: archives handed in through the file input, the table, the warnings, the bytes of a
 // downloaded entry and of the ZIP, the folder written (into the origin-private file system), a
 // screenshot, and no network request once the page is loaded.
+// Then the npm package's browser entry in a module worker of a plain page on the same server.
 // node browser_test.mjs ORVANE.HTML SAMPLE.hv3 SCREENSHOT.png
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -38,6 +39,31 @@ fs.copyFileSync(sample, path.join(fixtures, 'sample.hv3'));
 const site = path.join(work, 'site');
 fs.mkdirSync(site);
 fs.copyFileSync(page, path.join(site, 'orvane.html'));
+// The package's browser entry, as a bundler would serve it, and a page whose worker uses it.
+fs.cpSync(path.join(path.dirname(page), 'npm'), path.join(site, 'pkg'), {recursive: true});
+fs.writeFileSync(path.join(site, 'pkg', 'test.html'), '<!DOCTYPE html><meta charset="utf-8"><input type="file" id="archive">');
+fs.writeFileSync(path.join(site, 'pkg', 'test-worker.mjs'), `
+import { open, OrvaneError } from './browser.mjs';
+onmessage = async (event) => {
+  try {
+    const archive = await open(event.data);
+    const big = archive.entries.find((entry) => entry.name === 'big.bin');
+    const bytes = new Uint8Array(await new Response(archive.read(big)).arrayBuffer());
+    const root = await navigator.storage.getDirectory();
+    const into = await root.getDirectoryHandle('package-' + Date.now(), {create: true});
+    const unpacked = await archive.unpack(into);
+    const readme = await (await (await into.getFileHandle('readme.txt')).getFile()).text();
+    await root.removeEntry(into.name, {recursive: true});
+    let refused = '';
+    try { await open(new File(['not an archive'], 'x.hv3')); } catch (error) { refused = error instanceof OrvaneError ? error.kind : String(error); }
+    postMessage({title: archive.header.titl, count: archive.entries.length, bigLength: bytes.length,
+                 bigSum: bytes.reduce((sum, byte) => (sum + byte) % 65521, 0), written: unpacked.written, readme, refused,
+                 list: archive.listText()});
+  } catch (error) {
+    postMessage({error: String(error && error.stack || error)});
+  }
+};
+`);
 
 // The entries of plain.hv3, as the fixture holds them.
 function plainEntries() {
@@ -221,6 +247,23 @@ try {
   }
   const tab = await exercise(`http://127.0.0.1:${port}/orvane.html`, 'http', {folder: true});
   await tab.screenshot({path: screenshot, fullPage: true});
+  await check('the package in a module worker', async () => {
+    const plain = await browser.newPage();
+    await plain.goto(`http://127.0.0.1:${port}/pkg/test.html`, {waitUntil: 'load'});
+    await (await plain.$('#archive')).uploadFile(path.join(fixtures, 'plain.hv3'));
+    const answer = await plain.evaluate(() => new Promise((resolve) => {
+      const worker = new Worker('test-worker.mjs', {type: 'module'});
+      worker.onmessage = (event) => resolve(event.data);
+      worker.onerror = (event) => resolve({error: event.message});
+      worker.postMessage(document.getElementById('archive').files[0]);
+    }));
+    assert.equal(answer.error, undefined);
+    const big = pattern(3 * 1024 * 1024 + 17);
+    assert.deepEqual({...answer, list: undefined}, {title: '시험', count: 4, bigLength: big.length,
+      bigSum: big.reduce((sum, byte) => (sum + byte) % 65521, 0), written: 4, readme: 'hello from the archive\n',
+      refused: 'not-an-archive', list: undefined});
+    assert.match(answer.list, /^ +3145745 {2}2024-03-15T09:00:00Z {2}big\.bin$/m);
+  });
   await check('Korean where the browser is Korean', async () => {
     const korean = await browser.newPage();
     await korean.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'language', {get: () => 'ko-KR'}));

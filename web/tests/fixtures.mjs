@@ -87,10 +87,12 @@ export function fixtureSet() {
     {name: 'ok.txt', data: Buffer.from('fine')},
   ]);
   const cut = plain.subarray(0, plain.length - 1000);
+  const many = makeArchive(Array.from({length: 300}, (_, i) => ({name: `part${i % 7}/file${i}.txt`, data: pattern(100 + i * 37, i + 1)})));
   return {
     'plain.hv3': plain,
     'unsafe.hv3': unsafe,
     'cut.hv3': cut,
+    'many.hv3': many,
     'not-an-archive.hv3': Buffer.from('this is plain text, not an archive\n'),
   };
 }

@@ -103,6 +103,17 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'not-
   });
 }
 
+await check('unpack -j 4 of 300 entries (one worker where there are no threads)', () => {
+  const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
+  const gotDir = fs.mkdtempSync(path.join(work, 'npx-'));
+  const want = run(native, ['unpack', '-j', '4', '-o', wantDir, 'many.hv3'], fixtures);
+  const got = run(npxOrvane, ['unpack', '-j', '4', '-o', gotDir, 'many.hv3'], fixtures);
+  assert.equal(got.status, want.status);
+  assert.equal(got.stderr, want.stderr);
+  assert.equal(Object.keys(tree(gotDir)).length, 300);
+  assert.deepEqual(tree(gotDir), tree(wantDir));
+});
+
 // The JS API, from a module of the consuming project.
 const api = await import(path.join(project, 'node_modules', 'orvane', 'index.mjs'));
 for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3']) {
