@@ -134,9 +134,9 @@ async function exercise(url, label, {folder}) {
   tab.on('request', (request) => { if (!/^(blob|data):/.test(request.url())) requests.push(request.url()); });
 
   const input = await tab.$('#files');
-  await input.uploadFile(...['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'not-an-archive.hv3']
+  await input.uploadFile(...['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'not-an-archive.hv3', 'bad-position.hv3']
     .map((name) => path.join(fixtures, name)));
-  await tab.waitForFunction(() => document.body.dataset.opened === '5', {timeout: 30000});
+  await tab.waitForFunction(() => document.body.dataset.opened === '6', {timeout: 30000});
   const shown = await tab.evaluate(() => Array.from(document.querySelectorAll('section.archive')).map((s) => ({
     name: s.querySelector('h2').textContent,
     warning: s.querySelector('.warning')?.textContent || '',
@@ -158,6 +158,9 @@ async function exercise(url, label, {folder}) {
     assert.equal(by['cut.hv3'].warning, 'not an HV3 file, or the file is cut short: cut.hv3');
     assert.deepEqual(by['unsafe.hv3'].problems, ['../escape.txt: unsafe name (..)', '/absolute.txt: unsafe name (absolute path)']);
     assert.equal(by['sample.hv3'].warning + by['plain.hv3'].warning, '');
+    // The words of `orvane test` for the entry (node_test.mjs compares those with the native ones).
+    assert.deepEqual(by['bad-position.hv3'].problems,
+                     ['misplaced.txt: damaged entry (no data of its size where the file table says)']);
   });
   await check(`${label}: sorting and filtering`, async () => {
     const names = await tab.evaluate(async () => {

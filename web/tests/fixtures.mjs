@@ -41,7 +41,7 @@ function chunk(code, attributes, subChunks, data) {
 // 2024-03-15T09:00:00Z as a FILETIME.
 const kTime = Buffer.from('00e80229b776da01', 'hex');
 
-// entries: [{name, data (Buffer)}]; title: the header's title.
+// entries: [{name, data (Buffer), position (optional: a POS4 that lies)}]; title: the header's title.
 export function makeArchive(entries, title = 'Test') {
   const head = chunk('HEAD', Buffer.concat([record('TITL', text(title)), record('VERS', int32(3))]),
                      Buffer.alloc(0), Buffer.alloc(0));
@@ -51,7 +51,7 @@ export function makeArchive(entries, title = 'Test') {
   const files = [];
   for (const entry of entries) {
     finfs.push(chunk('FINF', Buffer.concat([
-      record('NAME', text(entry.name)), record('POS4', int32(position)), record('SIZE', int32(entry.data.length)),
+      record('NAME', text(entry.name)), record('POS4', int32(entry.position ?? position)), record('SIZE', int32(entry.data.length)),
       record('CRC3', uint32(zlib.crc32 ? zlib.crc32(entry.data) : 0)), record('MTIM', kTime),
       record('DIRE', int32(0)),
     ]), Buffer.alloc(0), Buffer.alloc(0)));
@@ -93,6 +93,11 @@ export function fixtureSet() {
     'unsafe.hv3': unsafe,
     'cut.hv3': cut,
     'many.hv3': many,
+    'bad-position.hv3': makeArchive([
+      {name: 'first.txt', data: Buffer.from('first')},
+      {name: 'misplaced.txt', data: Buffer.from('the table points elsewhere'), position: 20},
+      {name: 'last.txt', data: Buffer.from('last')},
+    ]),
     'not-an-archive.hv3': Buffer.from('this is plain text, not an archive\n'),
   };
 }

@@ -58,7 +58,7 @@ function tree(folder) {
   return found;
 }
 
-const archives = ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'not-an-archive.hv3', 'missing.hv3'];
+const archives = ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'not-an-archive.hv3', 'missing.hv3'];
 const commands = [['list'], ['list', '-l'], ['list', '--json'], ['info'], ['info', '-a'], ['info', '--json'],
                   ['test'], ['test', '-q']];
 for (const archive of archives) {
@@ -73,7 +73,7 @@ for (const archive of archives) {
   }
 }
 for (const [archive, names] of [['sample.hv3', ['notes.md', '봄날의 노래.txt', 'absent']], ['plain.hv3', ['big.bin', 'docs/notes.md']],
-                                 ['cut.hv3', ['readme.txt']]]) {
+                                 ['cut.hv3', ['readme.txt']], ['bad-position.hv3', ['misplaced.txt', 'last.txt']]]) {
   await check(`cat ${archive}`, () => {
     const want = run(native, ['cat', archive, ...names], fixtures);
     const got = run(npxOrvane, ['cat', archive, ...names], fixtures);
@@ -90,7 +90,7 @@ await check('usage errors', () => {
     assert.equal(got.stderr, want.stderr, args.join(' '));
   }
 });
-for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'not-an-archive.hv3']) {
+for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'not-an-archive.hv3']) {
   await check(`unpack ${archive}`, () => {
     const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
     const gotDir = fs.mkdtempSync(path.join(work, 'npx-'));
@@ -116,7 +116,7 @@ await check('unpack -j 4 of 300 entries (one worker where there are no threads)'
 
 // The JS API, from a module of the consuming project.
 const api = await import(path.join(project, 'node_modules', 'orvane', 'index.mjs'));
-for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3']) {
+for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv3']) {
   await check(`API ${archive}`, async () => {
     const file = path.join(fixtures, archive);
     const opened = await api.open(file);
@@ -126,17 +126,23 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3']) {
     assert.deepEqual(opened.header, header);
     assert.equal(opened.infoText(), run(native, ['info', archive], fixtures).stdout.toString());
     for (const entry of opened.entries) {
-      const chunks = [];
-      for await (const chunk of opened.read(entry)) chunks.push(chunk);
       const want = run(native, ['cat', archive, entry.name], fixtures);
-      if (want.status === 0) assert.ok(Buffer.concat(chunks).equals(want.stdout), entry.name);
+      const chunks = [];
+      const reading = (async () => { for await (const chunk of opened.read(entry)) chunks.push(chunk); })();
+      if (want.status === 0) {
+        await reading;
+      } else {
+        await assert.rejects(reading, {name: 'OrvaneError', kind: 'entry', code: 2001,
+                                       message: want.stderr.trim().split(': ').pop()});
+      }
+      assert.ok(Buffer.concat(chunks).equals(want.stdout), entry.name);
     }
     const into = fs.mkdtempSync(path.join(work, 'api-'));
     const result = await opened.unpack(into);
     const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
     run(native, ['unpack', '-o', wantDir, archive], fixtures);
     assert.deepEqual(tree(into), tree(path.join(wantDir, archive.replace(/\.hv3$/, ''))));
-    assert.equal(result.problems.length, archive === 'unsafe.hv3' ? 2 : 0);
+    assert.equal(result.problems.length, {'unsafe.hv3': 2, 'bad-position.hv3': 1}[archive] || 0);
     opened.close();
   });
 }
