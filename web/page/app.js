@@ -102,10 +102,12 @@
       section.dataset.done = String(Number(section.dataset.done || 0) + 1);
       if (answer.memory) section.dataset.memory = answer.memory;
     };
-    const saveInto = (root) => ask({type: 'folder', key: result.key, root}).then(report);
+    const saveInto = (root) => ask({type: 'folder', key: result.key, root}).then(report, (error) => {
+      status.textContent = `${words.failed}: ${error.message}`;
+    });
     section.saveInto = saveInto;
+    folderButton.hidden = !window.showDirectoryPicker;  // elsewhere the ZIP is the way
     folderButton.onclick = async () => {
-      if (!window.showDirectoryPicker) return zipButton.onclick();
       try {
         saveInto(await window.showDirectoryPicker({mode: 'readwrite'}));
       } catch (error) {

@@ -185,6 +185,19 @@ async function exercise(url, label, {folder}) {
     });
     assert.ok((await waitForFile(downloads, 'big.bin')).equals(want['big.bin']));
   });
+  await check(`${label}: one entry opened in a tab`, async () => {
+    await tab.evaluate(() => {
+      const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === 'plain.hv3');
+      Array.from(s.querySelectorAll('tbody tr')).find((r) => r.querySelector('td.name').textContent === 'readme.txt')
+        .querySelector('button').id = 'open-readme';
+    });
+    const opened = browser.waitForTarget((target) => target.url().startsWith('blob:') && target.type() === 'page', {timeout: 20000});
+    await tab.click('#open-readme');
+    const shown = await (await opened).page();
+    await shown.waitForFunction(() => document.body && document.body.innerText.length > 0);
+    assert.equal(await shown.evaluate(() => document.body.innerText), 'hello from the archive\n');
+    await shown.close();
+  });
   await check(`${label}: the ZIP`, async () => {
     await tab.evaluate(() => {
       Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === 'plain.hv3')
