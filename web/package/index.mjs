@@ -110,8 +110,9 @@ class Archive {
           if (error.code !== 'EEXIST') { blocked = error.message; break; }
         }
         const stat = fs.lstatSync(folder);
-        if (stat.isSymbolicLink()) { blocked = `the folder ${path.relative(into, folder)} is a link`; break; }
-        if (!stat.isDirectory()) { blocked = `a file stands where the folder ${path.relative(into, folder)} must be`; break; }
+        const words = (english) => this.engine.translate(english).replace('{folder}', path.relative(into, folder));
+        if (stat.isSymbolicLink()) { blocked = words('the folder {folder} is a link'); break; }
+        if (!stat.isDirectory()) { blocked = words('a file stands where the folder {folder} must be'); break; }
       }
       if (blocked) {
         problems.push({index: item.index, name: item.name, problem: blocked});

@@ -201,8 +201,8 @@ EMSCRIPTEN_KEEPALIVE void orv_use_korean(int korean) {
     cli::UseKoreanMessages(korean != 0);
 }
 
-// Opens the archive at `path` (its last piece the user's own file name): a positive id, or 0 and
-// the warning as JSON from orv_last_warning.
+// Opens the archive at `path` (its last piece the user's own file name): a positive id, or 0 with
+// `*warning` set to the warning as JSON: {"kind": "not-an-archive" or "damaged", "text", "reason"}.
 EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
     static int next = 1;
     auto state = std::make_unique<OpenArchiveState>();
@@ -352,7 +352,7 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, c
     return Give(json + "]}");
 }
 
-// The line the command line writes for an entry not written whole, without "orvane: ARCHIVE: ".
+// A message in the language chosen (English as it is, or its Korean from the catalog).
 EMSCRIPTEN_KEEPALIVE const char* orv_translate(const char* english) {
     return cli::Translate(english);
 }
