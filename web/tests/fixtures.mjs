@@ -93,6 +93,10 @@ export function fixtureSet() {
     'unsafe.hv3': unsafe,
     'cut.hv3': cut,
     'many.hv3': many,
+    'file-then-folder.hv3': makeArchive([
+      {name: 'docs', data: Buffer.from('a file named docs')},
+      {name: 'docs/inside.txt', data: Buffer.from('needs docs to be a folder')},
+    ]),
     'bad-position.hv3': makeArchive([
       {name: 'first.txt', data: Buffer.from('first')},
       {name: 'misplaced.txt', data: Buffer.from('the table points elsewhere'), position: 20},

@@ -58,7 +58,7 @@ function tree(folder) {
   return found;
 }
 
-const archives = ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'not-an-archive.hv3', 'missing.hv3'];
+const archives = ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'file-then-folder.hv3', 'not-an-archive.hv3', 'missing.hv3'];
 const commands = [['list'], ['list', '-l'], ['list', '--json'], ['info'], ['info', '-a'], ['info', '--json'],
                   ['test'], ['test', '-q']];
 for (const archive of archives) {
@@ -90,7 +90,7 @@ await check('usage errors', () => {
     assert.equal(got.stderr, want.stderr, args.join(' '));
   }
 });
-for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'not-an-archive.hv3']) {
+for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'file-then-folder.hv3', 'not-an-archive.hv3']) {
   await check(`unpack ${archive}`, () => {
     const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
     const gotDir = fs.mkdtempSync(path.join(work, 'npx-'));
@@ -116,7 +116,7 @@ await check('unpack -j 4 of 300 entries (one worker where there are no threads)'
 
 // The JS API, from a module of the consuming project.
 const api = await import(path.join(project, 'node_modules', 'orvane', 'index.mjs'));
-for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv3']) {
+for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv3', 'file-then-folder.hv3']) {
   await check(`API ${archive}`, async () => {
     const file = path.join(fixtures, archive);
     const opened = await api.open(file);
@@ -140,9 +140,12 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv
     const into = fs.mkdtempSync(path.join(work, 'api-'));
     const result = await opened.unpack(into);
     const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
-    run(native, ['unpack', '-o', wantDir, archive], fixtures);
+    const unpacked = run(native, ['unpack', '-o', wantDir, archive], fixtures);
+    // The same reasons as the command line's lines ("orvane: ARCHIVE: NAME: REASON").
+    assert.deepEqual(result.problems.map((problem) => `orvane: ${archive}: ${problem.name}: ${problem.problem}`),
+                     unpacked.stderr.split('\n').filter(Boolean));
     assert.deepEqual(tree(into), tree(path.join(wantDir, archive.replace(/\.hv3$/, ''))));
-    assert.equal(result.problems.length, {'unsafe.hv3': 2, 'bad-position.hv3': 1}[archive] || 0);
+    assert.equal(result.problems.length, {'unsafe.hv3': 2, 'bad-position.hv3': 1, 'file-then-folder.hv3': 1}[archive] || 0);
     opened.close();
   });
 }
