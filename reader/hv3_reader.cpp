@@ -13,7 +13,7 @@ int CHv3Reader::Open(const std::filesystem::path& path) {
     // chunks; it must be handed over before the file is opened. Small enough that opening an
     // archive of a few huge files still reads only a few buffers: one per data area seeked over.
     if (!m_streamBuffer) {
-        m_streamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
+        m_streamBuffer = std::unique_ptr<char[]>(new char[kStreamBufferSize]);
     }
     m_stream.rdbuf()->pubsetbuf(m_streamBuffer.get(), kStreamBufferSize);
     // Opened for reading only; other readers and writers are not locked out.

@@ -12,6 +12,12 @@
 
 #include "archive_file.h"
 
+// A WebAssembly build without threads reads each block when it is asked for, on the caller's
+// thread: the same blocks, without the overlap.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define ORVANE_READ_AHEAD_INLINE 1
+#endif
+
 namespace orvane {
 
 class ReadAhead {
@@ -49,6 +55,7 @@ private:
     bool m_cancelled = false;
     int m_next = 0;          // the buffer Next hands out next
     bool m_holding = false;  // the consumer still holds the buffer before m_next
+    std::int64_t m_done = 0;  // bytes read so far, where blocks are read inline
     std::thread m_reader;    // last: starts once everything above is ready
 };
 

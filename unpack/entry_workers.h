@@ -9,8 +9,13 @@
 
 namespace orvane {
 
-// At most this many threads extract at once, whatever the machine or the caller asks.
+// At most this many threads extract at once, whatever the machine or the caller asks; one in a
+// WebAssembly build without threads, where the one worker is the calling thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr unsigned kMaxWorkers = 1;
+#else
 inline constexpr unsigned kMaxWorkers = 64;
+#endif
 
 // The number of threads for `requested` (0: the number of online CPUs, at most 4), never more
 // than kMaxWorkers.
