@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -79,6 +80,16 @@ inline constexpr std::int32_t kReadThroughLimit = 16 * 1024;
 // Deeper trees fail the walk; keeps the recursion far inside a 1 MiB stack.
 inline constexpr int kMaxChunkDepth = 256;
 
+// Where a file ended before the chunk tree it declares (see OpenSalvaging).
+struct ArchiveCut {
+    // The file's length: the first byte that is missing.
+    std::int64_t fileSize = 0;
+    // True when the file table holds every entry of the archive: all that the tree declares
+    // past the cut is taken up by the FILE chunks of entries the table knows. False when entries
+    // may have been lost with the cut, in a number nobody can tell.
+    bool tableWhole = false;
+};
+
 class CHv3Reader {
 public:
     CHv3Reader() = default;
@@ -87,6 +98,18 @@ public:
 
     // 0 when the archive was opened and its whole tree walked, -1 otherwise.
     int Open(const std::filesystem::path& path);
+
+    // Open, and where Open fails because the file ends too soon (a download that stopped), a
+    // second walk of its own that keeps what lies before the end: 0 with Cut() set when the
+    // tree is well formed up to the end of the file, the end falls inside a chunk whose declared
+    // length runs past it, and every chunk read lies inside its parent's area. The table then
+    // holds the entries whose FINF chunk lies wholly before the end, in file order; their data
+    // may still be cut (DataInFile). -1, as Open, for every other fault.
+    int OpenSalvaging(const std::filesystem::path& path);
+    // Set only by an OpenSalvaging that kept a cut archive; empty after Open.
+    const std::optional<ArchiveCut>& Cut() const { return m_cut; }
+    // True when the entry's FILE chunk header and all its declared data lie inside the file.
+    bool DataInFile(const FileEntry& entry) const;
 
     int GetEntryCount() const;
     // An entry with every field empty or zero for an index outside the table.
@@ -157,7 +180,11 @@ public:
     const std::u16string& Comt() const { return m_comt; }
 
 private:
+    friend class SalvageWalk;
+
     void Reset();
+    // Opens both handles on `path` and learns its length; false when either cannot be opened.
+    bool OpenFiles(const std::filesystem::path& path);
     // The chunk at the stream's position: its declared total length, or -1 on failure.
     std::int32_t ReadChunk(int depth);
     void Dispatch(TagCode tag, const AttributeList& list);
@@ -198,6 +225,7 @@ private:
     // Where the walk stands and where the file ends, to refuse lengths the file cannot hold.
     std::int64_t m_walkPosition = 0;
     std::int64_t m_fileSize = 0;
+    std::optional<ArchiveCut> m_cut;
 
     std::function<void(std::size_t)> m_copyObserver;
     const StopFlag* m_stopFlag = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,28 @@ inline Bytes BuildArchive(const std::vector<EntrySpec>& entries, const Bytes& he
         data.push_back(entry.data);
     }
     return ArchiveInMemory(std::move(contents), data);
+}
+
+// The other layout writers use: each entry's FINF chunk right before its FILE chunk, both in the
+// root, with NAME, POS4, SIZE and, when `crcs` gives one for the entry, CRC3.
+inline Bytes BuildArchiveBeside(const std::vector<EntrySpec>& entries,
+                                const std::vector<std::optional<std::uint32_t>>& crcs = {}) {
+    const auto crcOf = [&](std::size_t index) {
+        return index < crcs.size() ? crcs[index] : std::optional<std::uint32_t>{};
+    };
+    std::vector<Bytes> chunks;
+    std::int64_t position = 16;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const EntrySpec& entry = entries[index];
+        const auto size = static_cast<std::int32_t>(entry.data.size());
+        const std::int64_t filePosition =
+            position + 16 + static_cast<std::int64_t>(FinfAttributes(entry.name, 0, 0, crcOf(index)).size());
+        chunks.push_back(Chunk("FINF", FinfAttributes(entry.name, static_cast<std::int32_t>(filePosition), size,
+                                                      crcOf(index))));
+        chunks.push_back(FileChunk(entry.data));
+        position = filePosition + 16 + size;
+    }
+    return Chunk("HV30", {}, chunks);
 }
 
 // Where an entry's FILE chunk is, relative to the payload that follows the root chunk.

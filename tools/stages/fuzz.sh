@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # A short libFuzzer run of every fuzz target (clang, AddressSanitizer + UndefinedBehaviorSanitizer).
 # Fails on any crash, leak, input slower than 1 s, or allocation above the limit.
-# FUZZ_SECONDS sets the length of each run (default 45); both targets run side by side.
+# FUZZ_SECONDS sets the length of each run (default 45); the targets run side by side.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${FUZZ_SECONDS:-45}"
 build=build/fuzz
-targets=(reader unpack)
+targets=(reader unpack salvage)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVANE_FUZZ=ON -DORVANE_BUILD_TESTS=OFF >/dev/null
