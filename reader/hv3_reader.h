@@ -14,6 +14,7 @@
 
 #include "archive_file.h"
 #include "attribute_record.h"
+#include "checksum.h"
 #include "chunk_header.h"
 #include "copy_buffers.h"
 #include "entry_sink.h"
@@ -49,6 +50,8 @@ struct ExtractionDetail {
     std::error_code error;
     // Bytes of the entry's data that reached the output file (or the sink).
     std::int64_t bytesWritten = 0;
+    // The checksum of the entry's data, when the copy was handed one and copied the data whole.
+    std::optional<std::uint32_t> checksum;
 };
 // The stop flag was set while the entry was being copied: the output file is incomplete, and
 // removing it is the caller's part.
@@ -58,12 +61,14 @@ class OutputFile;
 class RangeCopier;
 
 // What a copy tells and heeds as it goes: the observer of the blocks written (may be null or
-// empty), the stop flag (may be null), and the platform's way of copying inside the system,
-// tried first for the data of large entries written to files (null: read and write).
+// empty), the stop flag (may be null), the platform's way of copying inside the system, tried
+// first for the data of large entries written to files (null: read and write), and the checksum
+// to compute over the data as it is copied (null: none).
 struct CopyControl {
     const std::function<void(std::size_t)>* observer = nullptr;
     const StopFlag* stop = nullptr;
     const RangeCopier* copier = nullptr;
+    ChecksumUpdate checksum = nullptr;
 };
 
 // Where a copy delivers the data: `sink`, which is `file` itself when it is an output file.

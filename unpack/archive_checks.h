@@ -15,15 +15,32 @@ namespace orvane {
 // reason when there is one (no such file, no right to read, a folder).
 bool StartsWithMagic(const NativeString& path, std::error_code& reason);
 
-// Why an archive path is refused: the warning to show, and the OS reason when there is one.
+// What a refused archive path is, for front ends that say why beside the warning.
+enum class RefusalCause {
+    NoExtension,  // the name does not end in ".hv3"
+    NoStem,       // the name is ".hv3" and nothing before it
+    Folder,       // a folder, whatever its name
+    Unreadable,   // the file cannot be opened or read: the OS reason says why
+    NoMagic,      // the first four bytes are not the magic, or there are fewer
+    Damaged,      // the chunk walk failed
+};
+
+// Why an archive path is refused: the warning to show, what the path is, and the OS reason when
+// there is one.
 struct ArchiveRefusal {
     UnpackWarning warning;
     std::error_code reason;
+    RefusalCause cause = RefusalCause::NoMagic;
 };
 
+// Whether an archive cut short is opened for what it holds (CHv3Reader::OpenSalvaging) or
+// refused as damaged.
+enum class CutArchives { Refuse, Salvage };
+
 // The extension check, the magic check, then Open on `reader`: a refusal, or none when `reader`
-// holds the archive. `pieces` are those of `path`.
+// holds the archive (with reader.Cut() set when `cut` let a cut archive in). `pieces` are those
+// of `path`.
 std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, const PathPieces& pieces,
-                                          CHv3Reader& reader);
+                                          CHv3Reader& reader, CutArchives cut = CutArchives::Refuse);
 
 }  // namespace orvane

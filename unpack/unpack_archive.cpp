@@ -15,9 +15,13 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
         return;
     }
     CHv3Reader reader;
-    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(path, *pieces, reader)) {
+    const CutArchives cut = options.salvageCut ? CutArchives::Salvage : CutArchives::Refuse;
+    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(path, *pieces, reader, cut)) {
         platform.ShowWarning(refusal->warning, path, refusal->reason);
         return;
+    }
+    if (const std::optional<CutSummary> summary = SummarizeCut(reader)) {
+        platform.OnArchiveCut(*summary);
     }
 
     if (StopRequested(options.stopRequested)) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "archive_cut.h"
 #include "entry_outcome.h"
 #include "range_copier.h"
 
@@ -42,6 +43,9 @@ public:
     // Once for every entry of the file table, in order, after its work is done: written, skipped
     // for its name, or failed.
     virtual void OnEntryDone(const EntryOutcome& /*outcome*/) {}
+    // Before the first entry of an archive cut short that is unpacked all the same
+    // (UnpackOptions::salvageCut): what the cut lost.
+    virtual void OnArchiveCut(const CutSummary& /*cut*/) {}
     // After the entries: once for each include pattern (UnpackOptions::includes) that matched
     // no entry of the archive, in the order given.
     virtual void OnIncludeUnmatched(std::u16string_view /*pattern*/) {}

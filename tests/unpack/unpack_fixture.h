@@ -39,12 +39,14 @@ public:
     void OnIncludeUnmatched(std::u16string_view pattern) override {
         unmatched.emplace_back(pattern);
     }
+    void OnArchiveCut(const CutSummary& cut) override { cuts.push_back(cut); }
 
     std::vector<std::pair<UnpackWarning, std::filesystem::path>> warnings;
     std::vector<std::error_code> reasons;
     std::vector<EntryOutcome> outcomes;
     std::vector<std::u16string> unmatched;
     std::vector<std::filesystem::path> folders;
+    std::vector<CutSummary> cuts;
     std::uint64_t declaredBytes = 0;
     std::uint64_t writtenBytes = 0;
 };
