@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "archive_cut.h"
+#include "checksum.h"
+#include "checksum_judge.h"
 #include "entry_outcome.h"
 #include "range_copier.h"
 
@@ -52,6 +54,14 @@ public:
     // The system's own way of copying archive data into output files, tried first for large
     // entries; null (the default) to read and write. Used by several threads at once.
     virtual const RangeCopier* SystemCopier() const { return nullptr; }
+    // The CRC-32 to sum each entry's data with as it is copied, so that the data is compared
+    // with the entry's stored checksum where the archive shows it stores CRC-32 (ChecksumJudge);
+    // null (the default) to compare nothing. Called by several threads at once.
+    virtual ChecksumUpdate Checksum() const { return nullptr; }
+    // In table order, as soon as it is known, for each entry written whole whose data differs
+    // from its stored checksum; the file stays, as written. Entries written before the archive
+    // showed that it stores CRC-32 come when it does; if it never does, none come.
+    virtual void OnChecksumMismatch(const ChecksumMismatch& /*mismatch*/) {}
 
 protected:
     ~UnpackPlatform() = default;

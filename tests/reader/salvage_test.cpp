@@ -188,6 +188,52 @@ INSTANTIATE_TEST_SUITE_P(
                     }()}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
+// Every prefix of both layouts: kept are exactly the entries whose FINF chunk ends before the
+// cut, and each of them whose data is in the file comes out whole.
+TEST_F(ReaderTest, EveryPrefixKeepsTheFinfChunksBeforeTheCut) {
+    archivePath = dir / "archive.hv3";
+    for (const Layout layout : {Layout::TableFirst, Layout::Beside}) {
+        const Bytes whole = ThreeEntries(layout);
+        std::vector<std::pair<std::size_t, std::u16string>> finfEnds;
+        for (int occurrence = 0; occurrence < 3; ++occurrence) {
+            const std::size_t start = ChunkStart(whole, "FINF", occurrence);
+            finfEnds.emplace_back(start + 16 + LoadU32(&whole[start + 4]), std::u16string(1, u"abc"[occurrence]));
+        }
+        // Byte by byte around the table and each FINF chunk, in larger steps through the data.
+        const auto step = [&](std::size_t length) -> std::size_t {
+            for (const auto& [end, name] : finfEnds) {
+                if (length + 120 >= end && length <= end + 40) {
+                    return 1;
+                }
+            }
+            return 331;
+        };
+        for (std::size_t length = 0; length < whole.size(); length += step(length)) {
+            WriteFile(archivePath, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+            const bool opens = reader.Open(archivePath) == 0;
+            const int salvaged = reader.OpenSalvaging(archivePath);
+            ASSERT_EQ(salvaged, length < 16 ? -1 : 0) << length;
+            if (salvaged != 0) {
+                continue;
+            }
+            EXPECT_EQ(reader.Cut().has_value(), !opens) << length;
+            std::vector<std::u16string> expected;
+            for (const auto& [end, name] : finfEnds) {
+                if (end <= length) {
+                    expected.push_back(name);
+                }
+            }
+            ASSERT_EQ(EntryNames(), expected) << length;
+            for (std::uint32_t index = 0; index < expected.size(); ++index) {
+                if (reader.DataInFile(reader.GetEntry(static_cast<int>(index)))) {
+                    ASSERT_EQ(reader.ExtractEntry(dir / "out", index), 0) << length;
+                    EXPECT_EQ(ReadFile(dir / "out"), Pattern(static_cast<std::size_t>(reader.GetEntry(static_cast<int>(index)).size), index + 1)) << length;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ReaderTest, OpenForgetsAnEarlierCut) {
     archivePath = dir / "archive.hv3";
     WriteFile(archivePath, CutInMiddleData());
