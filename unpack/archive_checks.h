@@ -15,16 +15,6 @@ namespace orvane {
 // reason when there is one (no such file, no right to read, a folder).
 bool StartsWithMagic(const NativeString& path, std::error_code& reason);
 
-// What a refused archive path is, for front ends that say why beside the warning.
-enum class RefusalCause {
-    NoExtension,  // the name does not end in ".hv3"
-    NoStem,       // the name is ".hv3" and nothing before it
-    Folder,       // a folder, whatever its name
-    Unreadable,   // the file cannot be opened or read: the OS reason says why
-    NoMagic,      // the first four bytes are not the magic, or there are fewer
-    Damaged,      // the chunk walk failed
-};
-
 // Why an archive path is refused: the warning to show, what the path is, and the OS reason when
 // there is one.
 struct ArchiveRefusal {

@@ -17,7 +17,7 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
     CHv3Reader reader;
     const CutArchives cut = options.salvageCut ? CutArchives::Salvage : CutArchives::Refuse;
     if (const std::optional<ArchiveRefusal> refusal = OpenArchive(path, *pieces, reader, cut)) {
-        platform.ShowWarning(refusal->warning, path, refusal->reason);
+        platform.ShowRefusal(refusal->warning, path, refusal->reason, refusal->cause);
         return;
     }
     if (const std::optional<CutSummary> summary = SummarizeCut(reader)) {

@@ -21,6 +21,16 @@ enum class UnpackWarning {
     DamagedOrTruncated,   // the magic is right but the chunk walk failed
 };
 
+// What a refused archive path is, for front ends that say why beside the warning.
+enum class RefusalCause {
+    NoExtension,  // the name does not end in ".hv3"
+    NoStem,       // the name is ".hv3" and nothing before it
+    Folder,       // a folder, whatever its name
+    Unreadable,   // the file cannot be opened or read: the OS reason says why
+    NoMagic,      // the first four bytes are not the magic, or there are fewer
+    Damaged,      // the chunk walk failed
+};
+
 // The user-visible texts, exactly as the dialog shows them.
 inline constexpr std::wstring_view kWarningCaptionWide = L"오류";
 
@@ -35,6 +45,12 @@ public:
     // OS reason when there is one (the archive cannot be opened or read), empty otherwise.
     virtual void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive,
                              const std::error_code& reason) = 0;
+    // The same warning for a front end that also says what the path is; by default the plain
+    // warning, as the dialog shows it.
+    virtual void ShowRefusal(UnpackWarning warning, const std::filesystem::path& archive,
+                             const std::error_code& reason, RefusalCause /*cause*/) {
+        ShowWarning(warning, archive, reason);
+    }
     // One level only; failure is not reported: extraction into a missing folder just fails.
     virtual void CreateFolder(const std::filesystem::path& folder) = 0;
 
