@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "checksum.h"
 #include "file_entry.h"
 
 namespace orvane {
@@ -25,15 +26,30 @@ public:
     // Entry `index`, whose data was read whole and sums to `computed`: the mismatches now known,
     // in table order (those held for want of proof first).
     std::vector<ChecksumMismatch> Judge(std::uint32_t index, const FileEntry& entry, std::uint32_t computed);
+    // An entry read only for the proof (never reported): when it gives it, the mismatches held.
+    std::vector<ChecksumMismatch> Prove(const FileEntry& entry, std::uint32_t computed);
+    // True while mismatches wait for the proof.
+    bool Holding() const { return !m_held.empty(); }
     // True once some entry showed that the checksums are CRC-32.
     bool Crc32Shown() const { return m_crc32; }
     // True when some non-empty entry was judged: whether its checksum could be compared at all.
     bool SawData() const { return m_sawData; }
 
 private:
+    std::vector<ChecksumMismatch> TakeHeld();
+
     bool m_crc32 = false;
     bool m_sawData = false;
     std::vector<ChecksumMismatch> m_held;
 };
+
+class CHv3Reader;
+
+// Where mismatches wait for a proof that the entries read did not give (a few entries chosen with
+// -i, or cat of one entry): reads other non-empty entries, smallest first, at most a few and a few
+// MiB, until one proves CRC-32. `judged` marks the entries already judged. The mismatches that
+// proof releases, in table order; none when no proof came.
+std::vector<ChecksumMismatch> SettleChecksums(CHv3Reader& reader, ChecksumUpdate checksum, ChecksumJudge& judge,
+                                              const std::vector<bool>& judged);
 
 }  // namespace orvane
