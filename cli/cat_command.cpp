@@ -3,7 +3,9 @@
 
 #include "archive_path.h"
 #include "commands.h"
+#include "checksum_judge.h"
 #include "console_output.h"
+#include "crc32.h"
 #include "diagnostics.h"
 #include "entry_selection.h"
 #include "exit_codes.h"
@@ -14,12 +16,24 @@ namespace orvane::cli {
 
 namespace {
 
-// Binary as it stands (see WriteStandardOutputBytes).
+// Binary as it stands (see WriteStandardOutputBytes), summed on the way when asked.
 class StandardOutputSink final : public EntrySink {
 public:
+    explicit StandardOutputSink(ChecksumUpdate checksum) : m_checksum(checksum) {}
+
     std::error_code Write(const char* data, std::size_t size) override {
+        if (m_checksum != nullptr) {
+            m_sum = m_checksum(m_sum, data, size);
+        }
         return WriteStandardOutputBytes(data, size);
     }
+    // The sum of the entry's data since the last Restart.
+    std::uint32_t Sum() const { return m_sum; }
+    void Restart() { m_sum = 0; }
+
+private:
+    ChecksumUpdate m_checksum;
+    std::uint32_t m_sum = 0;
 };
 
 // The entry that unpack would leave under `name`: the last whose name, as unpack writes it,
@@ -36,13 +50,17 @@ std::optional<std::uint32_t> FindLastEntry(const CHv3Reader& reader, std::u16str
 
 }  // namespace
 
-int RunCat(const std::string& archive, const std::vector<std::string>& names) {
+int RunCat(const std::string& archive, const std::vector<std::string>& names, bool noVerify) {
     CHv3Reader reader;
     if (!OpenArchiveArgument(archive, reader)) {
         return kExitWarning;
     }
-    StandardOutputSink out;
-    int status = kExitClean;
+    const ChecksumUpdate checksum = noVerify ? nullptr : &Crc32Update;
+    const std::optional<CutSummary> cut = SummarizeCut(reader);
+    StandardOutputSink out(checksum);
+    ChecksumJudge judge;
+    std::vector<bool> judged(reader.Entries().size());
+    int status = cut ? kExitWarning : kExitClean;
     for (const std::string& name : names) {
         const std::optional<std::u16string> wanted = Utf8ToUtf16(name);
         const std::optional<std::uint32_t> index =
@@ -52,6 +70,7 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names) {
             status = kExitWarning;
             continue;
         }
+        out.Restart();
         const std::int32_t code = reader.ReadEntry(*index, out);
         if (code == kExtractWriteFailed) {
             PrintProblem(stderr,
@@ -62,9 +81,21 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names) {
         }
         if (code != 0) {
             // What could be read has been written; the line says how much.
-            PrintEntryProblem(stderr, archive, CopyOutcome(reader, *index, code));
+            const EntryOutcome outcome = CopyOutcome(reader, *index, code);
+            PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
             status = kExitWarning;
+        } else if (checksum != nullptr) {
+            judged[*index] = true;
+            for (const ChecksumMismatch& mismatch : judge.Judge(*index, reader.Entries()[*index], out.Sum())) {
+                PrintChecksumMismatch(stderr, archive, mismatch);
+                status = kExitWarning;
+            }
         }
+    }
+    // Mismatches of entries whose sums alone could not show that the archive stores CRC-32.
+    for (const ChecksumMismatch& mismatch : SettleChecksums(reader, checksum, judge, judged)) {
+        PrintChecksumMismatch(stderr, archive, mismatch);
+        status = kExitWarning;
     }
     return status;
 }

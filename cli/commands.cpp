@@ -20,7 +20,8 @@ namespace orvane::cli {
 
 namespace {
 
-// Opens one archive for list and info, reporting any trouble on stderr.
+// Opens one archive for list and info, reporting any trouble on stderr. An archive cut short is
+// shown as far as it goes, each entry whose data the cut reached named, and fails the command.
 template <typename Render>
 int ShowArchive(const std::string& argument, Render render) {
     CHv3Reader reader;
@@ -28,7 +29,12 @@ int ShowArchive(const std::string& argument, Render render) {
         return kExitWarning;
     }
     render(reader, stdout);
-    return FinishStandardOutput();
+    const int written = FinishStandardOutput();
+    if (reader.Cut()) {
+        PrintEntriesCut(stderr, argument, reader);
+        return kExitWarning;
+    }
+    return written;
 }
 
 // The patterns as the UTF-16 texts names are matched with; nothing (after a line on stderr)
@@ -69,6 +75,8 @@ int RunUnpack(const UnpackArguments& arguments) {
         platform.ListFiles(stdout, arguments.outputParent);
     }
     options.workers = arguments.jobs;
+    options.salvageCut = true;
+    platform.CompareChecksums(!arguments.noVerify);
     for (const std::string& argument : arguments.paths) {
         if (interrupt.Caught()) {
             break;
