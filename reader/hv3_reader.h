@@ -107,9 +107,9 @@ public:
     // Open, and where Open fails because the file ends too soon (a download that stopped), a
     // second walk of its own that keeps what lies before the end: 0 with Cut() set when the
     // tree is well formed up to the end of the file, the end falls inside a chunk whose declared
-    // length runs past it, and every chunk read lies inside its parent's area. The table then
-    // holds the entries whose FINF chunk lies wholly before the end, in file order; their data
-    // may still be cut (DataInFile). -1, as Open, for every other fault.
+    // length runs past it, every chunk read lies inside its parent's area, and at least one
+    // entry's FINF chunk lies wholly before the end. The table then holds those entries, in file
+    // order; their data may still be cut (DataInFile). -1, as Open, for every other fault.
     int OpenSalvaging(const std::filesystem::path& path);
     // Set only by an OpenSalvaging that kept a cut archive; empty after Open.
     const std::optional<ArchiveCut>& Cut() const { return m_cut; }

@@ -149,7 +149,8 @@ int CHv3Reader::OpenSalvaging(const std::filesystem::path& path) {
         return -1;
     }
     SalvageWalk walk(*this);
-    if (!walk.Run()) {
+    // A cut before the first entry leaves nothing to give up: refused as by Open.
+    if (!walk.Run() || m_files.empty()) {
         Reset();
         return -1;
     }

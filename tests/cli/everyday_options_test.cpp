@@ -12,18 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bit by bit, as the reference the program's table-driven CRC-32 must agree with.
-std::uint32_t ReferenceCrc32(const Bytes& data) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-        }
-    }
-    return ~crc;
-}
-
 struct StoredEntry {
     std::u16string name;
     Bytes data;

@@ -159,6 +159,12 @@ TEST_P(SalvageRefusalTest, IsRefusedAsByOpen) {
 INSTANTIATE_TEST_SUITE_P(
     OtherFaults, SalvageRefusalTest,
     ::testing::Values(
+        RefusedCase{"cut_before_the_first_entry",
+                    [] {
+                        Bytes archive = ThreeEntries(Layout::TableFirst);
+                        archive.resize(ChunkStart(archive, "FINF", 0) + 20);
+                        return archive;
+                    }()},
         RefusedCase{"root_header_cut",
                     [] {
                         Bytes archive = ChunkHeaderBytes(tags::kHv30, 0, 100, 0);
@@ -189,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
 // Every prefix of both layouts: kept are exactly the entries whose FINF chunk ends before the
-// cut, and each of them whose data is in the file comes out whole.
+// cut (refused when there is none), and each of them whose data is in the file comes out whole.
 TEST_F(ReaderTest, EveryPrefixKeepsTheFinfChunksBeforeTheCut) {
     archivePath = dir / "archive.hv3";
     for (const Layout layout : {Layout::TableFirst, Layout::Beside}) {
@@ -212,17 +218,18 @@ TEST_F(ReaderTest, EveryPrefixKeepsTheFinfChunksBeforeTheCut) {
             WriteFile(archivePath, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
             const bool opens = reader.Open(archivePath) == 0;
             const int salvaged = reader.OpenSalvaging(archivePath);
-            ASSERT_EQ(salvaged, length < 16 ? -1 : 0) << length;
-            if (salvaged != 0) {
-                continue;
-            }
-            EXPECT_EQ(reader.Cut().has_value(), !opens) << length;
             std::vector<std::u16string> expected;
             for (const auto& [end, name] : finfEnds) {
                 if (end <= length) {
                     expected.push_back(name);
                 }
             }
+            // Nothing to give up before the first whole FINF chunk.
+            ASSERT_EQ(salvaged, expected.empty() ? -1 : 0) << length;
+            if (salvaged != 0) {
+                continue;
+            }
+            EXPECT_EQ(reader.Cut().has_value(), !opens) << length;
             ASSERT_EQ(EntryNames(), expected) << length;
             for (std::uint32_t index = 0; index < expected.size(); ++index) {
                 if (reader.DataInFile(reader.GetEntry(static_cast<int>(index)))) {

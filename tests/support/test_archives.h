@@ -32,6 +32,18 @@ inline Bytes FileChunk(const Bytes& data) {
     return Chunk("FILE", {}, {}, data);
 }
 
+// CRC-32 bit by bit, as the reference the program's table-driven and libdeflate ones must agree with.
+inline std::uint32_t ReferenceCrc32(const Bytes& data) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
 struct EntrySpec {
     std::u16string name;
     Bytes data;
@@ -50,6 +62,19 @@ inline Bytes BuildArchive(const std::vector<EntrySpec>& entries, const Bytes& he
     for (const EntrySpec& entry : entries) {
         contents.entries.push_back({entry.name, entry.data.size(), {}, {}});
         data.push_back(entry.data);
+    }
+    return ArchiveInMemory(std::move(contents), data);
+}
+
+// BuildArchive's layout with a CRC3 record for each entry that `crcs` gives one.
+inline Bytes BuildArchiveWithCrcs(const std::vector<EntrySpec>& entries,
+                                  const std::vector<std::optional<std::uint32_t>>& crcs) {
+    ArchiveContents contents;
+    std::vector<Bytes> data;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        contents.entries.push_back({entries[index].name, entries[index].data.size(),
+                                    index < crcs.size() ? crcs[index] : std::nullopt, {}});
+        data.push_back(entries[index].data);
     }
     return ArchiveInMemory(std::move(contents), data);
 }
