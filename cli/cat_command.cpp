@@ -59,7 +59,6 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names, bo
     const std::optional<CutSummary> cut = SummarizeCut(reader);
     StandardOutputSink out(checksum);
     ChecksumJudge judge;
-    std::vector<bool> judged(reader.Entries().size());
     int status = cut ? kExitWarning : kExitClean;
     for (const std::string& name : names) {
         const std::optional<std::u16string> wanted = Utf8ToUtf16(name);
@@ -85,7 +84,6 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names, bo
             PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
             status = kExitWarning;
         } else if (checksum != nullptr) {
-            judged[*index] = true;
             for (const ChecksumMismatch& mismatch : judge.Judge(*index, reader.Entries()[*index], out.Sum())) {
                 PrintChecksumMismatch(stderr, archive, mismatch);
                 status = kExitWarning;
@@ -93,7 +91,7 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names, bo
         }
     }
     // Mismatches of entries whose sums alone could not show that the archive stores CRC-32.
-    for (const ChecksumMismatch& mismatch : SettleChecksums(reader, checksum, judge, judged)) {
+    for (const ChecksumMismatch& mismatch : SettleChecksums(reader, checksum, judge)) {
         PrintChecksumMismatch(stderr, archive, mismatch);
         status = kExitWarning;
     }

@@ -10,6 +10,10 @@ namespace orvane {
 std::vector<ChecksumMismatch> ChecksumJudge::Judge(std::uint32_t index, const FileEntry& entry,
                                                    std::uint32_t computed) {
     std::vector<ChecksumMismatch> known;
+    if (index >= m_judged.size()) {
+        m_judged.resize(index + 1);
+    }
+    m_judged[index] = true;
     m_sawData = m_sawData || entry.size > 0;
     if (computed == entry.crc) {
         return Prove(entry, computed);
@@ -60,15 +64,14 @@ private:
 
 }  // namespace
 
-std::vector<ChecksumMismatch> SettleChecksums(CHv3Reader& reader, ChecksumUpdate checksum, ChecksumJudge& judge,
-                                              const std::vector<bool>& judged) {
+std::vector<ChecksumMismatch> SettleChecksums(CHv3Reader& reader, ChecksumUpdate checksum, ChecksumJudge& judge) {
     if (checksum == nullptr || !judge.Holding() || judge.Crc32Shown()) {
         return {};
     }
     const std::vector<FileEntry>& entries = reader.Entries();
     std::vector<std::uint32_t> candidates;
     for (std::uint32_t index = 0; index < entries.size(); ++index) {
-        if ((index >= judged.size() || !judged[index]) && entries[index].size > 0) {
+        if (!judge.Judged(index) && entries[index].size > 0) {
             candidates.push_back(index);
         }
     }

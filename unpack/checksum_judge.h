@@ -28,6 +28,8 @@ public:
     std::vector<ChecksumMismatch> Judge(std::uint32_t index, const FileEntry& entry, std::uint32_t computed);
     // An entry read only for the proof (never reported): when it gives it, the mismatches held.
     std::vector<ChecksumMismatch> Prove(const FileEntry& entry, std::uint32_t computed);
+    // True when entry `index` was judged (Judge).
+    bool Judged(std::uint32_t index) const { return index < m_judged.size() && m_judged[index]; }
     // True while mismatches wait for the proof.
     bool Holding() const { return !m_held.empty(); }
     // True once some entry showed that the checksums are CRC-32.
@@ -41,15 +43,15 @@ private:
     bool m_crc32 = false;
     bool m_sawData = false;
     std::vector<ChecksumMismatch> m_held;
+    std::vector<bool> m_judged;
 };
 
 class CHv3Reader;
 
 // Where mismatches wait for a proof that the entries read did not give (a few entries chosen with
 // -i, or cat of one entry): reads other non-empty entries, smallest first, at most a few and a few
-// MiB, until one proves CRC-32. `judged` marks the entries already judged. The mismatches that
-// proof releases, in table order; none when no proof came.
-std::vector<ChecksumMismatch> SettleChecksums(CHv3Reader& reader, ChecksumUpdate checksum, ChecksumJudge& judge,
-                                              const std::vector<bool>& judged);
+// MiB, until one proves CRC-32. The mismatches that proof releases, in table order; none when no
+// proof came.
+std::vector<ChecksumMismatch> SettleChecksums(CHv3Reader& reader, ChecksumUpdate checksum, ChecksumJudge& judge);
 
 }  // namespace orvane
