@@ -471,7 +471,7 @@ TEST_F(OrvaneTest, AWarningShowsAHostilePathOnOneLine) {
     const ProgramResult result = Run({"unpack", path});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + Dir().string() +
-                              ShownPath("/") + R"(two\x0alines\x1b[31m.txt)" + "\n");
+                              ShownPath("/") + R"(two\x0alines\x1b[31m.txt)" + " (the name does not end in .hv3)\n");
 }
 
 // Three entries around one that is not written whole: one line for it, the others intact.
@@ -585,7 +585,7 @@ TEST_F(OrvaneTest, AnArchiveNamedOnlyByItsExtensionTouchesNothing) {
         }
         const ProgramResult result = Run({"unpack", name});
         EXPECT_EQ(result.exitStatus, 1) << name;
-        EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + name + "\n");
+        EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + name + " (the name has no stem)\n");
         EXPECT_EQ(Text(Dir() / "d" / "notes.txt"), "mine");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir() / "d"), fs::directory_iterator()), 2);

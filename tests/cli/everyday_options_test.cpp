@@ -225,7 +225,7 @@ TEST_F(OrvaneTest, TestGoesOnAfterABadArchiveAndFailsAtTheEnd) {
     const ProgramResult result = Run({"test", bad, good});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, good + ": OK (1 file, 5 bytes)\n");
-    EXPECT_EQ(result.err, "orvane: not an HV3 file: " + bad + "\n");
+    EXPECT_EQ(result.err, "orvane: not an HV3 file: " + bad + " (the name does not end in .hv3)\n");
 }
 
 TEST_F(OrvaneTest, TheBundledSampleTestsSound) {
