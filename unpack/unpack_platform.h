@@ -11,6 +11,7 @@
 #include "archive_cut.h"
 #include "checksum.h"
 #include "checksum_judge.h"
+#include "archive_failure.h"
 #include "entry_outcome.h"
 #include "range_copier.h"
 
@@ -51,19 +52,24 @@ public:
                              const std::error_code& reason, RefusalCause /*cause*/) {
         ShowWarning(warning, archive, reason);
     }
-    // One level only; failure is not reported: extraction into a missing folder just fails.
-    virtual void CreateFolder(const std::filesystem::path& folder) = 0;
+    // One level only; the OS reason when it could not be made (a folder already there is no
+    // failure). The driver itself tells the platform when no entry can be written there
+    // (OnArchiveFailed).
+    virtual std::error_code CreateFolder(const std::filesystem::path& folder) = 0;
 
     // Progress, for hosts that show it: the bytes the archive's extractable entries declare,
     // then each block as it is written.
     virtual void OnArchiveOpened(std::uint64_t /*totalBytes*/) {}
     virtual void OnBytesWritten(std::size_t /*bytes*/) {}
     // Once for every entry of the file table, in order, after its work is done: written, skipped
-    // for its name, or failed.
+    // for its name, or failed; up to a stop or an archive failure, after which no entry is.
     virtual void OnEntryDone(const EntryOutcome& /*outcome*/) {}
     // Before the first entry of an archive cut short that is unpacked all the same
     // (UnpackOptions::salvageCut): what the cut lost.
     virtual void OnArchiveCut(const CutSummary& /*cut*/) {}
+    // Instead of the entry that met it, once: a failure that dooms every later entry (see
+    // ArchiveFailure). No entry is reported after it, and the archive ends there.
+    virtual void OnArchiveFailed(const ArchiveFailure& /*failure*/) {}
     // After the entries: once for each include pattern (UnpackOptions::includes) that matched
     // no entry of the archive, in the order given.
     virtual void OnIncludeUnmatched(std::u16string_view /*pattern*/) {}
