@@ -16,24 +16,12 @@ namespace orvane::cli {
 
 namespace {
 
-// Binary as it stands (see WriteStandardOutputBytes), summed on the way when asked.
+// Binary as it stands (see WriteStandardOutputBytes).
 class StandardOutputSink final : public EntrySink {
 public:
-    explicit StandardOutputSink(ChecksumUpdate checksum) : m_checksum(checksum) {}
-
     std::error_code Write(const char* data, std::size_t size) override {
-        if (m_checksum != nullptr) {
-            m_sum = m_checksum(m_sum, data, size);
-        }
         return WriteStandardOutputBytes(data, size);
     }
-    // The sum of the entry's data since the last Restart.
-    std::uint32_t Sum() const { return m_sum; }
-    void Restart() { m_sum = 0; }
-
-private:
-    ChecksumUpdate m_checksum;
-    std::uint32_t m_sum = 0;
 };
 
 // The entry that unpack would leave under `name`: the last whose name, as unpack writes it,
@@ -57,7 +45,7 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names, bo
     }
     const ChecksumUpdate checksum = noVerify ? nullptr : &Crc32Update;
     const std::optional<CutSummary> cut = SummarizeCut(reader);
-    StandardOutputSink out(checksum);
+    StandardOutputSink out;
     ChecksumJudge judge;
     int status = cut ? kExitWarning : kExitClean;
     for (const std::string& name : names) {
@@ -69,8 +57,8 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names, bo
             status = kExitWarning;
             continue;
         }
-        out.Restart();
-        const std::int32_t code = reader.ReadEntry(*index, out);
+        // A large entry is summed by the thread that reads it ahead, not by this one.
+        const std::int32_t code = reader.ReadEntry(*index, out, checksum);
         if (code == kExtractWriteFailed) {
             PrintProblem(stderr,
                          Fill(_("cannot write to standard output ({reason})"),
@@ -83,8 +71,8 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names, bo
             const EntryOutcome outcome = CopyOutcome(reader, *index, code);
             PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
             status = kExitWarning;
-        } else if (checksum != nullptr) {
-            for (const ChecksumMismatch& mismatch : judge.Judge(*index, reader.Entries()[*index], out.Sum())) {
+        } else if (const std::optional<std::uint32_t> sum = reader.LastExtraction().checksum) {
+            for (const ChecksumMismatch& mismatch : judge.Judge(*index, reader.Entries()[*index], *sum)) {
                 PrintChecksumMismatch(stderr, archive, mismatch);
                 status = kExitWarning;
             }

@@ -129,8 +129,9 @@ public:
                               const ExtractMode& mode = {});
     // The same copy, with the same checks and results, into `sink` instead of a file
     // (kExtractWriteFailed when the sink refused data). Memory stays bounded by the copy buffer
-    // whatever the entry's size.
-    std::int32_t ReadEntry(std::uint32_t index, EntrySink& sink);
+    // whatever the entry's size. With a `checksum`, LastExtraction().checksum is the sum of the
+    // data when it was read whole.
+    std::int32_t ReadEntry(std::uint32_t index, EntrySink& sink, ChecksumUpdate checksum = nullptr);
     const ExtractionDetail& LastExtraction() const { return m_lastExtraction; }
 
     // The work of ExtractEntry after the index check and the open, on a file the caller opened

@@ -51,7 +51,10 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
     platform.OnArchiveOpened(plan.declaredBytes);
     const ExtractMode mode{.keepExisting = options.keepOldFiles, .entryTime = options.keepTimes};
     ArchiveFailure failure;
-    switch (ExtractEntries(reader, outputFolder, plan, {workers, mode, options.stopRequested}, platform, failure)) {
+    ChecksumJudge judge;
+    const ChecksumUpdate checksum = platform.Checksum();
+    const ExtractionSettings settings{workers, mode, options.stopRequested, checksum, checksum ? &judge : nullptr};
+    switch (ExtractEntries(reader, outputFolder, plan, settings, platform, failure)) {
     case ExtractionEnd::Stopped:
         return;  // an interrupted unpack reports nothing more
     case ExtractionEnd::Failed:
@@ -59,6 +62,10 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
         return;
     case ExtractionEnd::Complete:
         break;
+    }
+    // Mismatches still waiting for a proof that the entries written did not give.
+    for (const ChecksumMismatch& mismatch : SettleChecksums(reader, checksum, judge)) {
+        platform.OnChecksumMismatch(mismatch);
     }
     for (const std::u16string& pattern : selection.UnmatchedIncludes()) {
         platform.OnIncludeUnmatched(pattern);
