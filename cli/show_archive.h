@@ -11,7 +11,8 @@
 
 namespace orvane::cli {
 
-// Opens one archive for list and info, reporting any trouble on stderr.
+// Opens one archive for list and info, reporting any trouble on stderr. An archive cut short is
+// shown as far as it goes, each entry whose data the cut reached named, and fails the command.
 template <typename Render>
 inline int ShowArchive(const std::string& argument, Render render) {
     CHv3Reader reader;
@@ -19,7 +20,12 @@ inline int ShowArchive(const std::string& argument, Render render) {
         return kExitWarning;
     }
     render(reader, stdout);
-    return FinishStandardOutput();
+    const int written = FinishStandardOutput();
+    if (reader.Cut()) {
+        PrintEntriesCut(stderr, argument, reader);
+        return kExitWarning;
+    }
+    return written;
 }
 
 }  // namespace orvane::cli

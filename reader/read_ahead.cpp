@@ -6,8 +6,8 @@
 namespace orvane {
 
 ReadAhead::ReadAhead(const ArchiveFile& archive, std::int64_t offset, std::int64_t total,
-                     std::size_t blockSize)
-    : m_archive(archive), m_offset(offset), m_total(total), m_blockSize(blockSize) {
+                     std::size_t blockSize, ChecksumUpdate checksum)
+    : m_archive(archive), m_offset(offset), m_total(total), m_blockSize(blockSize), m_checksum(checksum) {
     for (auto& buffer : m_buffers) {
         buffer = std::unique_ptr<char[]>(new char[blockSize]);
     }
@@ -42,6 +42,9 @@ void ReadAhead::ReadBlocks() {
             std::min<std::int64_t>(m_total - done, static_cast<std::int64_t>(m_blockSize)));
         m_lengths[index] = m_archive.ReadAt(m_offset + done, m_buffers[index].get(), wanted);
         done += static_cast<std::int64_t>(m_lengths[index]);
+        if (m_checksum != nullptr) {
+            m_sum = m_checksum(m_sum, m_buffers[index].get(), m_lengths[index]);
+        }
         const bool last = m_lengths[index] < wanted || done == m_total;
         {
             const std::lock_guard lock(m_mutex);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "archive_file.h"
+#include "checksum.h"
 
 // A WebAssembly build without threads reads each block when it is asked for, on the caller's
 // thread: the same blocks, without the overlap.
@@ -22,9 +23,11 @@ namespace orvane {
 
 class ReadAhead {
 public:
-    // Reads `total` bytes from `offset` in blocks of `blockSize`, the first one at once.
+    // Reads `total` bytes from `offset` in blocks of `blockSize`, the first one at once. With a
+    // `checksum`, the reading thread also sums each block as it arrives, so the consumer's
+    // thread never spends time on it (see Checksum).
     ReadAhead(const ArchiveFile& archive, std::int64_t offset, std::int64_t total,
-              std::size_t blockSize);
+              std::size_t blockSize, ChecksumUpdate checksum = nullptr);
     // Waits for the block being read, at most; nothing is read after it.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -34,6 +37,8 @@ public:
     // block shorter than asked for means the archive ended there (or a read failed), and nothing
     // follows it.
     std::span<const char> Next();
+    // The checksum of every block handed out so far, once the last block has been handed out.
+    std::uint32_t Checksum() const { return m_sum; }
 
 private:
     static constexpr int kBuffers = 2;
@@ -44,6 +49,8 @@ private:
     const std::int64_t m_offset;
     const std::int64_t m_total;
     const std::size_t m_blockSize;
+    const ChecksumUpdate m_checksum;
+    std::uint32_t m_sum = 0;  // written by the reading thread before it publishes a block
     std::unique_ptr<char[]> m_buffers[kBuffers];
     std::size_t m_lengths[kBuffers] = {};
     // A mutex and a condition variable, not semaphores: GCC 12's semaphores can miss a wake-up
