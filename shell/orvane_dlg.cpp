@@ -1,10 +1,16 @@
-// COrvaneDlg: icon, painting when minimised, the file-open dialog, drops, and the unpack call.
+// COrvaneDlg: icon, painting when minimised, the file-open dialog, drops, the archives of the
+// command line, and the unpack call.
 #include "orvane_dlg.h"
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "failed_entries.h"
+#include "folder_window.h"
 #include "icon_origin.h"
+#include "system_reason.h"
 #include "unpack_archive.h"
 
 namespace {
@@ -19,10 +25,16 @@ class DialogUnpackPlatform final : public orvane::UnpackPlatform {
 public:
     explicit DialogUnpackPlatform(CWnd& owner) : m_owner(owner) {}
 
+    // The warning, and under it the system's reason when the file could not be read at all
+    // (a path from the command line may name a file that is gone).
     void ShowWarning(orvane::UnpackWarning warning, const std::filesystem::path&,
-                     const std::error_code&) override {
-        // The view names a string literal, so its data is NUL-terminated.
-        ShowWarningBox(m_owner, orvane::WarningTextWide(warning).data());
+                     const std::error_code& reason) override {
+        std::wstring text(orvane::WarningTextWide(warning));
+        if (reason) {
+            text += L"\n\n" + SystemReasonText(reason) + L".";
+        }
+        ShowWarningBox(m_owner, text.c_str());
+        m_warned = true;
     }
 
     void CreateFolder(const std::filesystem::path& folder) override {
@@ -35,12 +47,16 @@ public:
     void ShowFailedEntries() {
         if (m_failed.Count() > 0) {
             ShowWarningBox(m_owner, m_failed.WarningText().c_str());
+            m_warned = true;
         }
     }
+
+    bool Warned() const { return m_warned; }
 
 private:
     CWnd& m_owner;
     FailedEntries m_failed;
+    bool m_warned = false;
 };
 
 // One filter: description, pattern, and the empty string that ends the list.
@@ -53,6 +69,7 @@ BEGIN_MESSAGE_MAP(COrvaneDlg, CDialog)
     ON_WM_QUERYDRAGICON()
     ON_BN_CLICKED(IDC_BROWSE_UNPACK, &COrvaneDlg::OnBnClickedUnpack)
     ON_WM_DROPFILES()
+    ON_MESSAGE(WM_ORVANE_UNPACK_START, &COrvaneDlg::OnUnpackStartPaths)
 END_MESSAGE_MAP()
 
 COrvaneDlg::COrvaneDlg(CWnd* parent)
@@ -65,6 +82,10 @@ BOOL COrvaneDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    if (!m_start.paths.empty()) {
+        // After the dialog has shown itself, so the warnings have their owner on screen.
+        ::PostMessageW(m_hWnd, WM_ORVANE_UNPACK_START, 0, 0);
+    }
     return TRUE;
 }
 
@@ -107,10 +128,46 @@ void COrvaneDlg::OnDropFiles(HDROP drop) {
     Default();
 }
 
-void COrvaneDlg::UnpackHv3(CString path) {
+// The archives Explorer (or a command line) handed over, in their order, exactly as a drop
+// would unpack them. When none needed a warning there is nothing left to do here: the dialog
+// closes, after opening the output folders for "open". Otherwise it stays, as after a drop.
+LRESULT COrvaneDlg::OnUnpackStartPaths(WPARAM, LPARAM) {
+    const StartRequest request = std::move(m_start);
+    m_start = {};
+    bool clean = true;
+    for (const std::wstring& path : request.paths) {
+        clean = UnpackShowingWarnings(CString(path)) && clean;
+    }
+    std::vector<std::wstring> folders;
+    for (const std::wstring& path : request.paths) {
+        const std::wstring folder = OutputFolderOf(path);
+        std::error_code error;
+        // A path the unpack passed over in silence has made no folder: nothing to show.
+        clean = clean && std::filesystem::is_directory(folder, error);
+        folders.push_back(folder);
+    }
+    if (!clean) {
+        return 0;
+    }
+    if (request.after == AfterUnpack::ShowFolders) {
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (std::find(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(i), folders[i]) ==
+                folders.begin() + static_cast<std::ptrdiff_t>(i)) {
+                ShowFolderWindow(m_hWnd, folders[i]);
+            }
+        }
+    }
+    EndDialog(IDOK);
+    return 0;
+}
+
+void COrvaneDlg::UnpackHv3(CString path) { UnpackShowingWarnings(path); }
+
+bool COrvaneDlg::UnpackShowingWarnings(const CString& path) {
     DialogUnpackPlatform platform(*this);
     orvane::UnpackOptions options;
     options.workers = 0;  // as many threads as the machine has CPUs, at most 4
     orvane::UnpackHv3(path.Native(), platform, options);
     platform.ShowFailedEntries();
+    return !platform.Warned();
 }
