@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Collects the marked texts (_, N_, P_) of the sources whose texts people read (cli/, mount/, and
-# the reasons unpack/ marks for the front ends) and fails unless
+# Collects the marked texts (_, N_, P_) of the sources whose texts people read (the front ends'
+# rooms, and the reasons unpack/ marks for them) and fails unless
 # each po/LANGUAGE.po translates every one of them, unfuzzy, keeping its {places}. With --update it
 # merges the new texts into each .po instead, untranslated, for a translator to fill in.
 # Usage: check_translations.sh SOURCE_DIR TEMPLATE_OUTPUT [--update]
@@ -8,7 +8,7 @@ set -euo pipefail
 source_dir=$1 template=$2 mode=${3:-check}
 cd "$source_dir"
 
-mapfile -t sources < <(find cli mount unpack -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+mapfile -t sources < <(find cli listing mount open pack platform progress report text unpack -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=P_:1,2 \
     --add-comments=TRANSLATORS: --no-wrap --sort-by-file --add-location=file --package-name=orvane \
     --output="$template" "${sources[@]}"

@@ -1,0 +1,16 @@
+# The Debian libraries of the front ends' rooms (platform/ up to cli/), found once for all of them.
+# utfcpp excepted: its package cannot be found again below a folder that found it, so each room
+# that uses it finds it.
+if(WIN32)
+  # Header-only libraries from the host's Debian packages; the compiled ones (utf8proc,
+  # libdeflate) have no mingw build, and their Windows counterparts are the *_table.cpp files.
+  include(OrvaneHostHeaders)
+else()
+  find_package(CLI11 REQUIRED)
+  find_package(nlohmann_json REQUIRED)
+  # Debian's libutf8proc-dev and libdeflate-dev ship pkg-config files, not CMake packages.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+  pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+  include(GNUInstallDirs)
+endif()
