@@ -10,6 +10,7 @@
 #include "entry_selection.h"
 #include "messages.h"
 #include "system_copy.h"
+#include "system_reason.h"
 #include "native_path.h"
 #include "terminal_text.h"
 
@@ -39,17 +40,49 @@ void CliPlatform::ShowWarning(UnpackWarning warning, const std::filesystem::path
     ++m_problems;
 }
 
+void CliPlatform::SetOutputParent(std::filesystem::path parent) {
+    m_outputParentPath = std::move(parent);
+    m_outputParentMade = false;
+}
+
 void CliPlatform::CreateFolder(const std::filesystem::path& folder) {
+    if (m_outputParentPath && !m_outputParentMade) {
+        if (!MakeFolders(*m_outputParentPath)) {
+            return;
+        }
+        m_outputParentMade = true;
+    }
+    MakeFolder(folder);
+}
+
+bool CliPlatform::MakeFolders(const std::filesystem::path& path) {
+    std::filesystem::path prefix;
+    for (const std::filesystem::path& part : path) {
+        prefix /= part;
+        // A drive, a root or a server share is there or not; it cannot be made.
+        if (!prefix.has_relative_path() || part == "." || part == "..") {
+            continue;
+        }
+        if (!MakeFolder(prefix)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CliPlatform::MakeFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directory(folder, error);
-    if (!std::filesystem::is_directory(folder)) {
-        const std::string reason = error ? error.message() : _("a file of that name is in the way");
-        PrintProblem(m_messages,
-                     Fill(_("cannot create the output folder {folder} ({reason})"),
-                          {{"folder", EscapeBytesForTerminal(Utf8FromPath(folder))}, {"reason", reason}}),
-                     m_shownPath);
-        ++m_problems;
+    if (std::filesystem::is_directory(folder)) {
+        return true;
     }
+    const std::string reason = error ? SystemReason(error) : _("a file of that name is in the way");
+    PrintProblem(m_messages,
+                 Fill(_("cannot create the output folder {folder} ({reason})"),
+                      {{"folder", EscapeBytesForTerminal(Utf8FromPath(folder))}, {"reason", reason}}),
+                 m_shownPath);
+    ++m_problems;
+    return false;
 }
 
 void CliPlatform::OnArchiveOpened(std::uint64_t totalBytes) {

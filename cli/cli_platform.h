@@ -21,13 +21,17 @@ public:
     // folder as the user would type it (see ShownOutputFolder; `outputParent` is -o as typed).
     void ListFiles(std::FILE* out, std::optional<std::string> outputParent);
     void EndArchive();
+    // -o DIR: made, with whichever of its parents are missing, before the first output folder
+    // goes into it; a folder on that path that cannot be made is reported for each archive.
+    void SetOutputParent(std::filesystem::path parent);
     void CountProblem() { ++m_problems; }
     int Problems() const { return m_problems; }
 
     void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive,
                      const std::error_code& reason) override;
-    // A folder that cannot be made is reported here: the driver goes on without a word, and every
-    // entry then fails, which would otherwise leave an empty result looking like success.
+    // A folder that cannot be made is reported here (for -o DIR, the first on its path that
+    // cannot): the driver goes on without a word, and every entry then fails, which would
+    // otherwise leave an empty result looking like success.
     void CreateFolder(const std::filesystem::path& folder) override;
     void OnArchiveOpened(std::uint64_t totalBytes) override;
     void OnBytesWritten(std::size_t bytes) override;
@@ -40,11 +44,18 @@ public:
     const RangeCopier* SystemCopier() const override;
 
 private:
+    // Makes each missing folder of `path`, from the top; false after reporting the one that
+    // could not be made.
+    bool MakeFolders(const std::filesystem::path& path);
+    bool MakeFolder(const std::filesystem::path& folder);
+
     std::FILE* m_messages;
     ProgressBar m_progress;
     std::string m_shownPath;
     std::FILE* m_listing = nullptr;
     std::optional<std::string> m_outputParent;
+    std::optional<std::filesystem::path> m_outputParentPath;
+    bool m_outputParentMade = false;
     std::string m_shownFolder;  // escaped for the terminal
     int m_problems = 0;
 };

@@ -31,7 +31,7 @@ public:
                      const std::error_code& reason) override {
         std::wstring text(orvane::WarningTextWide(warning));
         if (reason) {
-            text += L"\n\n" + SystemReasonText(reason) + L".";
+            text += L"\n\n" + orvane::cli::SystemReasonWide(reason) + L".";
         }
         ShowWarningBox(m_owner, text.c_str());
         m_warned = true;

@@ -5,6 +5,10 @@
 
 #include <cwchar>
 
+#include "windows_text.h"
+
+namespace orvane::cli {
+
 namespace {
 
 // The Windows error an errno value of the C runtime comes from (the runtime maps Windows errors
@@ -57,7 +61,7 @@ std::wstring MessageOf(DWORD code) {
 
 }  // namespace
 
-std::wstring SystemReasonText(const std::error_code& error) {
+std::wstring SystemReasonWide(const std::error_code& error) {
     if (!error) {
         return {};
     }
@@ -77,3 +81,9 @@ std::wstring SystemReasonText(const std::error_code& error) {
     }
     return text;
 }
+
+std::string SystemReason(const std::error_code& error) {
+    return Utf8FromWide(SystemReasonWide(error));
+}
+
+}  // namespace orvane::cli
