@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "failed_entries.h"
 #include "folder_window.h"
@@ -132,29 +133,28 @@ void COrvaneDlg::OnDropFiles(HDROP drop) {
 // would unpack them. When none needed a warning there is nothing left to do here: the dialog
 // closes, after opening the output folders for "open". Otherwise it stays, as after a drop.
 LRESULT COrvaneDlg::OnUnpackStartPaths(WPARAM, LPARAM) {
-    const StartRequest request = std::move(m_start);
-    m_start = {};
+    const StartRequest request = std::exchange(m_start, {});
     bool clean = true;
     for (const std::wstring& path : request.paths) {
         clean = UnpackShowingWarnings(CString(path)) && clean;
     }
+    // Each output folder once, in the order of the archives.
     std::vector<std::wstring> folders;
     for (const std::wstring& path : request.paths) {
         const std::wstring folder = OutputFolderOf(path);
         std::error_code error;
         // A path the unpack passed over in silence has made no folder: nothing to show.
         clean = clean && std::filesystem::is_directory(folder, error);
-        folders.push_back(folder);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+        }
     }
     if (!clean) {
         return 0;
     }
     if (request.after == AfterUnpack::ShowFolders) {
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-            if (std::find(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(i), folders[i]) ==
-                folders.begin() + static_cast<std::ptrdiff_t>(i)) {
-                ShowFolderWindow(m_hWnd, folders[i]);
-            }
+        for (const std::wstring& folder : folders) {
+            ShowFolderWindow(m_hWnd, folder);
         }
     }
     EndDialog(IDOK);
