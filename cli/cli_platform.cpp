@@ -45,17 +45,20 @@ void CliPlatform::SetOutputParent(std::filesystem::path parent) {
     m_outputParentMade = false;
 }
 
-void CliPlatform::CreateFolder(const std::filesystem::path& folder) {
+std::error_code CliPlatform::CreateFolder(const std::filesystem::path& folder) {
+    m_unmadeFolder.reset();
     if (m_outputParentPath && !m_outputParentMade) {
-        if (!MakeFolders(*m_outputParentPath)) {
-            return;
+        if (const std::error_code error = MakeFolders(*m_outputParentPath)) {
+            return error;
         }
         m_outputParentMade = true;
     }
-    MakeFolder(folder);
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    return error;
 }
 
-bool CliPlatform::MakeFolders(const std::filesystem::path& path) {
+std::error_code CliPlatform::MakeFolders(const std::filesystem::path& path) {
     std::filesystem::path prefix;
     for (const std::filesystem::path& part : path) {
         prefix /= part;
@@ -63,26 +66,48 @@ bool CliPlatform::MakeFolders(const std::filesystem::path& path) {
         if (!prefix.has_relative_path() || part == "." || part == "..") {
             continue;
         }
-        if (!MakeFolder(prefix)) {
-            return false;
+        std::error_code error;
+        std::filesystem::create_directory(prefix, error);
+        if (!std::filesystem::is_directory(prefix)) {
+            m_unmadeFolder = prefix;
+            return error ? error : std::make_error_code(std::errc::file_exists);
         }
     }
-    return true;
+    return {};
 }
 
-bool CliPlatform::MakeFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directory(folder, error);
-    if (std::filesystem::is_directory(folder)) {
-        return true;
+void CliPlatform::OnArchiveFailed(const ArchiveFailure& failure) {
+    std::string what;
+    switch (failure.problem) {
+    case ArchiveProblem::OutputFolderNotCreated:
+        // For -o DIR, the folder of its path that could not be made.
+        what = Fill(_("cannot create the output folder {folder}"),
+                    {{"folder", EscapeBytesForTerminal(Utf8FromPath(m_unmadeFolder.value_or(failure.folder)))}});
+        break;
+    case ArchiveProblem::DiskFull:
+        what = _("disk full");
+        break;
+    case ArchiveProblem::QuotaExceeded:
+        what = _("disk quota exceeded");
+        break;
+    case ArchiveProblem::ReadOnly:
+        what = _("read-only file system");
+        break;
+    case ArchiveProblem::None:
+        break;
     }
-    const std::string reason = error ? SystemReason(error) : _("a file of that name is in the way");
-    PrintProblem(m_messages,
-                 Fill(_("cannot create the output folder {folder} ({reason})"),
-                      {{"folder", EscapeBytesForTerminal(Utf8FromPath(folder))}, {"reason", reason}}),
-                 m_shownPath);
+    const std::string count = Fill(P_("{count} of {total} entry not written", "{count} of {total} entries not written",
+                                       failure.entries),
+                                   {{"count", std::to_string(failure.notWritten)},
+                                    {"total", std::to_string(failure.entries)}});
+    std::string line = "orvane: " + EscapeBytesForTerminal(m_shownPath) + ": " + what + ": " + count;
+    if (failure.osError) {
+        line += " (" + EscapeBytesForTerminal(SystemReason(failure.osError)) + ")";
+    }
+    m_progress.Erase();
+    WriteText(m_messages, line + "\n");
+    std::fflush(m_messages);
     ++m_problems;
-    return false;
 }
 
 void CliPlatform::OnArchiveOpened(std::uint64_t totalBytes) {

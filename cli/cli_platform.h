@@ -29,25 +29,27 @@ public:
 
     void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive,
                      const std::error_code& reason) override;
-    // A folder that cannot be made is reported here (for -o DIR, the first on its path that
-    // cannot): the driver goes on without a word, and every entry then fails, which would
-    // otherwise leave an empty result looking like success.
-    void CreateFolder(const std::filesystem::path& folder) override;
+    // The folder, made with the standard library, for -o DIR after each missing folder of
+    // DIR's path; the driver reports a folder it cannot use (naming, for DIR, the first folder
+    // of its path that could not be made).
+    std::error_code CreateFolder(const std::filesystem::path& folder) override;
     void OnArchiveOpened(std::uint64_t totalBytes) override;
     void OnBytesWritten(std::size_t bytes) override;
     // One line for every entry not written whole, skipped ones included: each counts as a problem.
     // Entries left out by the patterns or kept by -k are no problem.
     void OnEntryDone(const EntryOutcome& outcome) override;
+    // "orvane: ARCHIVE: disk full: 466 of 601 entries not written (No space left on device)":
+    // one line, and one problem, for the whole archive.
+    void OnArchiveFailed(const ArchiveFailure& failure) override;
     // "orvane: ARCHIVE: PATTERN: no entry matches", a problem as tar counts it.
     void OnIncludeUnmatched(std::u16string_view pattern) override;
     // The kernel copies large entries' data where the files allow it (see SystemRangeCopier).
     const RangeCopier* SystemCopier() const override;
 
 private:
-    // Makes each missing folder of `path`, from the top; false after reporting the one that
-    // could not be made.
-    bool MakeFolders(const std::filesystem::path& path);
-    bool MakeFolder(const std::filesystem::path& folder);
+    // Makes each missing folder of `path`, from the top; the reason, and m_unmadeFolder, for
+    // the first that cannot be made.
+    std::error_code MakeFolders(const std::filesystem::path& path);
 
     std::FILE* m_messages;
     ProgressBar m_progress;
@@ -56,6 +58,7 @@ private:
     std::optional<std::string> m_outputParent;
     std::optional<std::filesystem::path> m_outputParentPath;
     bool m_outputParentMade = false;
+    std::optional<std::filesystem::path> m_unmadeFolder;  // of the archive being unpacked
     std::string m_shownFolder;  // escaped for the terminal
     int m_problems = 0;
 };

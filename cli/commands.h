@@ -1,4 +1,5 @@
-// The commands of orvane; each returns the process's exit status.
+// The commands of orvane, one file each (unpack_command.cpp, list_command.cpp, ...); each returns
+// the process's exit status.
 #pragma once
 
 #include <optional>

@@ -185,22 +185,23 @@ TEST_F(WindowsCommandLineTest, SystemReasonsAreWindowsOwnWordsInKorean) {
     const ProgramResult blocked = Run({"unpack", "book.hv3"});
     EXPECT_EQ(blocked.exitStatus, 1);
     EXPECT_TRUE(IsUtf8(blocked.err)) << blocked.err;
-    const std::vector<std::string> lines = Lines(blocked.err);
-    ASSERT_EQ(lines.size(), 3u) << blocked.err;
-    EXPECT_EQ(lines[0], "orvane: 출력 폴더 " + Utf8Path(Dir() / "book") + "을(를) 만들 수 없음 (" + KoreanSystemText(ERROR_ALREADY_EXISTS) + "): book.hv3");
-    for (const std::string& line : {lines[1], lines[2]}) {
-        EXPECT_EQ(line.find("orvane: book.hv3: "), 0u) << line;
-        EXPECT_NE(line.find(": 파일을 만들 수 없음 ("), std::string::npos) << line;
-        const std::string reason = line.substr(line.find(" (") + 2);
-        EXPECT_EQ(reason.find('?'), std::string::npos) << line;
-        const std::wstring wide = [&] {
-            std::wstring w(reason.size(), L'\0');
-            w.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
-                                                                    w.data(), static_cast<int>(w.size()))));
-            return w;
-        }();
-        EXPECT_TRUE(std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c >= 0xAC00 && c <= 0xD7A3; })) << line;
-    }
+    EXPECT_EQ(blocked.err, "orvane: book.hv3: 출력 폴더 " + Utf8Path(Dir() / "book") + "을(를) 만들 수 없음: " +
+                               "항목 2개 중 2개를 풀지 못함 (" + KoreanSystemText(ERROR_ALREADY_EXISTS) + ")\n");
+
+    // A name Windows cannot hold: CreateFileW's own error, which std::error_code would give in
+    // the ANSI code page.
+    Write("star.hv3", BuildArchive({{u"a*b.txt", AsciiBytes("a")}}));
+    const ProgramResult star = Run({"unpack", "star.hv3"});
+    EXPECT_EQ(star.exitStatus, 1);
+    EXPECT_TRUE(IsUtf8(star.err)) << star.err;
+    const std::string prefix = "orvane: star.hv3: a*b.txt: 파일을 만들 수 없음 (";
+    ASSERT_EQ(star.err.substr(0, prefix.size()), prefix) << star.err;
+    const std::string reason = star.err.substr(prefix.size());
+    EXPECT_EQ(reason.find('?'), std::string::npos) << star.err;
+    std::wstring wide(reason.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
+                                                                wide.data(), static_cast<int>(wide.size()))));
+    EXPECT_TRUE(std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c >= 0xAC00 && c <= 0xD7A3; })) << star.err;
 
     const ProgramResult missing = Run({"list", "missing.hv3"});
     EXPECT_EQ(missing.exitStatus, 1);

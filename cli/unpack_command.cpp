@@ -1,11 +1,9 @@
-// The commands of orvane; each returns the process's exit status.
+// orvane unpack: each archive named into a folder of its own, with the options of the command line.
 #include "commands.h"
 
 #include <cstdio>
 
-#include "archive_json.h"
 #include "archive_path.h"
-#include "archive_text.h"
 #include "cli_platform.h"
 #include "console_output.h"
 #include "diagnostics.h"
@@ -19,17 +17,6 @@
 namespace orvane::cli {
 
 namespace {
-
-// Opens one archive for list and info, reporting any trouble on stderr.
-template <typename Render>
-int ShowArchive(const std::string& argument, Render render) {
-    CHv3Reader reader;
-    if (!OpenArchiveArgument(argument, reader)) {
-        return kExitWarning;
-    }
-    render(reader, stdout);
-    return FinishStandardOutput();
-}
 
 // The patterns as the UTF-16 texts names are matched with; nothing (after a line on stderr)
 // when one is not valid UTF-8, since no name could then be matched as the user meant.
@@ -88,22 +75,6 @@ int RunUnpack(const UnpackArguments& arguments) {
     }
     const int output = FinishStandardOutput();  // the -v listing
     return platform.Problems() == 0 ? output : kExitWarning;
-}
-
-int RunList(const std::string& archive, bool json, TableForm form) {
-    return ShowArchive(archive, [json, form](const CHv3Reader& reader, std::FILE* out) {
-        if (json) {
-            WriteText(out, FileTableJson(reader) + "\n");
-        } else {
-            WriteFileTableText(reader, form, out);
-        }
-    });
-}
-
-int RunInfo(const std::string& archive, bool json, bool allFields) {
-    return ShowArchive(archive, [json, allFields](const CHv3Reader& reader, std::FILE* out) {
-        WriteText(out, json ? HeaderRecordJson(reader) + "\n" : HeaderRecordText(reader, allFields));
-    });
 }
 
 }  // namespace orvane::cli
