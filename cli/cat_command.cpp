@@ -10,6 +10,7 @@
 #include "entry_selection.h"
 #include "exit_codes.h"
 #include "messages.h"
+#include "system_reason.h"
 #include "utf16_text.h"
 
 namespace orvane::cli {
@@ -62,7 +63,7 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names, bo
         if (code == kExtractWriteFailed) {
             PrintProblem(stderr,
                          Fill(_("cannot write to standard output ({reason})"),
-                              {{"reason", reader.LastExtraction().error.message()}}),
+                              {{"reason", SystemReason(reader.LastExtraction().error)}}),
                          archive);
             return kExitWarning;
         }

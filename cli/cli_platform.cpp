@@ -11,6 +11,7 @@
 #include "entry_selection.h"
 #include "messages.h"
 #include "system_copy.h"
+#include "system_reason.h"
 #include "native_path.h"
 #include "terminal_text.h"
 
@@ -55,18 +56,49 @@ void CliPlatform::OnArchiveCut(const CutSummary& cut) {
     ++m_problems;
 }
 
+void CliPlatform::SetOutputParent(std::filesystem::path parent) {
+    m_outputParentPath = std::move(parent);
+    m_outputParentMade = false;
+}
+
 std::error_code CliPlatform::CreateFolder(const std::filesystem::path& folder) {
+    m_unmadeFolder.reset();
+    if (m_outputParentPath && !m_outputParentMade) {
+        if (const std::error_code error = MakeFolders(*m_outputParentPath)) {
+            return error;
+        }
+        m_outputParentMade = true;
+    }
     std::error_code error;
     std::filesystem::create_directory(folder, error);
     return error;
+}
+
+std::error_code CliPlatform::MakeFolders(const std::filesystem::path& path) {
+    std::filesystem::path prefix;
+    for (const std::filesystem::path& part : path) {
+        prefix /= part;
+        // A drive, a root or a server share is there or not; it cannot be made.
+        if (!prefix.has_relative_path() || part == "." || part == "..") {
+            continue;
+        }
+        std::error_code error;
+        std::filesystem::create_directory(prefix, error);
+        if (!std::filesystem::is_directory(prefix)) {
+            m_unmadeFolder = prefix;
+            return error ? error : std::make_error_code(std::errc::file_exists);
+        }
+    }
+    return {};
 }
 
 void CliPlatform::OnArchiveFailed(const ArchiveFailure& failure) {
     std::string what;
     switch (failure.problem) {
     case ArchiveProblem::OutputFolderNotCreated:
+        // For -o DIR, the folder of its path that could not be made.
         what = Fill(_("cannot create the output folder {folder}"),
-                    {{"folder", EscapeBytesForTerminal(Utf8FromPath(failure.folder))}});
+                    {{"folder", EscapeBytesForTerminal(Utf8FromPath(m_unmadeFolder.value_or(failure.folder)))}});
         break;
     case ArchiveProblem::DiskFull:
         what = _("disk full");
@@ -86,7 +118,7 @@ void CliPlatform::OnArchiveFailed(const ArchiveFailure& failure) {
                                     {"total", std::to_string(failure.entries)}});
     std::string line = "orvane: " + EscapeBytesForTerminal(m_shownPath) + ": " + what + ": " + count;
     if (failure.osError) {
-        line += " (" + EscapeBytesForTerminal(failure.osError.message()) + ")";
+        line += " (" + EscapeBytesForTerminal(SystemReason(failure.osError)) + ")";
     }
     m_progress.Erase();
     WriteText(m_messages, line + "\n");

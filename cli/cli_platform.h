@@ -21,6 +21,9 @@ public:
     // folder as the user would type it (see ShownOutputFolder; `outputParent` is -o as typed).
     void ListFiles(std::FILE* out, std::optional<std::string> outputParent);
     void EndArchive();
+    // -o DIR: made, with whichever of its parents are missing, before the first output folder
+    // goes into it; a folder on that path that cannot be made is reported for each archive.
+    void SetOutputParent(std::filesystem::path parent);
     void CountProblem() { ++m_problems; }
     int Problems() const { return m_problems; }
 
@@ -35,7 +38,9 @@ public:
     // The damaged-archive warning with what the cut lost, once; a problem. Each entry the cut
     // reached is then told as cut short when its outcome comes.
     void OnArchiveCut(const CutSummary& cut) override;
-    // The folder, made with the standard library; the driver reports a folder it cannot use.
+    // The folder, made with the standard library, for -o DIR after each missing folder of
+    // DIR's path; the driver reports a folder it cannot use (naming, for DIR, the first folder
+    // of its path that could not be made).
     std::error_code CreateFolder(const std::filesystem::path& folder) override;
     void OnArchiveOpened(std::uint64_t totalBytes) override;
     void OnBytesWritten(std::size_t bytes) override;
@@ -55,11 +60,18 @@ public:
     void OnChecksumMismatch(const ChecksumMismatch& mismatch) override;
 
 private:
+    // Makes each missing folder of `path`, from the top; the reason, and m_unmadeFolder, for
+    // the first that cannot be made.
+    std::error_code MakeFolders(const std::filesystem::path& path);
+
     std::FILE* m_messages;
     ProgressBar m_progress;
     std::string m_shownPath;
     std::FILE* m_listing = nullptr;
     std::optional<std::string> m_outputParent;
+    std::optional<std::filesystem::path> m_outputParentPath;
+    bool m_outputParentMade = false;
+    std::optional<std::filesystem::path> m_unmadeFolder;  // of the archive being unpacked
     std::string m_shownFolder;  // escaped for the terminal
     int m_problems = 0;
     bool m_compareChecksums = true;

@@ -58,4 +58,9 @@ std::string UnknownCommandMessage(std::string_view typed, const std::vector<std:
     return "orvane: " + Fill(_("unknown command '{typed}'; see 'orvane --help'"), {{"typed", shown}});
 }
 
+std::string LeftOutCommandMessage(std::string_view command) {
+    return "orvane: " + Fill(_("the command '{command}' is not available on Windows"),
+                             {{"command", EscapeBytesForTerminal(command)}});
+}
+
 }  // namespace orvane::cli

@@ -12,7 +12,7 @@ namespace orvane::cli {
 
 struct UnpackArguments {
     std::vector<std::string> paths;
-    std::optional<std::string> outputParent;  // -o DIR; checked to be an existing folder
+    std::optional<std::string> outputParent;  // -o DIR; made with its missing parents
     bool quiet = false;
     std::vector<std::string> includes;  // -i GLOB, as typed (UTF-8)
     std::vector<std::string> excludes;  // -x GLOB

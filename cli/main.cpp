@@ -1,10 +1,12 @@
-// orvane: unpacks HV3 archives, shows what they hold, and packs new ones. Parses the command line, nothing more.
+// orvane: unpacks HV3 archives, shows what they hold, and (on Linux) packs new ones. Parses the
+// command line, nothing more.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
 
+#include "archive_patterns.h"
 #include "command_names.h"
 #include "commands.h"
 #include "console_output.h"
@@ -17,6 +19,7 @@
 #ifdef ORVANE_WITH_PACK
 #include "pack_command.h"
 #endif
+#include "terminal_text.h"
 #include "usage_text.h"
 #ifdef _WIN32
 #include "utf8_arguments.h"
@@ -51,8 +54,28 @@ std::optional<std::string> UnknownCommand(const CLI::App& app, int argc, char** 
     return std::nullopt;
 }
 
+// Commands of orvane that this build leaves out: named, they get their own answer rather than
+// a guess at a command of this build ("pack" is not a slip for "unpack").
+const std::vector<std::string> kCommandsLeftOut = {
+#ifndef ORVANE_WITH_PACK
+    "pack",
+#endif
+#if !defined(ORVANE_WITH_MOUNT) && defined(_WIN32)
+    "mount", "unmount",
+#endif
+};
+
 int ReportUnknownCommand(const CLI::App& app, const std::string& word) {
-    WriteText(stderr, UnknownCommandMessage(word, CommandNames(app)) + '\n');
+    const bool leftOut = std::find(kCommandsLeftOut.begin(), kCommandsLeftOut.end(), word) != kCommandsLeftOut.end();
+    WriteText(stderr, (leftOut ? LeftOutCommandMessage(word) : UnknownCommandMessage(word, CommandNames(app))) + '\n');
+    return kExitUsage;
+}
+
+// list, info and cat read one archive: a pattern that matches several is a usage error.
+int ReportSeveralArchives(const std::string& pattern, std::size_t count) {
+    WriteText(stderr, "orvane: " + orvane::Fill(_("{pattern} matches {count} archives; this command reads one"),
+                                        {{"pattern", EscapeBytesForTerminal(pattern)},
+                                         {"count", std::to_string(count)}}) + '\n');
     return kExitUsage;
 }
 
@@ -72,25 +95,15 @@ int ShowHelp(const CLI::App& app, const std::string& topic) {
     return ReportUnknownCommand(app, topic);
 }
 
-// -o DIR: an existing folder, the UTF-8 word read as this platform's path (CLI11's own check
-// would read it in the ANSI code page on Windows).
-std::string ExistingFolder(const std::string& word) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(word), error);
-    if (!std::filesystem::exists(status)) {
-        return "Directory does not exist: " + word;
-    }
-    if (!std::filesystem::is_directory(status)) {
-        return "Directory is actually a file: " + word;
-    }
-    return {};
-}
-
 // Every message, from the first, goes to prepared streams in the user's language.
 int Run(int argc, char** argv) {
     PrepareStandardStreams();
     InitMessages();
+#ifdef ORVANE_WITH_PACK
     CLI::App app{_("Unpacks HV3 archives, shows what they hold, and packs new ones."), "orvane"};
+#else
+    CLI::App app{_("Unpacks HV3 archives and shows what they hold."), "orvane"};
+#endif
     app.set_version_flag("--version", "orvane " ORVANE_VERSION,
                          _("Display program version information and exit"));
     app.require_subcommand(1);
@@ -100,9 +113,8 @@ int Run(int argc, char** argv) {
         "unpack", _("Unpack each archive into a folder named after it, beside it or in DIR."));
     unpack->add_flag("-q,--quiet", unpackArguments.quiet, _("Show no progress bar"));
     unpack->add_option("-o,--output", unpackArguments.outputParent,
-                       _("Put the output folders into DIR (an existing folder)"))
-        ->option_text("DIR")
-        ->check(ExistingFolder, "DIR");
+                       _("Put the output folders into DIR (made with its missing parents)"))
+        ->option_text("DIR");
     unpack->add_option("-i,--include", unpackArguments.includes,
                        _("Unpack only entries whose name matches GLOB (*, ?, [...]; * also matches /); repeatable"))
         ->option_text("GLOB")
@@ -212,8 +224,18 @@ int Run(int argc, char** argv) {
         return kExitUsage;
     }
 
+    // Wildcards in archive paths, which cmd.exe leaves to the program; never in -i, -x or the
+    // entry names of cat.
     if (unpack->parsed()) {
+        unpackArguments.paths = ExpandArchivePatterns(unpackArguments.paths);
         return RunUnpack(unpackArguments);
+    }
+    if (list->parsed() || info->parsed() || cat->parsed()) {
+        const std::vector<std::string> archives = ExpandArchivePatterns({archive});
+        if (archives.size() > 1) {
+            return ReportSeveralArchives(archive, archives.size());
+        }
+        archive = archives.front();
     }
 #ifdef ORVANE_WITH_PACK
     if (pack->parsed()) {
@@ -230,7 +252,7 @@ int Run(int argc, char** argv) {
         return RunCat(archive, names, catNoVerify);
     }
     if (test->parsed()) {
-        return RunTest(testArchives, testQuiet);
+        return RunTest(ExpandArchivePatterns(testArchives), testQuiet);
     }
 #ifdef ORVANE_WITH_MOUNT
     if (mount->parsed()) {

@@ -41,6 +41,7 @@ int RunUnpack(const UnpackArguments& arguments) {
     UnpackOptions options;
     if (arguments.outputParent) {
         options.outputParent = PathFromUtf8(*arguments.outputParent).make_preferred();
+        platform.SetOutputParent(*options.outputParent);
     }
     options.stopRequested = &interrupt.StopRequest();
     const auto includes = PatternsOf(arguments.includes);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive_patterns.h"
 #include "diagnostics.h"
 #include "messages.h"
 #include "native_path.h"
@@ -12,6 +13,9 @@
 namespace orvane::cli {
 
 std::optional<NativeString> AbsoluteArchivePath(const std::string& argument) {
+    if (IsUnmatchedPattern(argument)) {
+        return std::nullopt;
+    }
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(argument), error);
     // make_preferred: "C:/books/x.hv3" as typed on Windows gets the '\\' the path rules split at.
@@ -60,7 +64,10 @@ std::string ShownOutputFolder(const std::string& archive, const std::optional<st
 }
 
 void ReportUnusablePath(const std::string& argument) {
-    if (argument.empty()) {
+    if (IsUnmatchedPattern(argument)) {
+        PrintWarning(stderr, UnpackWarning::NotAnArchive, argument,
+                     std::make_error_code(std::errc::no_such_file_or_directory));
+    } else if (argument.empty()) {
         PrintWarning(stderr, UnpackWarning::NotAnArchive, argument, {});
     } else {
         PrintProblem(stderr, _("cannot use this path (an archive directly in / is not supported)"),

@@ -11,8 +11,9 @@
 namespace orvane::cli {
 
 // The argument made absolute, so a bare "x.hv3" gets the separator the path rules need. Empty
-// when that fails (no current folder) or when the archive lies directly in "/": the path rules
-// need a separator after the first character and would pass over such a path in silence.
+// when that fails (no current folder), when the archive lies directly in "/" (the path rules
+// need a separator after the first character and would pass over such a path in silence), or
+// for a wildcard pattern that matched no file (Windows).
 std::optional<NativeString> AbsoluteArchivePath(const std::string& argument);
 
 // The checks the driver makes before it unpacks, then Open: a refusal, or none when `reader`
@@ -30,8 +31,9 @@ bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader);
 // without its extension ("music.hv3" gives "music").
 std::string ShownOutputFolder(const std::string& archive, const std::optional<std::string>& outputParent);
 
-// Tells the user, on stderr, why AbsoluteArchivePath refused `argument`: an empty path names no
-// archive; anything else is the root-folder case.
+// Tells the user, on stderr, why AbsoluteArchivePath refused `argument`: a pattern that matched
+// nothing is a missing file; an empty path names no archive; anything else is the root-folder
+// case.
 void ReportUnusablePath(const std::string& argument);
 
 }  // namespace orvane::cli

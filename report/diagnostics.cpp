@@ -8,6 +8,7 @@
 #include "exit_codes.h"
 #include "hex_text.h"
 #include "messages.h"
+#include "system_reason.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -35,7 +36,7 @@ void PrintProblem(std::FILE* out, std::string_view problem, std::string_view pat
                   const std::error_code& reason) {
     std::string line = "orvane: " + std::string(problem) + ": " + EscapeBytesForTerminal(path);
     if (reason) {
-        line += " (" + EscapeBytesForTerminal(reason.message()) + ")";
+        line += " (" + EscapeBytesForTerminal(SystemReason(reason)) + ")";
     }
     WriteLine(out, std::move(line));
 }
@@ -129,7 +130,7 @@ void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16stri
 }
 
 void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome) {
-    PrintArchiveItemLine(out, archive, outcome.name, EntryOutcomeReason(outcome, &Translate));
+    PrintArchiveItemLine(out, archive, outcome.name, EntryOutcomeReason(outcome, &Translate, &SystemReason));
 }
 
 int FinishStandardOutput() {

@@ -1,9 +1,11 @@
-// COrvaneApp: common controls, the modal main dialog, and false so that no message loop runs.
+// COrvaneApp: common controls, the modal main dialog with the archives of the command line, and
+// false so that no message loop runs.
 #include "orvane_app.h"
 
 #include <commctrl.h>
 
 #include "orvane_dlg.h"
+#include "start_request.h"
 
 BEGIN_MESSAGE_MAP(COrvaneApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
@@ -23,6 +25,7 @@ BOOL COrvaneApp::InitInstance() {
     SetRegistryKey(kOrvaneRegistryKey);
 
     COrvaneDlg dialog;
+    dialog.SetStartRequest(StartRequestOfThisProcess());
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;

@@ -1,11 +1,18 @@
-// COrvaneDlg: icon, painting when minimised, the file-open dialog, drops, and the unpack call.
+// COrvaneDlg: icon, painting when minimised, the file-open dialog, drops, the archives of the
+// command line, and the unpack call.
 #include "orvane_dlg.h"
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
 #include "crc32.h"
 #include "failed_entries.h"
+#include "folder_window.h"
 #include "icon_origin.h"
+#include "system_reason.h"
 #include "unpack_archive.h"
 
 namespace {
@@ -20,10 +27,16 @@ class DialogUnpackPlatform final : public orvane::UnpackPlatform {
 public:
     explicit DialogUnpackPlatform(CWnd& owner) : m_owner(owner) {}
 
+    // The warning, and under it the system's reason when the file could not be read at all
+    // (a path from the command line may name a file that is gone).
     void ShowWarning(orvane::UnpackWarning warning, const std::filesystem::path&,
-                     const std::error_code&) override {
-        // The view names a string literal, so its data is NUL-terminated.
-        ShowWarningBox(m_owner, orvane::WarningTextWide(warning).data());
+                     const std::error_code& reason) override {
+        std::wstring text(orvane::WarningTextWide(warning));
+        if (reason) {
+            text += L"\n\n" + orvane::cli::SystemReasonWide(reason) + L".";
+        }
+        ShowWarningBox(m_owner, text.c_str());
+        m_warned = true;
     }
 
     std::error_code CreateFolder(const std::filesystem::path& folder) override {
@@ -44,12 +57,16 @@ public:
     void ShowFailedEntries() {
         if (m_failed.Count() > 0 || m_failed.DamagedCount() > 0 || m_failed.ArchiveFailed()) {
             ShowWarningBox(m_owner, m_failed.WarningText().c_str());
+            m_warned = true;
         }
     }
+
+    bool Warned() const { return m_warned; }
 
 private:
     CWnd& m_owner;
     FailedEntries m_failed;
+    bool m_warned = false;
 };
 
 // One filter: description, pattern, and the empty string that ends the list.
@@ -62,6 +79,7 @@ BEGIN_MESSAGE_MAP(COrvaneDlg, CDialog)
     ON_WM_QUERYDRAGICON()
     ON_BN_CLICKED(IDC_BROWSE_UNPACK, &COrvaneDlg::OnBnClickedUnpack)
     ON_WM_DROPFILES()
+    ON_MESSAGE(WM_ORVANE_UNPACK_START, &COrvaneDlg::OnUnpackStartPaths)
 END_MESSAGE_MAP()
 
 COrvaneDlg::COrvaneDlg(CWnd* parent)
@@ -74,6 +92,10 @@ BOOL COrvaneDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    if (!m_start.paths.empty()) {
+        // After the dialog has shown itself, so the warnings have their owner on screen.
+        ::PostMessageW(m_hWnd, WM_ORVANE_UNPACK_START, 0, 0);
+    }
     return TRUE;
 }
 
@@ -116,10 +138,45 @@ void COrvaneDlg::OnDropFiles(HDROP drop) {
     Default();
 }
 
-void COrvaneDlg::UnpackHv3(CString path) {
+// The archives Explorer (or a command line) handed over, in their order, exactly as a drop
+// would unpack them. When none needed a warning there is nothing left to do here: the dialog
+// closes, after opening the output folders for "open". Otherwise it stays, as after a drop.
+LRESULT COrvaneDlg::OnUnpackStartPaths(WPARAM, LPARAM) {
+    const StartRequest request = std::exchange(m_start, {});
+    bool clean = true;
+    for (const std::wstring& path : request.paths) {
+        clean = UnpackShowingWarnings(CString(path)) && clean;
+    }
+    // Each output folder once, in the order of the archives.
+    std::vector<std::wstring> folders;
+    for (const std::wstring& path : request.paths) {
+        const std::wstring folder = OutputFolderOf(path);
+        std::error_code error;
+        // A path the unpack passed over in silence has made no folder: nothing to show.
+        clean = clean && std::filesystem::is_directory(folder, error);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+        }
+    }
+    if (!clean) {
+        return 0;
+    }
+    if (request.after == AfterUnpack::ShowFolders) {
+        for (const std::wstring& folder : folders) {
+            ShowFolderWindow(m_hWnd, folder);
+        }
+    }
+    EndDialog(IDOK);
+    return 0;
+}
+
+void COrvaneDlg::UnpackHv3(CString path) { UnpackShowingWarnings(path); }
+
+bool COrvaneDlg::UnpackShowingWarnings(const CString& path) {
     DialogUnpackPlatform platform(*this);
     orvane::UnpackOptions options;
     options.workers = 0;  // as many threads as the machine has CPUs, at most 4
     orvane::UnpackHv3(path.Native(), platform, options);
     platform.ShowFailedEntries();
+    return !platform.Warned();
 }

@@ -5,5 +5,5 @@
 
 COrvaneApp theApp;
 
-// The command line is not read: files handed to the program that way are ignored.
+// The command line is read by the application object as UTF-16 (CommandLineToArgvW).
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return AfxWinMain(instance); }

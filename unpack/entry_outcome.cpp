@@ -28,7 +28,7 @@ const char* NameReason(NameProblem problem) {
     return "";
 }
 
-std::string FolderReason(const EntryOutcome& outcome, TranslateText translate) {
+std::string FolderReason(const EntryOutcome& outcome, TranslateText translate, DescribeOsError describe) {
     const std::string folder = NameToUtf8(outcome.folder);
     switch (outcome.folderProblem) {
     case FolderProblem::Linked:
@@ -38,21 +38,21 @@ std::string FolderReason(const EntryOutcome& outcome, TranslateText translate) {
                     {{"folder", folder}});
     case FolderProblem::NotCreated:
         return Fill(translate(N_("cannot create the folder {folder} ({reason})")),
-                    {{"folder", folder}, {"reason", outcome.osError.message()}});
+                    {{"folder", folder}, {"reason", describe(outcome.osError)}});
     case FolderProblem::None:
         break;
     }
     return {};
 }
 
-std::string ExtractionReason(const EntryOutcome& outcome, TranslateText translate) {
+std::string ExtractionReason(const EntryOutcome& outcome, TranslateText translate, DescribeOsError describe) {
     switch (outcome.code) {
     case -1:
         if (OutputFile::ArchiveThere(outcome.osError)) {
             return translate(N_("the archive itself stands at this name; not overwritten"));
         }
         return Fill(translate(N_("cannot create the file ({reason})")),
-                    {{"reason", outcome.osError.message()}});
+                    {{"reason", describe(outcome.osError)}});
     case kExtractBadFileChunk:
         return translate(N_("damaged entry (no data of its size where the file table says)"));
     case kExtractTruncated:
@@ -60,7 +60,7 @@ std::string ExtractionReason(const EntryOutcome& outcome, TranslateText translat
                     {{"written", std::to_string(outcome.bytesWritten)},
                      {"declared", std::to_string(outcome.bytesDeclared)}});
     case kExtractWriteFailed:
-        return outcome.osError.message();
+        return describe(outcome.osError);
     default:
         return Fill(translate(N_("not extracted (code {code})")),
                     {{"code", std::to_string(outcome.code)}});
@@ -93,7 +93,12 @@ EntryOutcome CopyOutcome(const FileEntry& entry, std::uint32_t index, std::int32
     return outcome;
 }
 
-std::string EntryOutcomeReason(const EntryOutcome& outcome, TranslateText translate) {
+std::string OsErrorMessage(const std::error_code& error) {
+    return error.message();
+}
+
+std::string EntryOutcomeReason(const EntryOutcome& outcome, TranslateText translate,
+                               DescribeOsError describe) {
     if (outcome.fate == EntryFate::Written || outcome.fate == EntryFate::NotChosen ||
         outcome.fate == EntryFate::Kept) {
         return {};
@@ -102,9 +107,9 @@ std::string EntryOutcomeReason(const EntryOutcome& outcome, TranslateText transl
         return translate(NameReason(outcome.nameProblem));
     }
     if (outcome.folderProblem != FolderProblem::None) {
-        return FolderReason(outcome, translate);
+        return FolderReason(outcome, translate, describe);
     }
-    return ExtractionReason(outcome, translate);
+    return ExtractionReason(outcome, translate, describe);
 }
 
 }  // namespace orvane

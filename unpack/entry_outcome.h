@@ -45,11 +45,17 @@ EntryOutcome CopyOutcome(const CHv3Reader& reader, std::uint32_t index, std::int
 EntryOutcome CopyOutcome(const FileEntry& entry, std::uint32_t index, std::int32_t code,
                          const ExtractionDetail& detail);
 
+// Words an OS reason as UTF-8: the C library's text by default; a front end may give the
+// system's own words instead (on Windows, its messages in the user's language).
+using DescribeOsError = std::string (*)(const std::error_code& error);
+std::string OsErrorMessage(const std::error_code& error);
+
 // Why the entry was not written whole, short, as UTF-8: "unsafe name (..)", "data cut short:
 // 1999802 of 3000000 bytes", "No space left on device", "a file stands where the folder docs must
-// be". Each text passes through `translate` (English as it is by default); the OS reason is the C
-// library's. Empty for an entry written, not chosen or kept, none of which is a problem. Text from
-// the name is not escaped.
-std::string EntryOutcomeReason(const EntryOutcome& outcome, TranslateText translate = KeepEnglish);
+// be". Each text passes through `translate` (English as it is by default), the OS reason through
+// `describe`. Empty for an entry written, not chosen or kept, none of which is a problem. Text
+// from the name is not escaped.
+std::string EntryOutcomeReason(const EntryOutcome& outcome, TranslateText translate = KeepEnglish,
+                               DescribeOsError describe = OsErrorMessage);
 
 }  // namespace orvane

@@ -1,10 +1,11 @@
-; The Windows installer: Orvane's programs into Program Files for every user of the machine, a
-; Start-menu shortcut to the dialog, an optional PATH entry for the command line, and an
-; uninstaller registered with Add/Remove Programs that takes away everything it made.
+; The Windows installer: Orvane's programs and licence into Program Files for every user of the
+; machine, a Start-menu shortcut to the dialog, an optional PATH entry for the command line, an
+; optional .hv3 file type (icon, "open" and "unpack" in Explorer), and an uninstaller registered
+; with Add/Remove Programs that takes away everything it made.
 ;
 ; makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DTARGET=x86-unicode|amd64-unicode -DICON=<.ico>
 ;          -DPROGRAMS_DIR=<folder> -DOUTFILE=<setup.exe> orvane.nsi
-; The programs folder is laid out as installed: Orvane.exe, and bin\orvane.exe.
+; The programs folder is laid out as installed: Orvane.exe, LICENSE.txt, and bin\orvane.exe.
 ; The command line lives in a folder of its own because Windows names ignore case: Orvane.exe
 ; and orvane.exe cannot share one, and PATH then offers the command line only.
 
@@ -24,6 +25,7 @@ ManifestDPIAware true
 !include FileFunc.nsh
 !include WinMessages.nsh
 !include orvane_path.nsh
+!include orvane_file_type.nsh
 
 !define PRODUCT "Orvane"
 !define PUBLISHER "Orvane developers"
@@ -50,9 +52,15 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) Orvane developers"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_LICENSE "${PROGRAMS_DIR}\LICENSE.txt"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The last page offers to start the dialog (ticked); a silent install shows no page and starts
+; nothing.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartOrvane
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -68,16 +76,27 @@ LangString PathRefused ${LANG_ENGLISH} "The system PATH is too long for this ins
 LangString PathRefused ${LANG_KOREAN} "시스템 PATH가 너무 길어 안전하게 고칠 수 없으므로 그대로 두었습니다. 어느 폴더에서나 orvane.exe를 쓰려면 $INSTDIR\bin 를 직접 PATH에 추가하십시오."
 LangString PathNotRemoved ${LANG_ENGLISH} "The system PATH is too long for this uninstaller to edit safely; remove $INSTDIR\bin from it by hand."
 LangString PathNotRemoved ${LANG_KOREAN} "시스템 PATH가 너무 길어 안전하게 고칠 수 없습니다. $INSTDIR\bin 를 PATH에서 직접 지우십시오."
+LangString SectionFileType ${LANG_ENGLISH} "Open .hv3 files with Orvane"
+LangString SectionFileType ${LANG_KOREAN} ".hv3 파일을 Orvane으로 열기"
+LangString FileTypeName ${LANG_ENGLISH} "HV3 archive"
+LangString FileTypeName ${LANG_KOREAN} "HV3 묶음 파일"
+LangString VerbUnpack ${LANG_ENGLISH} "Unpack with Orvane"
+LangString VerbUnpack ${LANG_KOREAN} "Orvane으로 풀기"
 
 Section "$(SectionPrograms)" SectionPrograms
   SectionIn RO
   SetShellVarContext all
   SetOutPath "$INSTDIR"
   File "${PROGRAMS_DIR}\Orvane.exe"
+  File "${PROGRAMS_DIR}\LICENSE.txt"
   SetOutPath "$INSTDIR\bin"
   File "${PROGRAMS_DIR}\bin\orvane.exe"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  ; No start folder (the shortcut takes $OUTDIR): Windows then starts the dialog where the user's
+  ; files are for its file dialog, not in the program's own folder.
+  StrCpy $OUTDIR ""
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Orvane.exe"
+  SetOutPath "$INSTDIR"
 
   !if ${TARGET} == amd64-unicode
     SetRegView 64
@@ -109,7 +128,15 @@ Section "$(SectionPath)" SectionPath
   ${EndIf}
 SectionEnd
 
-; /NOPATH on the command line leaves the PATH component out (for silent installs).
+Section "$(SectionFileType)" SectionFileType
+  !if ${TARGET} == amd64-unicode
+    SetRegView 64
+  !endif
+  !insertmacro OrvaneFileTypeAdd "$INSTDIR\Orvane.exe" "$(FileTypeName)" "$(VerbUnpack)"
+SectionEnd
+
+; /NOPATH and /NOASSOC on the command line leave the PATH and the file type out (for silent
+; installs; the components page has a box for each).
 Function .onInit
   !if ${TARGET} == amd64-unicode
     SetRegView 64
@@ -120,6 +147,19 @@ Function .onInit
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SectionPath}
   ${EndIf}
+  ClearErrors
+  ${GetOptions} $0 "/NOASSOC" $1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SectionFileType}
+  ${EndIf}
+FunctionEnd
+
+; The finish page's "Run": in the user's documents folder, where the file dialog should open.
+Function StartOrvane
+  SetShellVarContext current
+  StrCpy $OUTDIR "$DOCUMENTS"
+  Exec '"$INSTDIR\Orvane.exe"'
+  SetShellVarContext all
 FunctionEnd
 
 Function un.onInit
@@ -138,8 +178,10 @@ Section "Uninstall"
       MessageBox MB_OK|MB_ICONEXCLAMATION "$(PathNotRemoved)" /SD IDOK
     ${EndIf}
   ${EndIf}
+  !insertmacro OrvaneFileTypeRemove
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$INSTDIR\Orvane.exe"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\bin\orvane.exe"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR\bin"

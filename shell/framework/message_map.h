@@ -71,3 +71,9 @@ private:
          static_cast<ThisClass&>(target).OnDropFiles(reinterpret_cast<HDROP>(wParam)); \
          return 0;                                                                 \
      }},
+
+// Any other message (a WM_APP message of the window's own): LRESULT memberFn(WPARAM, LPARAM).
+#define ON_MESSAGE(message, memberFn)                                                  \
+    {static_cast<UINT>(message), 0, 0, [](CCmdTarget& target, WPARAM wParam, LPARAM lParam) -> LRESULT { \
+         return (static_cast<ThisClass&>(target).*(memberFn))(wParam, lParam);         \
+     }},

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Draws Orvane's program icon and writes it as a nine-image .ico file.
+"""Draws Orvane's icons and writes one as a nine-image .ico file.
 
-The picture is a closed parcel (the archive) with a white arrow pointing out of it. It is drawn
-from shapes at 4x4 supersampling, then written at 48, 32 and 16 pixels in 16 colours (the
-standard VGA palette), 256 colours (a 6x6x6 cube plus greys) and true colour, in that order.
-Usage: make_orvane_icon.py OUTPUT.ico
+The program's picture is a closed parcel (the archive) with a white arrow pointing out of it;
+the document picture, shown for .hv3 files, is a white page with a folded corner carrying the
+same parcel. Each is drawn from shapes at 4x4 supersampling, then written at 48, 32 and 16
+pixels in 16 colours (the standard VGA palette), 256 colours (a 6x6x6 cube plus greys) and true
+colour, in that order.
+Usage: make_orvane_icon.py [--document] OUTPUT.ico
 """
 import struct
 import sys
@@ -18,6 +20,9 @@ LID = (236, 186, 96)
 OUTLINE = (70, 44, 14)
 ARROW = (255, 255, 255)
 ARROW_EDGE = (0, 90, 170)
+PAGE = (255, 255, 255)
+PAGE_FOLD = (200, 206, 214)
+PAGE_EDGE = (96, 104, 116)
 
 VGA16 = [
     (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
@@ -46,14 +51,34 @@ def sample(u, v):
     return BODY if u < 0.78 else BODY_DARK
 
 
-def render(size):
+def sample_document(u, v):
+    """The page: a sheet whose top right corner is folded down, the parcel on its lower part."""
+    left, right, top, bottom, fold = 0.14, 0.86, 0.02, 0.98, 0.24
+    if not (left <= u <= right and top <= v <= bottom):
+        return None
+    # Past the fold's diagonal the corner is cut away.
+    beyond = (u - (right - fold)) - (v - top)
+    if beyond > 0:
+        return None
+    parcel = sample((u - 0.22) / 0.56, (v - 0.36) / 0.56)
+    if parcel is not None:
+        return parcel
+    edge = min(u - left, right - u, v - top, bottom - v, -beyond / 1.4)
+    if edge < 0.035:
+        return PAGE_EDGE
+    if u > right - fold and v < top + fold:
+        return PAGE_FOLD if u - (right - fold) < 0.035 or v - (top + fold) > -0.035 else PAGE
+    return PAGE
+
+
+def render(size, picture=sample):
     """Rows top to bottom of (r, g, b) or None, averaging SUPERSAMPLE^2 samples per pixel."""
     rows = []
     n = SUPERSAMPLE
     for y in range(size):
         row = []
         for x in range(size):
-            hits = [sample((x + (i + 0.5) / n) / size, (y + (j + 0.5) / n) / size)
+            hits = [picture((x + (i + 0.5) / n) / size, (y + (j + 0.5) / n) / size)
                     for j in range(n) for i in range(n)]
             opaque = [c for c in hits if c is not None]
             if len(opaque) * 2 < len(hits):
@@ -105,10 +130,11 @@ def image_bytes(rows, bits):
 
 
 def main():
+    picture = sample_document if sys.argv[1] == "--document" else sample
     images = []
     for bits in (4, 8, 24):
         for size in SIZES:
-            images.append((size, bits, image_bytes(render(size), bits)))
+            images.append((size, bits, image_bytes(render(size, picture), bits)))
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, bits, data in images:
@@ -116,7 +142,7 @@ def main():
         out += struct.pack("<BBBBHHII", size, size, colours, 0, 1, bits, len(data), offset)
         offset += len(data)
     out += b"".join(data for _, _, data in images)
-    with open(sys.argv[1], "wb") as f:
+    with open(sys.argv[-1], "wb") as f:
         f.write(out)
 
 

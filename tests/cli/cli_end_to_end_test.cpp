@@ -84,6 +84,31 @@ TEST_F(OrvaneTest, UnpackIntoAnotherFolderLeavesNothingBesideTheArchive) {
     EXPECT_FALSE(fs::exists(Dir() / "music"));
 }
 
+// -o DIR is made when missing, with its missing parents, once an archive needs it; a folder on
+// its path that cannot be made is named, with the system's reason, for each archive.
+TEST_F(OrvaneTest, UnpackMakesTheOutputFolderWithItsMissingParents) {
+    const std::string archive = Write("music.hv3", TwoFileArchive());
+    ProgramResult result = Run({"unpack", "-o", "new/deeper/out", archive});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Text(Dir() / "new" / "deeper" / "out" / "music" / "a.txt"), "alpha");
+
+    Write("blocked", AsciiBytes("a file where a folder of the path would go"));
+    result = Run({"unpack", "-q", "-o", "blocked/out", archive, archive});
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string line = "orvane: " + archive + ": cannot create the output folder " + ShownPath("blocked") +
+                             ": 2 of 2 entries not written (" +
+                             SystemReasonText(kWindowsAlreadyExists, std::errc::file_exists) + ")\n";
+    EXPECT_EQ(result.err.substr(0, line.size()), line) << result.err;
+    EXPECT_NE(result.err.find(line, line.size()), std::string::npos) << "not told for the second archive";
+    EXPECT_FALSE(fs::exists(Dir() / "blocked" / "out"));
+
+    // Nothing is made for an archive that is refused.
+    result = Run({"unpack", "-o", "never", "missing.hv3"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(Dir() / "never"));
+}
+
 TEST_F(OrvaneTest, ABadPathInTheMiddleIsReportedAndTheOthersAreStillUnpacked) {
     const std::string first = Write("first.hv3", TwoFileArchive());
     const std::string bad = Write("bad.txt", AsciiBytes("just text"));
@@ -153,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"WrongMagic", "music.hv3", AsciiBytes("HV31 and more"), kNotAnArchive},
                       BadInput{"LowerCaseMagic", "music.hv3", AsciiBytes("hv30xxxxxxxx"), kNotAnArchive},
                       BadInput{"ThreeBytes", "music.hv3", AsciiBytes("HV3"), kNotAnArchive},
-                      BadInput{"Missing", nullptr, {}, kNotAnArchive, " (No such file or directory)"},
+                      BadInput{"Missing", nullptr, {}, kNotAnArchive,
+                               " (" + SystemReasonText(kWindowsFileNotFound, std::errc::no_such_file_or_directory) + ")"},
                       BadInput{"CutShort", "music.hv3", TruncatedArchive(), kDamaged}),
     [](const auto& info) { return std::string(info.param.caseName); });
 
@@ -175,7 +201,7 @@ TEST_F(OrvaneTest, AnEmptyPathIsNotAnArchive) {
 TEST_F(OrvaneTest, UsageErrorsExitWithTwo) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{}, {"explode"}, {"unpack"}, {"list"}, {"info"},
-          {"unpack", "-o", "no-such-folder", "x.hv3"}, {"list", "--bogus", "x.hv3"},
+          {"unpack", "-j", "0", "x.hv3"}, {"list", "--bogus", "x.hv3"},
           {"list", "a.hv3", "b.hv3"}}) {
         const ProgramResult result = Run(command);
         EXPECT_EQ(result.exitStatus, 2) << ::testing::PrintToString(command);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 
 #include <csignal>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "test_archives.h"
@@ -28,6 +31,36 @@ inline std::string ShownPath(std::string path) {
 #endif
     return path;
 }
+
+// Windows error codes (winerror.h) the tests expect, named on every platform.
+inline constexpr unsigned long kWindowsFileNotFound = 2;
+inline constexpr unsigned long kWindowsAccessDenied = 5;
+inline constexpr unsigned long kWindowsAlreadyExists = 183;
+
+// The OS reason orvane gives after a path, as the system words it in the user's language: on
+// Windows, Windows' own message for `windowsError` (never the C runtime's English); elsewhere
+// the C library's text for `posixError`.
+#ifdef _WIN32
+inline std::string SystemReasonText(unsigned long windowsError, std::errc /*posixError*/) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        windowsError, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text(buffer != nullptr ? buffer : L"", length);
+    ::LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.')) {
+        text.pop_back();
+    }
+    std::string utf8(text.size() * 3, '\0');
+    utf8.resize(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                               utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+    return utf8;
+}
+#else
+inline std::string SystemReasonText(unsigned long /*windowsError*/, std::errc posixError) {
+    return std::make_error_code(posixError).message();
+}
+#endif
 
 class OrvaneTest : public ::testing::Test {
 protected:

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Reads the Windows packages back on the host. The install tree (what `cmake --install` lays out)
-must hold the programs of the expected machine; the portable zip, made here with CPack, must hold
+must hold the programs of the expected machine and the licence; the portable zip, made here with CPack, must hold
 exactly that tree; the installer must be a Windows program of that machine carrying every file of
 the tree byte for byte (its data is one LZMA stream of length-prefixed blocks).
 
 Usage: check_packages.py --machine i386|amd64 --build BUILD_DIR --cmake CMAKE --cpack CPACK
-                         [--setup SETUP_EXE]
+                         --license LICENSE [--setup SETUP_EXE]
 """
 import argparse
 import lzma
@@ -47,11 +47,13 @@ def install_tree(cmake, build, prefix):
     return tree
 
 
-def check_tree(tree, machine):
-    check(set(tree) == {"Orvane.exe", "bin/orvane.exe"},
-          f"the install tree holds {sorted(tree)}, not Orvane.exe and bin/orvane.exe")
+def check_tree(tree, machine, license_text):
+    check(set(tree) == {"Orvane.exe", "LICENSE.txt", "bin/orvane.exe"},
+          f"the install tree holds {sorted(tree)}, not Orvane.exe, LICENSE.txt and bin/orvane.exe")
+    check(tree.get("LICENSE.txt") == license_text, "LICENSE.txt is not the repository's LICENSE")
     for name, data in tree.items():
-        check_machine(name, data, machine)
+        if name.endswith(".exe"):
+            check_machine(name, data, machine)
 
 
 def check_zip(build, cpack, tree, scratch):
@@ -111,10 +113,12 @@ def main():
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--setup", default="")
+    parser.add_argument("--license", required=True)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as scratch:
         tree = install_tree(args.cmake, args.build, os.path.join(scratch, "tree"))
-        check_tree(tree, args.machine)
+        with open(args.license, "rb") as f:
+            check_tree(tree, args.machine, f.read())
         check_zip(args.build, args.cpack, tree, os.path.join(scratch, "cpack"))
         if args.setup:
             check_installer(args.setup, tree, args.machine)

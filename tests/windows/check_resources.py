@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads the built Orvane.exe back as a PE file and checks what it must carry: a GUI program of the
-expected machine that needs no DLL of ours, dialog 102 byte for byte, the nine icon images, the
-version block and the manifest.
+expected machine that needs no DLL of ours, dialog 102 byte for byte, the nine images of the
+program's icon (group 128, first, so Explorer shows it for the file) and of the .hv3 document icon
+(group 129), the version block and the manifest.
 
 Usage: check_resources.py ORVANE_EXE i386|amd64 SHELL_SOURCE_DIR
 """
@@ -17,7 +18,7 @@ import pefile
 RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 14, 16, 24
 KOREAN, US_ENGLISH = 0x0412, 0x0409
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comdlg32.dll", "comctl32.dll",
-               "shell32.dll", "msvcrt.dll", "advapi32.dll"}
+               "shell32.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll"}
 
 failures = []
 
@@ -78,6 +79,29 @@ def ico_images(path):
     return ico, images
 
 
+def check_icon_group(res, group_id, ico_path, shell_dir, options):
+    """The committed .ico is what the generator makes, and the group carries its nine images."""
+    ico, images = ico_images(ico_path)
+    with tempfile.TemporaryDirectory() as scratch:
+        regenerated = os.path.join(scratch, "icon.ico")
+        subprocess.run([sys.executable, os.path.join(shell_dir, "icon", "make_orvane_icon.py"),
+                        *options, regenerated], check=True)
+        with open(regenerated, "rb") as f:
+            check(f.read() == ico, f"{ico_path} is not what the icon generator makes")
+    want_shapes = [(s, s, 16 if b == 4 else 0, 1, b) for b in (4, 8, 24) for s in (48, 32, 16)]
+    check([shape for shape, _ in images] == want_shapes, f"icon file images {images and [s for s, _ in images]}")
+    if (RT_GROUP_ICON, group_id) in res:
+        group = res[(RT_GROUP_ICON, group_id)][0][1]
+        _, kind, count = struct.unpack_from("<HHH", group, 0)
+        check(kind == 1 and count == 9, f"icon group {group_id}: type {kind}, {count} images")
+        for i in range(min(count, len(images))):
+            w, h, colours, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+            check((w, h, colours, planes, bits) == want_shapes[i],
+                  f"icon group {group_id} image {i}: {(w, h, colours, planes, bits)}")
+            stored = res.get((RT_ICON, icon_id), [(None, b"")])[0][1]
+            check(stored == images[i][1] and size == len(stored), f"icon group {group_id} image {i} bytes differ")
+
+
 def main():
     exe, machine, shell_dir = sys.argv[1], sys.argv[2], sys.argv[3]
     pe = pefile.PE(exe)
@@ -97,25 +121,9 @@ def main():
         check(got == want, f"dialog 102 bytes differ:\n got  {got.hex()}\n want {want.hex()}")
 
     groups = [key for key in res if key[0] == RT_GROUP_ICON]
-    check(groups == [(RT_GROUP_ICON, 128)], f"icon groups {groups}")
-    ico, images = ico_images(os.path.join(shell_dir, "res", "orvane.ico"))
-    with tempfile.TemporaryDirectory() as scratch:
-        regenerated = os.path.join(scratch, "orvane.ico")
-        subprocess.run([sys.executable, os.path.join(shell_dir, "icon", "make_orvane_icon.py"),
-                        regenerated], check=True)
-        with open(regenerated, "rb") as f:
-            check(f.read() == ico, "res/orvane.ico is not what the icon generator makes")
-    want_shapes = [(s, s, 16 if b == 4 else 0, 1, b) for b in (4, 8, 24) for s in (48, 32, 16)]
-    check([shape for shape, _ in images] == want_shapes, f"icon file images {images and [s for s, _ in images]}")
-    if (RT_GROUP_ICON, 128) in res:
-        group = res[(RT_GROUP_ICON, 128)][0][1]
-        _, kind, count = struct.unpack_from("<HHH", group, 0)
-        check(kind == 1 and count == 9, f"icon group 128: type {kind}, {count} images")
-        for i in range(min(count, len(images))):
-            w, h, colours, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
-            check((w, h, colours, planes, bits) == want_shapes[i], f"icon image {i}: {(w, h, colours, planes, bits)}")
-            stored = res.get((RT_ICON, icon_id), [(None, b"")])[0][1]
-            check(stored == images[i][1] and size == len(stored), f"icon image {i} bytes differ")
+    check(groups == [(RT_GROUP_ICON, 128), (RT_GROUP_ICON, 129)], f"icon groups {groups}")
+    for group_id, ico_name, options in ((128, "orvane.ico", []), (129, "hv3_document.ico", ["--document"])):
+        check_icon_group(res, group_id, os.path.join(shell_dir, "res", ico_name), shell_dir, options)
 
     check(hasattr(pe, "VS_FIXEDFILEINFO"), "no version block")
     if hasattr(pe, "VS_FIXEDFILEINFO"):
@@ -158,7 +166,7 @@ def main():
         identity = root.find("a:dependency/a:dependentAssembly/a:assemblyIdentity", ns)
         check(identity is not None and identity.attrib == {
             "type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
-            "processorArchitecture": "x86", "publicKeyToken": "6595b64144ccf1df", "language": "*"},
+            "processorArchitecture": {"i386": "x86", "amd64": "amd64"}[machine], "publicKeyToken": "6595b64144ccf1df", "language": "*"},
             f"common-controls dependency {identity is not None and identity.attrib}")
 
     for failure in failures:

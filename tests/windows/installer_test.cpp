@@ -1,18 +1,26 @@
 // The installer built beside this test program, run for real: a silent install puts the programs,
-// the Start-menu shortcut, the PATH entry and the Add/Remove Programs entry in place; the
-// installed dialog opens and closes; the silent uninstall registered there takes all of it away.
+// the licence, the Start-menu shortcut, the PATH entry, the .hv3 file type and the Add/Remove
+// Programs entry in place; the installed dialog opens and closes, and archives opened through the
+// shell with each verb are unpacked; the silent uninstall registered there takes all of it away
+// and leaves .hv3 to a program that has taken it since.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <richedit.h>
 #include <shlobj.h>
 
 #include <filesystem>
+#include <cwchar>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "main_dialog_check.h"
 #include "orvane_process.h"
+#include "shell_test_support.h"
+#include "temp_dir.h"
+#include "test_archives.h"
 #include "window_probe.h"
 
 namespace orvane::testing {
@@ -23,6 +31,10 @@ namespace fs = std::filesystem;
 constexpr auto kInstallerTimeout = std::chrono::seconds(120);
 const wchar_t kEnvironmentKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane";
+const wchar_t kExtensionKey[] = L"Software\\Classes\\.hv3";
+const wchar_t kOpenWithKey[] = L"Software\\Classes\\.hv3\\OpenWithProgids";
+const wchar_t kProgIdKey[] = L"Software\\Classes\\Orvane.hv3";
+const wchar_t kProgId[] = L"Orvane.hv3";
 
 fs::path SetupProgram() {
     wchar_t self[MAX_PATH] = {};
@@ -103,24 +115,34 @@ fs::path InstallDir() {
 
 fs::path Shortcut() { return KnownFolder(FOLDERID_CommonPrograms) / L"Orvane.lnk"; }
 
-// Where a shell link points, read through the shell's own interface.
-std::wstring ShortcutTarget(const fs::path& link) {
-    std::wstring target;
+struct ShortcutFields {
+    std::optional<std::wstring> target;
+    std::optional<std::wstring> workingFolder;
+};
+
+// Where a shell link points and the folder it starts in, read through the shell's own interface.
+ShortcutFields ReadShortcut(const fs::path& link) {
+    ShortcutFields fields;
     IShellLinkW* shellLink = nullptr;
     if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                      reinterpret_cast<void**>(&shellLink)))) {
         IPersistFile* file = nullptr;
         if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-            wchar_t path[MAX_PATH] = {};
-            if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
-                SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, 0))) {
-                target = path;
+            if (SUCCEEDED(file->Load(link.c_str(), STGM_READ))) {
+                wchar_t text[MAX_PATH] = {};
+                if (SUCCEEDED(shellLink->GetPath(text, MAX_PATH, nullptr, 0))) {
+                    fields.target = text;
+                }
+                text[0] = L'\0';
+                if (SUCCEEDED(shellLink->GetWorkingDirectory(text, MAX_PATH))) {
+                    fields.workingFolder = text;
+                }
             }
             file->Release();
         }
         shellLink->Release();
     }
-    return target;
+    return fields;
 }
 
 std::optional<DWORD> RunToEnd(const std::wstring& commandLine) {
@@ -131,10 +153,87 @@ std::optional<DWORD> RunToEnd(const std::wstring& commandLine) {
     return process.ExitCode(0);
 }
 
+void ExpectNoFileType(const std::string& when) {
+    EXPECT_FALSE(KeyExists(kProgIdKey)) << when;
+    EXPECT_FALSE(KeyExists(kExtensionKey)) << when;
+}
+
 void ExpectNothingInstalled(const std::string& when) {
     EXPECT_FALSE(fs::exists(InstallDir())) << when;
     EXPECT_FALSE(fs::exists(Shortcut())) << when;
     EXPECT_FALSE(KeyExists(kUninstallKey)) << when;
+    ExpectNoFileType(when);
+}
+
+void SetExtensionType(const wchar_t* progId) {
+    ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, kExtensionKey, nullptr, REG_SZ, progId,
+                      static_cast<DWORD>((std::wcslen(progId) + 1) * sizeof(wchar_t)));
+}
+
+// The file type's keys as the installer writes them, in the installer's language.
+void ExpectFileType(const fs::path& program) {
+    const bool korean = PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_KOREAN;
+    const auto text = [](const std::wstring& key, const wchar_t* name) {
+        return ReadString(HKEY_LOCAL_MACHINE, key.c_str(), name).value_or(L"<missing>");
+    };
+    const std::wstring progId = kProgIdKey;
+    const std::wstring quoted = L"\"" + program.native() + L"\"";
+    EXPECT_EQ(text(kExtensionKey, nullptr), kProgId);
+    EXPECT_EQ(text(kOpenWithKey, kProgId), L"");
+    EXPECT_EQ(text(progId, nullptr), korean ? L"HV3 묶음 파일" : L"HV3 archive");
+    EXPECT_EQ(text(progId + L"\\DefaultIcon", nullptr), program.native() + L",-129");
+    EXPECT_EQ(text(progId + L"\\shell", nullptr), L"open");
+    EXPECT_EQ(text(progId + L"\\shell\\open\\command", nullptr), quoted + L" \"%1\"");
+    EXPECT_EQ(text(progId + L"\\shell\\unpack", nullptr), korean ? L"Orvane으로 풀기" : L"Unpack with Orvane");
+    EXPECT_EQ(text(progId + L"\\shell\\unpack\\command", nullptr), quoted + L" /unpack \"%1\"");
+}
+
+// Opens `file` through the shell with `verb` (null: the default one), as Explorer does, and waits
+// for the program it starts to end.
+bool ShellOpen(const fs::path& file, const wchar_t* verb) {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = verb;
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExW(&info) || info.hProcess == nullptr) {
+        return false;
+    }
+    const bool ended = ::WaitForSingleObject(info.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!ended) {
+        ::TerminateProcess(info.hProcess, 1);
+    }
+    ::CloseHandle(info.hProcess);
+    return ended;
+}
+
+// Archives opened through the shell, as a double-click ("open") and from the menu ("unpack"), are
+// unpacked beside themselves by the installed Orvane.exe, which then ends by itself.
+void ExpectShellVerbsUnpack() {
+    TempDir dir;
+    const FolderLog log(dir / L"shown.txt");
+    struct Case {
+        const wchar_t* verb;
+        const wchar_t* archive;
+        bool folderShown;
+    } cases[] = {
+        {nullptr, L"더블클릭.hv3", true},
+        {L"open", L"open.hv3", true},
+        {L"unpack", L"menu.hv3", false},
+    };
+    std::vector<std::wstring> shown;
+    for (const Case& c : cases) {
+        const fs::path archive = dir / c.archive;
+        WriteFile(archive, BuildArchive({{u"inside.txt", AsciiBytes("inside")}}));
+        EXPECT_TRUE(ShellOpen(archive, c.verb)) << fs::path(c.archive).string();
+        const fs::path folder = fs::path(archive).replace_extension();
+        EXPECT_EQ(ReadFile(folder / L"inside.txt"), AsciiBytes("inside")) << fs::path(c.archive).string();
+        if (c.folderShown) {
+            shown.push_back(folder.native());
+        }
+    }
+    EXPECT_EQ(log.Lines(), shown);
 }
 
 class InstallerTest : public ::testing::Test {
@@ -167,6 +266,7 @@ TEST_F(InstallerTest, SilentInstallThenSilentUninstallLeavesNothingBehind) {
         {"PATH too long to edit without cutting it", longPath + L"y", L"", false},
         {"PATH that already names the folder", m_savedPath.Value() + L";" + bin.native() + L"\\", L"", false},
         {"PATH component left out", m_savedPath.Value(), L" /NOPATH", false},
+        {"file type left out", m_savedPath.Value(), L" /NOASSOC", true},
     };
     bool dialogChecked = false;
     for (const Case& c : cases) {
@@ -177,8 +277,20 @@ TEST_F(InstallerTest, SilentInstallThenSilentUninstallLeavesNothingBehind) {
         EXPECT_TRUE(fs::is_regular_file(dir / L"Orvane.exe"));
         EXPECT_TRUE(fs::is_regular_file(dir / L"uninstall.exe"));
         EXPECT_TRUE(fs::is_directory(bin));
+        const Bytes licence = ReadFile(dir / L"LICENSE.txt");
+        EXPECT_EQ(std::string(licence.begin(), licence.end()).substr(0, 53),
+                  "MIT License\n\nCopyright (c) 2026 The Orvane developers");
         EXPECT_EQ(RunToEnd(L"\"" + (bin / L"orvane.exe").native() + L"\" --version"), 0u);
-        EXPECT_TRUE(fs::equivalent(fs::path(ShortcutTarget(Shortcut())), dir / L"Orvane.exe"));
+        const ShortcutFields shortcut = ReadShortcut(Shortcut());
+        ASSERT_TRUE(shortcut.target.has_value());
+        EXPECT_TRUE(fs::equivalent(fs::path(*shortcut.target), dir / L"Orvane.exe"));
+        // No start folder: the file dialog opens where the user's files are, not in bin\.
+        EXPECT_EQ(shortcut.workingFolder, std::wstring());
+        if (std::wstring(c.options).find(L"/NOASSOC") == std::wstring::npos) {
+            ExpectFileType(dir / L"Orvane.exe");
+        } else {
+            ExpectNoFileType("installed with /NOASSOC");
+        }
 
         const std::wstring uninstaller = L"\"" + (dir / L"uninstall.exe").native() + L"\"";
         const auto text = [](const wchar_t* name) {
@@ -208,6 +320,7 @@ TEST_F(InstallerTest, SilentInstallThenSilentUninstallLeavesNothingBehind) {
             ExpectMainDialogLayout(hwnd);
             ::PostMessageW(::GetDlgItem(hwnd, IDOK), BM_CLICK, 0, 0);
             EXPECT_TRUE(program.Ended(10000));
+            ExpectShellVerbsUnpack();
         }
 
         const std::optional<std::wstring> quiet = ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString");
@@ -215,6 +328,146 @@ TEST_F(InstallerTest, SilentInstallThenSilentUninstallLeavesNothingBehind) {
         EXPECT_EQ(RunToEnd(*quiet), 0u);
         ExpectNothingInstalled("after the uninstall");
         EXPECT_EQ(MachinePath(), c.path);
+    }
+}
+
+// The installer's window: its pages are dialogs inside it, the buttons below them are its own
+// (1: next, install, finish; 2: cancel; 3: back).
+HWND InstallerWindow(DWORD threadId) {
+    for (HWND hwnd : ThreadWindows(threadId)) {
+        if (ClassName(hwnd) == L"#32770" && ::GetDlgItem(hwnd, IDOK) != nullptr) {
+            return hwnd;
+        }
+    }
+    return nullptr;
+}
+
+// A rich edit box's text, which Wine does not carry across processes with WM_GETTEXT: the box
+// copies it into memory of its own process, which is read from there.
+std::wstring RichEditTextOfAnotherProcess(HWND box) {
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(box, &processId);
+    const HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr) {
+        return {};
+    }
+    constexpr std::size_t kChars = 8192;
+    std::wstring text;
+    void* remote = ::VirtualAllocEx(process, nullptr, sizeof(TEXTRANGEW) + kChars * sizeof(wchar_t),
+                                    MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (remote != nullptr) {
+        auto* remoteText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote) + sizeof(TEXTRANGEW));
+        const TEXTRANGEW range{{0, static_cast<LONG>(kChars - 1)}, remoteText};
+        if (::WriteProcessMemory(process, remote, &range, sizeof range, nullptr)) {
+            const LRESULT length = ::SendMessageW(box, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(remote));
+            text.resize(static_cast<std::size_t>(length));
+            if (length <= 0 || !::ReadProcessMemory(process, remoteText, text.data(),
+                                                    text.size() * sizeof(wchar_t), nullptr)) {
+                text.clear();
+            }
+        }
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(process);
+    return text;
+}
+
+HWND CurrentPage(HWND installer) {
+    for (HWND child : Children(installer)) {
+        if (ClassName(child) == L"#32770" && ::IsWindowVisible(child)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// Installed by hand, page after page with the installer's first button: the licence page shows
+// the MIT licence, and the last page offers to start Orvane (ticked), which it does on Finish.
+TEST_F(InstallerTest, InteractiveInstallShowsTheLicenceAndEndsOnAFinishPageThatStartsOrvane) {
+    constexpr int kLicenceText = 1000;  // the licence page's text box
+    constexpr int kRunCheckbox = 1203;  // the finish page's "run" box
+    constexpr int kProgressBar = 1004;  // the files page's progress bar
+    OrvaneProcess setup(L"\"" + SetupProgram().native() + L"\" /NOPATH");
+    ASSERT_TRUE(setup.Started());
+    HWND installer = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (installer = InstallerWindow(setup.ThreadId())) != nullptr; },
+                          std::chrono::seconds(60)));
+    bool licenceShown = false;
+    bool finishReached = false;
+    HWND page = nullptr;
+    for (int step = 0; step < 10 && !finishReached; ++step) {
+        HWND previous = page;
+        ASSERT_TRUE(WaitUntil([&] {
+            page = CurrentPage(installer);
+            return page != nullptr && page != previous && ::IsWindowEnabled(::GetDlgItem(installer, IDOK));
+        }, kInstallerTimeout)) << "page " << step << " did not come";
+        if (HWND text = ::GetDlgItem(page, kLicenceText); text != nullptr && ClassName(text).starts_with(L"RichEdit")) {
+            // The page streams the text in after it shows.
+            std::wstring licence;
+            WaitUntil([&] { return !(licence = RichEditTextOfAnotherProcess(text)).empty(); });
+            int colours = 0;
+            EXPECT_TRUE(SaveScreenshot(installer, "screenshots/licence.png", &colours));
+            licenceShown = licence.find(L"MIT License") != std::wstring::npos &&
+                           licence.find(L"Copyright (c) 2026 The Orvane developers") != std::wstring::npos;
+        }
+        if (::GetDlgItem(page, kProgressBar) != nullptr) {
+            continue;  // the files page goes on to the next by itself once the files are in
+        }
+        if (HWND run = ::GetDlgItem(page, kRunCheckbox); run != nullptr && ::IsWindowVisible(run)) {
+            finishReached = true;
+            EXPECT_EQ(::SendMessageW(run, BM_GETCHECK, 0, 0), BST_CHECKED);
+            EXPECT_NE(WindowText(run).find(L"Orvane"), std::wstring::npos);
+        }
+        ::PostMessageW(::GetDlgItem(installer, IDOK), BM_CLICK, 0, 0);
+    }
+    EXPECT_TRUE(licenceShown);
+    ASSERT_TRUE(finishReached);
+    EXPECT_TRUE(setup.Ended(60000));
+    EXPECT_TRUE(fs::is_regular_file(InstallDir() / L"LICENSE.txt"));
+
+    HWND dialog = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (dialog = FindOrvaneDialog(0)) != nullptr; }))
+        << "Finish did not start Orvane";
+    if (dialog != nullptr) {
+        ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(dialog); }));
+    }
+    EXPECT_TRUE(setup.JobEnded(kInstallerTimeout));
+    const std::optional<std::wstring> quiet = ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString");
+    ASSERT_TRUE(quiet.has_value());
+    EXPECT_EQ(RunToEnd(*quiet), 0u);
+    ExpectNothingInstalled("after the uninstall");
+}
+
+// .hv3 as another program left it before the install is given back by the uninstaller; taken by
+// another program after the install, it is left to that program. Either way the uninstaller
+// takes out the type and the "open with" entry of its own.
+TEST_F(InstallerTest, UninstallGivesBackOrLeavesTheExtensionOfAnotherProgram) {
+    struct ExtensionKeyRemover {
+        ~ExtensionKeyRemover() { ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kExtensionKey); }
+    } removeAtTheEnd;
+    struct Case {
+        const char* name;
+        bool takenBeforeInstall;
+    } cases[] = {{"taken before the install", true}, {"taken after the install", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.takenBeforeInstall) {
+            SetExtensionType(L"Other.Archive");
+        }
+        ASSERT_EQ(RunToEnd(L"\"" + SetupProgram().native() + L"\" /S /NOPATH"), 0u);
+        EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kExtensionKey, nullptr).value_or(L"<missing>"), kProgId);
+        if (!c.takenBeforeInstall) {
+            SetExtensionType(L"Other.Archive");
+        }
+        const std::optional<std::wstring> quiet = ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString");
+        ASSERT_TRUE(quiet.has_value());
+        EXPECT_EQ(RunToEnd(*quiet), 0u);
+        EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kExtensionKey, nullptr).value_or(L"<missing>"), L"Other.Archive");
+        EXPECT_FALSE(ReadString(HKEY_LOCAL_MACHINE, kOpenWithKey, kProgId).has_value());
+        EXPECT_FALSE(KeyExists(kProgIdKey));
+        EXPECT_FALSE(fs::exists(InstallDir()));
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kExtensionKey);
     }
 }
 

@@ -46,12 +46,16 @@ public:
     OrvaneProcess(const std::filesystem::path& program, const std::wstring& arguments)
         : OrvaneProcess(L"\"" + program.native() + L"\" " + arguments) {}
 
-    explicit OrvaneProcess(std::wstring commandLine) : m_job(::CreateJobObjectW(nullptr, nullptr)) {
+    // In `workingFolder`, or in this process's current folder when it is empty.
+    explicit OrvaneProcess(std::wstring commandLine, const std::filesystem::path& workingFolder = {})
+        : m_job(::CreateJobObjectW(nullptr, nullptr)) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         m_started = m_job != nullptr &&
                     ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                                     CREATE_SUSPENDED, nullptr, nullptr, &startup, &m_info) != FALSE;
+                                     CREATE_SUSPENDED, nullptr,
+                                     workingFolder.empty() ? nullptr : workingFolder.c_str(),
+                                     &startup, &m_info) != FALSE;
         if (m_started) {
             ::AssignProcessToJobObject(m_job, m_info.hProcess);
             ::ResumeThread(m_info.hThread);

@@ -213,6 +213,16 @@ TEST(WriterChecksums, ChecksumsLearntWhileCopyingReachTheTable) {
     EXPECT_EQ(ReadFile(dir / "c"), data[2]);
 }
 
+// An entry's bytes as ReadEntry delivers them: no file per entry, which costs seconds under Wine.
+class CollectingSink final : public EntrySink {
+public:
+    std::error_code Write(const char* data, std::size_t size) override {
+        bytes.insert(bytes.end(), data, data + size);
+        return {};
+    }
+    Bytes bytes;
+};
+
 // The table is rewritten in batches once the checksums are known: a table of several batches
 // must come back entry by entry, each batch at its own place.
 TEST(WriterChecksums, ATableOfManyBatchesIsRewrittenWhole) {
@@ -246,8 +256,9 @@ TEST(WriterChecksums, ATableOfManyBatchesIsRewrittenWhole) {
         const auto index = static_cast<std::int32_t>(i);
         ASSERT_EQ(reader.GetEntry(index).name, contents.entries[i].name) << i;
         ASSERT_EQ(reader.GetEntry(index).crc, 0xC0DE0000u + i) << i;
-        ASSERT_EQ(reader.ExtractEntry(dir / "entry", static_cast<std::uint32_t>(i)), 0) << i;
-        ASSERT_EQ(ReadFile(dir / "entry"), data[i]) << i;
+        CollectingSink sink;
+        ASSERT_EQ(reader.ReadEntry(static_cast<std::uint32_t>(i), sink), 0) << i;
+        ASSERT_EQ(sink.bytes, data[i]) << i;
     }
 }
 

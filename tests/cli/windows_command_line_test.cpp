@@ -1,0 +1,212 @@
+// orvane.exe as a Korean Windows user meets it: wildcards in archive paths expanded as cmd.exe
+// leaves them to the program (never in patterns or entry names), the help and the answers about
+// the commands this build has, and the system's reasons in Korean, written as UTF-8.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "orvane_fixture.h"
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// LANG for the orvane.exe a test starts (it inherits this process's variables); orvane.exe reads
+// it as gettext would. Wine's own language (its system messages) stays the one it started in.
+class ScopedLang {
+public:
+    explicit ScopedLang(const wchar_t* value) {
+        wchar_t old[64] = {};
+        m_had = ::GetEnvironmentVariableW(L"LANG", old, 64) != 0;
+        m_old = old;
+        ::SetEnvironmentVariableW(L"LANG", value);
+    }
+    ~ScopedLang() { ::SetEnvironmentVariableW(L"LANG", m_had ? m_old.c_str() : nullptr); }
+
+private:
+    bool m_had = false;
+    std::wstring m_old;
+};
+
+std::string Utf8(const std::wstring& wide) {
+    std::string utf8(wide.size() * 3, '\0');
+    utf8.resize(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                               utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+    return utf8;
+}
+
+// Windows' Korean text for an error, without its line end and final full stop.
+std::string KoreanSystemText(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text(buffer != nullptr ? buffer : L"", length);
+    ::LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.')) {
+        text.pop_back();
+    }
+    return Utf8(text);
+}
+
+bool IsUtf8(const std::string& text) {
+    return text.empty() || ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                                 static_cast<int>(text.size()), nullptr, 0) > 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+class WindowsCommandLineTest : public OrvaneTest {
+protected:
+    Bytes Archive(const char* text) { return BuildArchive({{u"a.txt", AsciiBytes(text)}}); }
+};
+
+// "part*.hv3" is every archive of that name, in Explorer's order (part2 before part10), without
+// folders and hidden files; the names are shown as typed, folder part and all.
+TEST_F(WindowsCommandLineTest, WildcardsInArchivePathsAreExpandedInExplorersOrder) {
+    fs::create_directory(Dir() / "books");
+    for (const char* name : {"part10.hv3", "part2.hv3", "part1.hv3", "Part3.HV3", "part6.hv3"}) {
+        Write(std::string("books/") + name, Archive(name));
+    }
+    Write("books/part4.hv3x", Archive("not matched"));
+    fs::create_directory(Dir() / "books" / "part5.hv3");
+    ::SetFileAttributesW((Dir() / "books" / "part6.hv3").c_str(), FILE_ATTRIBUTE_HIDDEN);
+
+    const ProgramResult result = Run({"unpack", "-v", "books/p?rt*.hv3"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"books/part1\\a.txt", "books/part2\\a.txt",
+                                                           "books/Part3\\a.txt", "books/part10\\a.txt"}));
+    EXPECT_FALSE(fs::exists(Dir() / "books" / "part4"));
+    EXPECT_FALSE(fs::exists(Dir() / "books" / "part6"));
+
+    const ProgramResult tested = Run({"test", "-q", "books/part1*.hv3", "books/part2.hv3"});
+    EXPECT_EQ(tested.exitStatus, 0) << tested.err;
+}
+
+// A pattern that matches nothing is a missing file, told in the system's words.
+TEST_F(WindowsCommandLineTest, APatternThatMatchesNothingIsAMissingFile) {
+    const std::string reason = " (" + SystemReasonText(kWindowsFileNotFound, std::errc::no_such_file_or_directory) + ")\n";
+    for (const char* command : {"unpack", "list", "test"}) {
+        const ProgramResult result = Run({command, "none*.hv3"});
+        EXPECT_EQ(result.exitStatus, 1) << command;
+        EXPECT_EQ(result.err, "orvane: HV3 파일이 아닌듯?: none*.hv3" + reason) << command;
+    }
+}
+
+// list, info and cat read one archive: a pattern for one works, one for several is refused.
+TEST_F(WindowsCommandLineTest, OneArchiveCommandsTakeAPatternForOneArchiveOnly) {
+    Write("one.hv3", Archive("alpha"));
+    Write("two.hv3", Archive("beta"));
+    const ProgramResult single = Run({"cat", "on?.hv3", "a.txt"});
+    EXPECT_EQ(single.exitStatus, 0) << single.err;
+    EXPECT_EQ(single.out, "alpha");
+    for (const char* command : {"list", "info"}) {
+        const ProgramResult several = Run({command, "*.hv3"});
+        EXPECT_EQ(several.exitStatus, 2) << command;
+        EXPECT_EQ(several.out, "") << command;
+        EXPECT_NE(several.err.find("*.hv3"), std::string::npos) << several.err;
+    }
+}
+
+// -i, -x and the entry names of cat are matched against the archive's names, never the disk's,
+// even when a file of the current folder matches them.
+TEST_F(WindowsCommandLineTest, PatternsAndEntryNamesAreNeverExpanded) {
+    Write("book.hv3", BuildArchive({{u"a.txt", AsciiBytes("a")}, {u"b.txt", AsciiBytes("b")}, {u"c.bin", AsciiBytes("c")}}));
+    Write("a.txt", AsciiBytes("a file of the current folder"));
+    const ProgramResult chosen = Run({"unpack", "-i", "*.txt", "-x", "b*", "book.hv3"});
+    EXPECT_EQ(chosen.exitStatus, 0) << chosen.err;
+    EXPECT_TRUE(fs::exists(Dir() / "book" / "a.txt"));
+    EXPECT_FALSE(fs::exists(Dir() / "book" / "b.txt"));
+    EXPECT_FALSE(fs::exists(Dir() / "book" / "c.bin"));
+
+    const ProgramResult cat = Run({"cat", "book.hv3", "*.txt"});
+    EXPECT_NE(cat.exitStatus, 0);
+    EXPECT_EQ(cat.out, "");
+}
+
+// The help names only the commands orvane.exe has; pack and mount get their own answer.
+TEST_F(WindowsCommandLineTest, HelpAndUsageKnowOnlyTheCommandsOfThisBuild) {
+    struct Language {
+        const wchar_t* lang;
+        std::string description;
+        std::string leftOut;  // {command} stands for the command
+    } languages[] = {
+        {L"C", "Unpacks HV3 archives and shows what they hold.\n", "orvane: the command '{command}' is not available on Windows\n"},
+        {L"ko_KR.UTF-8", "HV3 파일을 풀고, 무엇이 들었는지 보여 줍니다.\n", "orvane: '{command}' 명령은 Windows에서 쓸 수 없음\n"},
+    };
+    for (const Language& language : languages) {
+        const ScopedLang lang(language.lang);
+        for (const std::vector<std::string>& asked : {std::vector<std::string>{"--help"}, {"help"}}) {
+            const ProgramResult help = Run(asked);
+            EXPECT_EQ(help.exitStatus, 0);
+            EXPECT_EQ(help.out.substr(0, language.description.size()), language.description) << help.out;
+            for (const std::string& line : Lines(help.out)) {
+                for (const char* command : {"  pack", "  mount", "  unmount"}) {
+                    EXPECT_NE(line.substr(0, std::string(command).size() + 1), std::string(command) + " ") << line;
+                }
+            }
+            for (const char* command : {"  unpack", "  list", "  info", "  cat", "  test", "  help"}) {
+                EXPECT_NE(help.out.find(command), std::string::npos) << command;
+            }
+        }
+        for (const std::vector<std::string>& asked :
+             {std::vector<std::string>{"pack", "book"}, {"mount", "a.hv3", "m"}, {"help", "pack"}}) {
+            const ProgramResult result = Run(asked);
+            std::string expected = language.leftOut;
+            expected.replace(expected.find("{command}"), 9, asked[0] == "help" ? asked[1] : asked[0]);
+            EXPECT_EQ(result.exitStatus, 2);
+            EXPECT_EQ(result.err, expected);
+        }
+    }
+}
+
+// A file named "book" where the output folder must go, and a missing archive: Windows' own
+// Korean words (not its ANSI code page 949 bytes, not the C runtime's English), as UTF-8 in a
+// redirected stream.
+TEST_F(WindowsCommandLineTest, SystemReasonsAreWindowsOwnWordsInKorean) {
+    ASSERT_EQ(PRIMARYLANGID(::GetUserDefaultUILanguage()), LANG_KOREAN)
+        << "run with LANG=ko_KR.UTF-8: Wine's language comes from the Unix locale it starts in";
+    const ScopedLang lang(L"ko_KR.UTF-8");
+    Write("book.hv3", BuildArchive({{u"a.txt", AsciiBytes("a")}, {u"봄.txt", AsciiBytes("b")}}));
+    Write("book", AsciiBytes("a file where the output folder must go"));
+
+    const ProgramResult blocked = Run({"unpack", "book.hv3"});
+    EXPECT_EQ(blocked.exitStatus, 1);
+    EXPECT_TRUE(IsUtf8(blocked.err)) << blocked.err;
+    EXPECT_EQ(blocked.err, "orvane: book.hv3: 출력 폴더 " + Utf8Path(Dir() / "book") + "을(를) 만들 수 없음: " +
+                               "항목 2개 중 2개를 풀지 못함 (" + KoreanSystemText(ERROR_ALREADY_EXISTS) + ")\n");
+
+    // A name Windows cannot hold: CreateFileW's own error, which std::error_code would give in
+    // the ANSI code page.
+    Write("star.hv3", BuildArchive({{u"a*b.txt", AsciiBytes("a")}}));
+    const ProgramResult star = Run({"unpack", "star.hv3"});
+    EXPECT_EQ(star.exitStatus, 1);
+    EXPECT_TRUE(IsUtf8(star.err)) << star.err;
+    const std::string prefix = "orvane: star.hv3: a*b.txt: 파일을 만들 수 없음 (";
+    ASSERT_EQ(star.err.substr(0, prefix.size()), prefix) << star.err;
+    const std::string reason = star.err.substr(prefix.size());
+    EXPECT_EQ(reason.find('?'), std::string::npos) << star.err;
+    std::wstring wide(reason.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
+                                                                wide.data(), static_cast<int>(wide.size()))));
+    EXPECT_TRUE(std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c >= 0xAC00 && c <= 0xD7A3; })) << star.err;
+
+    const ProgramResult missing = Run({"list", "missing.hv3"});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.err, "orvane: HV3 파일이 아닌듯?: missing.hv3 (" + KoreanSystemText(ERROR_FILE_NOT_FOUND) + ")\n");
+}
+
+}  // namespace
+}  // namespace orvane::testing
