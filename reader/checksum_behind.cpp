@@ -7,7 +7,8 @@ namespace orvane {
 
 ChecksumBehind::ChecksumBehind(const ArchiveFile& archive, std::int64_t offset, ChecksumUpdate checksum)
     : m_archive(archive), m_offset(offset), m_checksum(checksum),
-      m_buffer(std::make_unique_for_overwrite<char[]>(kBlockSize)), m_thread([this] { SumRuns(); }) {}
+      m_buffer(new char[kBlockSize]),  // not make_unique_for_overwrite: libc++ 13 lacks it
+      m_thread([this] { SumRuns(); }) {}
 
 ChecksumBehind::~ChecksumBehind() {
     {

@@ -293,14 +293,19 @@ bool ProcFdLinks() {
 #endif
 }
 
-// renameat2 is Linux's too; where it is missing, the caller links and unlinks instead.
+// renameat2 is Linux's too. Without it (the WebAssembly build's file system, which has no hard
+// links either) a taken name is looked for first: one process writes there, so nothing can take
+// the name between the look and the rename.
 int RenameNoReplace(int folder, const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE
     return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
 #else
-    (void)folder, (void)from, (void)to;
-    errno = ENOSYS;
-    return -1;
+    struct stat standing;
+    if (::fstatat(folder, to, &standing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(folder, from, folder, to);
 #endif
 }
 

@@ -63,6 +63,9 @@ std::span<const char> ReadAhead::Next() {
         std::min<std::int64_t>(m_total - m_done, static_cast<std::int64_t>(m_blockSize)));
     const std::size_t length = m_archive.ReadAt(m_offset + m_done, m_buffers[0].get(), wanted);
     m_done += static_cast<std::int64_t>(length);
+    if (m_checksum != nullptr) {
+        m_sum = m_checksum(m_sum, m_buffers[0].get(), length);
+    }
     return {m_buffers[0].get(), length};
 #endif
     std::unique_lock lock(m_mutex);

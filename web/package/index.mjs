@@ -1,6 +1,7 @@
 // Orvane for Node: open an HV3 archive, read its header and file table, read entries as streams,
 // unpack it into a folder. The engine is the web page's own (orvane-core.mjs), from the same
 // sources as the native orvane.
+import { randomBytes } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { Readable } from 'node:stream';
@@ -119,25 +120,32 @@ class Archive {
         continue;
       }
       const target = path.join(folder, parts[parts.length - 1]);
+      // Whole or absent, as the command line: damaged data is never written, and the bytes go
+      // to a hidden temporary name that takes the entry's name (replacing an old file in one
+      // step) only once they are all there.
+      if (item.code !== 0) {
+        problems.push({index: item.index, name: item.name, problem: item.problem});
+        if (onEntry) onEntry(item);
+        continue;
+      }
+      const temporary = path.join(folder, `.${parts[parts.length - 1]}.orvane-${randomBytes(3).toString('hex')}`);
       try {
-        const stat = fs.lstatSync(target, {throwIfNoEntry: false});
-        if (stat && !stat.isFile()) fs.rmSync(target, {force: true});
-        const out = fs.openSync(target, fs.constants.O_WRONLY | fs.constants.O_CREAT | fs.constants.O_TRUNC |
-                                        fs.constants.O_NOFOLLOW, 0o644);
+        const out = fs.openSync(temporary, fs.constants.O_WRONLY | fs.constants.O_CREAT | fs.constants.O_EXCL |
+                                           fs.constants.O_NOFOLLOW, 0o644);
         const data = item.length > 0
           ? fs.createReadStream(null, {fd: this.fd, autoClose: false, start: item.offset,
                                        end: item.offset + item.length - 1, highWaterMark: 1 << 20})
           : Readable.from([]);
         await pipeline(data, fs.createWriteStream(null, {fd: out}));
+        const stat = fs.lstatSync(target, {throwIfNoEntry: false});
+        if (stat && stat.isDirectory()) throw Object.assign(new Error('is a folder'), {code: 'EISDIR'});
+        fs.renameSync(temporary, target);
       } catch (error) {
+        fs.rmSync(temporary, {force: true});
         problems.push({index: item.index, name: item.name, problem: error.message});
         continue;
       }
-      if (item.code !== 0) {
-        problems.push({index: item.index, name: item.name, problem: item.problem});
-      } else {
-        written++;
-      }
+      written++;
       if (onEntry) onEntry(item);
     }
     for (const pattern of plan.unmatched) {
