@@ -62,7 +62,9 @@ private:
     bool m_cancelled = false;
     int m_next = 0;          // the buffer Next hands out next
     bool m_holding = false;  // the consumer still holds the buffer before m_next
+#ifdef ORVANE_READ_AHEAD_INLINE
     std::int64_t m_done = 0;  // bytes read so far, where blocks are read inline
+#endif
     std::thread m_reader;    // last: starts once everything above is ready
 };
 
