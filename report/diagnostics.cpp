@@ -6,6 +6,7 @@
 #include "console_output.h"
 #include "exit_codes.h"
 #include "messages.h"
+#include "native_path.h"
 #include "terminal_text.h"
 
 namespace orvane::cli {
@@ -45,7 +46,7 @@ void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
 
 void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,
                           std::string_view reason) {
-    WriteLine(out, "orvane: " + EscapeBytesForTerminal(archive) + ": " + EscapeForTerminal(subject) +
+    WriteLine(out, "orvane: " + EscapeBytesForTerminal(archive) + ": " + EscapeForTerminal(ListedEntryName(subject)) +
                        ": " + EscapeBytesForTerminal(reason));
 }
 
