@@ -8,10 +8,9 @@ set(CPACK_PACKAGE_CONTACT "${ORVANE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "unpack, inspect, pack and mount HV3 e-book archives")
 # The synopsis is the summary above; this is the extended description only.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "HV3 archives hold the files of an e-book (text, pictures, sound) and a
-header record (title, writer, publisher, ISBN...) in one file whose first
-bytes are HV30. orvane is the tool to work with them from the command line
-and the file manager:
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "HV3 archives hold the files of an e-book and a header record (title,
+writer, publisher, ISBN...) in one file whose first bytes are HV30. orvane
+is the tool to work with them from the command line and the file manager:
  - unpack: each archive into a folder beside it, or only the entries asked
    for, with a progress bar and several threads;
  - list, info, cat, test: the file table, the header record (as text or
