@@ -319,7 +319,18 @@ void Method(std::ostringstream& out) {
            "- The floor is `orvane_bench_floor` (bench/floor_main.cpp): handed every entry's data offset, size "
            "and name in advance (read from a plan file at start), it only does openat(O_CREAT|O_TRUNC), "
            "copy_file_range and close per file, on one thread: no parsing, no checks. The ratio to it "
-           "shows what orvane's own work costs.\n\n";
+           "shows what orvane's own work costs.\n"
+           "- Output files are written without a name and linked to it once whole (docs/robustness.md, "
+           "\"Whole or absent\"): per file `openat(O_TMPFILE)`, the writes, a `dup` and `close` of the "
+           "descriptor (a deferred write error must stop the naming) and `linkat`, where the floor has one "
+           "`openat(O_CREAT)`. Measured by hand against the commit before it, on this 2-CPU machine while "
+           "other builds kept its load at 11 to 15: 20000 entries of 4 KiB 2.28-2.69 s before and "
+           "2.77-3.48 s after (medians 2.41 s and 3.24 s, about 40 us more per file, of some 120), one "
+           "entry of 1 GiB 0.86-1.42 s and 0.84-1.10 s (no difference). A loop of those calls alone: "
+           "create 64-98 us per file, unnamed file and link 91-122 us, of which the dup and close 5-10 us. "
+           "The cost is ext4 putting each unnamed file on its orphan list and taking it off again, both "
+           "journalled; a hidden temporary name and a rename cost twice as much.\n"
+           "\n";
 }
 
 }  // namespace

@@ -39,17 +39,43 @@ void CliPlatform::ShowWarning(UnpackWarning warning, const std::filesystem::path
     ++m_problems;
 }
 
-void CliPlatform::CreateFolder(const std::filesystem::path& folder) {
+std::error_code CliPlatform::CreateFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directory(folder, error);
-    if (!std::filesystem::is_directory(folder)) {
-        const std::string reason = error ? error.message() : _("a file of that name is in the way");
-        PrintProblem(m_messages,
-                     Fill(_("cannot create the output folder {folder} ({reason})"),
-                          {{"folder", EscapeBytesForTerminal(Utf8FromPath(folder))}, {"reason", reason}}),
-                     m_shownPath);
-        ++m_problems;
+    return error;
+}
+
+void CliPlatform::OnArchiveFailed(const ArchiveFailure& failure) {
+    std::string what;
+    switch (failure.problem) {
+    case ArchiveProblem::OutputFolderNotCreated:
+        what = Fill(_("cannot create the output folder {folder}"),
+                    {{"folder", EscapeBytesForTerminal(Utf8FromPath(failure.folder))}});
+        break;
+    case ArchiveProblem::DiskFull:
+        what = _("disk full");
+        break;
+    case ArchiveProblem::QuotaExceeded:
+        what = _("disk quota exceeded");
+        break;
+    case ArchiveProblem::ReadOnly:
+        what = _("read-only file system");
+        break;
+    case ArchiveProblem::None:
+        break;
     }
+    const std::string count = Fill(P_("{count} of {total} entry not written", "{count} of {total} entries not written",
+                                       failure.entries),
+                                   {{"count", std::to_string(failure.notWritten)},
+                                    {"total", std::to_string(failure.entries)}});
+    std::string line = "orvane: " + EscapeBytesForTerminal(m_shownPath) + ": " + what + ": " + count;
+    if (failure.osError) {
+        line += " (" + EscapeBytesForTerminal(failure.osError.message()) + ")";
+    }
+    m_progress.Erase();
+    WriteText(m_messages, line + "\n");
+    std::fflush(m_messages);
+    ++m_problems;
 }
 
 void CliPlatform::OnArchiveOpened(std::uint64_t totalBytes) {

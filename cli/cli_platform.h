@@ -26,14 +26,16 @@ public:
 
     void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive,
                      const std::error_code& reason) override;
-    // A folder that cannot be made is reported here: the driver goes on without a word, and every
-    // entry then fails, which would otherwise leave an empty result looking like success.
-    void CreateFolder(const std::filesystem::path& folder) override;
+    // The folder, made with the standard library; the driver reports a folder it cannot use.
+    std::error_code CreateFolder(const std::filesystem::path& folder) override;
     void OnArchiveOpened(std::uint64_t totalBytes) override;
     void OnBytesWritten(std::size_t bytes) override;
     // One line for every entry not written whole, skipped ones included: each counts as a problem.
     // Entries left out by the patterns or kept by -k are no problem.
     void OnEntryDone(const EntryOutcome& outcome) override;
+    // "orvane: ARCHIVE: disk full: 466 of 601 entries not written (No space left on device)":
+    // one line, and one problem, for the whole archive.
+    void OnArchiveFailed(const ArchiveFailure& failure) override;
     // "orvane: ARCHIVE: PATTERN: no entry matches", a problem as tar counts it.
     void OnIncludeUnmatched(std::u16string_view pattern) override;
     // The kernel copies large entries' data where the files allow it (see SystemRangeCopier).

@@ -50,3 +50,16 @@ function(orvane_add_test name)
     add_dependencies(orvane_threads_tests ${name})
   endif()
 endfunction()
+
+# ccache where installed: its cache lives outside the build tree (ccache's own folder, or
+# CCACHE_DIR), so every build folder, every clone and CI on this machine share one cache. Paths
+# under the source tree are hashed relative to it and the build folder is left out of the hash, so
+# another clone, or another preset with the same flags, reuses the objects.
+option(ORVANE_CCACHE "Compile through ccache when it is installed" ON)
+if(ORVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(ORVANE_CCACHE_PROGRAM ccache)
+  if(ORVANE_CCACHE_PROGRAM)
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${ORVANE_CCACHE_PROGRAM})
+  endif()
+endif()

@@ -22,9 +22,10 @@ namespace fuzzing = orvane::fuzzing;
 class QuietPlatform final : public orvane::UnpackPlatform {
 public:
     void ShowWarning(orvane::UnpackWarning, const fs::path&, const std::error_code&) override {}
-    void CreateFolder(const fs::path& folder) override {
-        std::error_code ignored;
-        fs::create_directory(folder, ignored);
+    std::error_code CreateFolder(const fs::path& folder) override {
+        std::error_code error;
+        fs::create_directory(folder, error);
+        return error;
     }
 };
 

@@ -15,8 +15,11 @@ namespace orvane::cli {
 // Installs the handler for as long as it lives (one at a time per process). The handler only
 // records the interrupt and sets the stop flag; everything else runs on the normal path. On POSIX
 // systems a signal that was ignored when orvane started (nohup, a background job of a script)
-// stays ignored. A second interrupt ends orvane at once: the way out when a system call cannot
-// return (opening a FIFO named as an archive waits for a writer).
+// stays ignored. Interrupts within a second of the first (a double Ctrl-C, a signal sent to the
+// program and to its process group) are the same interrupt: the clean-up runs once, to its end.
+// A later interrupt ends orvane at once: the way out when a system call cannot return (opening a
+// FIFO named as an archive waits for a writer); no file under an entry's name is partial then
+// either, since each gets its name only when whole.
 class InterruptCatcher {
 public:
     InterruptCatcher();

@@ -15,6 +15,10 @@ namespace {
 // The handler runs on a thread of its own that Windows starts; it can only reach these two.
 StopFlag g_stopRequested{false};
 std::atomic<int> g_exitStatus{0};
+std::atomic<ULONGLONG> g_firstCaughtAt{0};  // GetTickCount64 of the first interrupt, plus one
+
+// Interrupts this close after the first are the same one (see InterruptCatcher).
+constexpr ULONGLONG kBurstMilliseconds = 1000;
 
 constexpr int kExitInterrupted = 128 + 2;  // SIGINT's status
 constexpr int kExitHungUp = 128 + 1;       // SIGHUP's status: the console went away
@@ -26,8 +30,13 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     }
     int none = 0;
     g_exitStatus.compare_exchange_strong(none, closing ? kExitHungUp : kExitInterrupted);
-    if (g_stopRequested.exchange(true) && !closing) {
-        return FALSE;  // a second Ctrl-C: the default handler ends orvane at once
+    const ULONGLONG at = GetTickCount64() + 1;
+    ULONGLONG first = 0;
+    if (g_firstCaughtAt.compare_exchange_strong(first, at)) {
+        first = at;
+    }
+    if (g_stopRequested.exchange(true) && !closing && at - first >= kBurstMilliseconds) {
+        return FALSE;  // a later, separate Ctrl-C: the default handler ends orvane at once
     }
     if (closing) {
         // Windows ends the process once this handler returns: wait instead, so the normal path

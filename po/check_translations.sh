@@ -25,12 +25,8 @@ for po in po/*.po; do
         grep -v '^msgid ""$' || true)
     fuzzy=$(msgattrib --only-fuzzy --no-obsolete --no-wrap "$merged" | grep '^msgid "' |
         grep -v '^msgid ""$' || true)
-    # Each translation keeps the msgid's {places}: msgexec hands over the msgstr and the msgid.
-    places=$(msgattrib --translated --no-obsolete "$merged" | msgexec -i - bash -c '
-        [[ -z $MSGEXEC_MSGID ]] && exit 0
-        wanted=$(grep -o "{[a-z0-9_]*}" <<<"$MSGEXEC_MSGID" | sort | tr "\n" " ")
-        given=$(grep -o "{[a-z0-9_]*}" | sort | tr "\n" " ")
-        [[ $wanted == "$given" ]] || echo "places changed: $MSGEXEC_MSGID"')
+    # Each translation keeps the msgid's {places}.
+    places=$(msgattrib --translated --no-obsolete --no-wrap "$merged" | awk -f po/places.awk)
     rm -f "$merged"
     [[ -n $missing ]] && printf '%s: not translated:\n%s\n' "$po" "$missing" && problems=1
     [[ -n $fuzzy ]] && printf '%s: fuzzy:\n%s\n' "$po" "$fuzzy" && problems=1

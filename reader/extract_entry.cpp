@@ -79,7 +79,7 @@ std::int32_t WriteChecked(EntrySink& sink, const char* data, std::size_t size, c
         const std::size_t piece = std::min(size - written, kWriteSize);
         if (const std::error_code error = sink.Write(data + written, piece)) {
             detail.error = error;
-            return kExtractWriteFailed;  // the bytes that did reach the file stay
+            return kExtractWriteFailed;
         }
         detail.bytesWritten += static_cast<std::int64_t>(piece);
     }
@@ -109,7 +109,7 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
         delivered += result.copied;
         if (result.error) {
             detail.error = result.error;
-            return kExtractWriteFailed;  // the bytes that did reach the file stay
+            return kExtractWriteFailed;
         }
         if (result.copied == 0) {
             return 0;  // the archive ends here
@@ -168,7 +168,7 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
         remaining -= static_cast<std::int64_t>(delivered);
         if (delivered < wanted) {
             report.Finish(true);
-            return kExtractTruncated;  // the partial file stays
+            return kExtractTruncated;
         }
     }
     report.Finish(false);
@@ -201,22 +201,31 @@ std::int32_t CHv3Reader::CopyEntry(std::uint32_t index, OutputFile& out, const E
                                    ExtractionDetail& detail) const {
     detail = {};
     const FileEntry& entry = m_files[index];
-    std::int32_t result = CopyEntryData(entry, {out, &out}, buffers, control, detail);
+    const std::int32_t result = CopyEntryData(entry, {out, &out}, buffers, control, detail);
     detail.bytesWritten = out.BytesWritten();  // a write cut short by a full disk counts too
-    if (result == 0 && mode.entryTime) {
+    if (result != 0) {
+        out.Discard();  // a file that is not whole never gets the name
+        return result;
+    }
+    if (mode.entryTime) {
         // A time that cannot be set leaves the time of writing: the data itself is whole.
         if (const std::optional<UnixTime> time = FileTimeToUnix(entry.mtime)) {
             out.SetModificationTime(*time);
         }
     }
     // Some file systems (network, quota) report a failed write only when the file is closed.
-    if (const std::error_code error = out.Close(); error && !detail.error) {
+    if (const std::error_code error = out.Finish()) {
         detail.error = error;
-        if (result == 0) {
-            result = kExtractWriteFailed;
-        }
+        return kExtractWriteFailed;
     }
-    return result;
+    if (const std::error_code error = out.Commit()) {
+        if (mode.keepExisting && OutputFile::AlreadyThere(error)) {
+            return kExtractKeptExisting;  // the name was taken while the entry was copied
+        }
+        detail.error = error;
+        return -1;
+    }
+    return 0;
 }
 
 std::int32_t CHv3Reader::ReadEntry(std::uint32_t index, EntrySink& sink) {
@@ -261,7 +270,7 @@ std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntryTarget targe
         report.Add(data.size());
         const bool cut = data.size() < static_cast<std::size_t>(header.dataLength);
         report.Finish(cut);
-        return cut ? kExtractTruncated : 0;  // a cut entry's partial file stays
+        return cut ? kExtractTruncated : 0;
     }
     return CopyInPieces(m_data, EntryDataOffset(entry.position), header.dataLength,
                         target, buffers, control, report, detail);

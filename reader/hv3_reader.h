@@ -49,8 +49,7 @@ struct ExtractionDetail {
     // Bytes of the entry's data that reached the output file (or the sink).
     std::int64_t bytesWritten = 0;
 };
-// The stop flag was set while the entry was being copied: the output file is incomplete, and
-// removing it is the caller's part.
+// The stop flag was set while the entry was being copied: the incomplete file was dropped.
 inline constexpr std::int32_t kExtractStopped = 2004;
 
 class OutputFile;
@@ -92,8 +91,10 @@ public:
     // An entry with every field empty or zero for an index outside the table.
     FileEntry GetEntry(int index) const;
 
-    // Copies one entry to `path` (created or truncated): 0, -1, kExtractBadFileChunk,
-    // kExtractTruncated, kExtractWriteFailed, kExtractStopped or kExtractKeptExisting. What
+    // Copies one entry to `path`: 0, -1, kExtractBadFileChunk, kExtractTruncated,
+    // kExtractWriteFailed, kExtractStopped or kExtractKeptExisting. The file takes the name,
+    // replacing what stood there, only once it is whole (see OutputFile); on any other result
+    // the name is left as it was. What
     // happened to earlier entries never affects this one (a window of archive bytes read for an
     // earlier small entry serves the next ones only where it holds their bytes).
     std::int32_t ExtractEntry(const std::filesystem::path& path, std::uint32_t index,
@@ -105,8 +106,8 @@ public:
     const ExtractionDetail& LastExtraction() const { return m_lastExtraction; }
 
     // The work of ExtractEntry after the index check and the open, on a file the caller opened
-    // as `mode` asks: the FILE chunk's header, the data, the entry's time (mode.entryTime) and
-    // the closing of `out`, with `control` in place of the observer and stop flag set on the
+    // as `mode` asks: the FILE chunk's header, the data, the entry's time (mode.entryTime), and
+    // then the commit of `out` when the entry is whole, its discard otherwise, with `control` in place of the observer and stop flag set on the
     // reader and `detail` in place of LastExtraction(). Safe to call from several threads at
     // once, each with its own `buffers`: it reads the archive only at explicit offsets and
     // changes nothing of the reader. `index` must be in the table.

@@ -1,13 +1,18 @@
-// The file an entry is written to: opened without following links or blocking, written in
-// blocks, closed on scope exit.
+// The file an entry is written to: written where no one sees it, and given its name in one step
+// once every byte is there, so a name never holds a partial file.
 #include "output_file.h"
 
+#include <algorithm>
+#include <atomic>
+#include <random>
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,86 +35,145 @@ std::error_code ArchiveThereError() {
     return {1, kOutputFileCategory};
 }
 
+// A file name holds at most 255 bytes (POSIX) or UTF-16 units (Windows) on the usual file
+// systems; the temporary name must fit wherever the entry's own name does.
+constexpr std::size_t kMaxNameLength = 255;
+constexpr char kTemporaryMark[] = ".orvane-";
+constexpr std::size_t kRandomLetters = 6;
+// A clash of six random letters is unlikely; a folder full of them would take these many tries.
+constexpr int kTemporaryNameTries = 100;
+
+// True for a unit that continues a character (a UTF-8 continuation byte, a low surrogate), where
+// a name must not be cut.
+bool ContinuesCharacter(char unit) {
+    return (static_cast<unsigned char>(unit) & 0xC0) == 0x80;
+}
+bool ContinuesCharacter(wchar_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+template <typename String>
+String TemporaryName(const String& name, std::uint64_t random) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::size_t room = kMaxNameLength - 1 - (sizeof(kTemporaryMark) - 1) - kRandomLetters;
+    std::size_t kept = std::min(name.size(), room);
+    while (kept > 0 && kept < name.size() && ContinuesCharacter(name[kept])) {
+        --kept;
+    }
+    String result(1, '.');
+    result.append(name, 0, kept);
+    for (const char c : std::string_view(kTemporaryMark)) {
+        result += static_cast<typename String::value_type>(c);
+    }
+    for (std::size_t i = 0; i < kRandomLetters; ++i) {
+        result += static_cast<typename String::value_type>(kLetters[random % (sizeof(kLetters) - 1)]);
+        random /= sizeof(kLetters) - 1;
+    }
+    return result;
+}
+
+// Each thread draws its temporary names from a generator of its own, seeded once.
+std::uint64_t RandomNumber() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    return generator();
+}
+
 }  // namespace
 
 bool OutputFile::ArchiveThere(const std::error_code& error) {
     return error == ArchiveThereError();
 }
 
+std::string OutputFile::TemporaryNameFor(const std::string& name, std::uint64_t random) {
+    return TemporaryName(name, random);
+}
+
+std::wstring OutputFile::TemporaryNameFor(const std::wstring& name, std::uint64_t random) {
+    return TemporaryName(name, random);
+}
+
+OutputFile::~OutputFile() {
+    Discard();
+#ifndef _WIN32
+    CloseOwnFolder();
+#endif
+}
+
 #ifdef _WIN32
 
 namespace {
-
-// FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or junction itself, never its target.
-HANDLE OpenForWriting(const wchar_t* path, DWORD disposition) {
-    return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-}
-
-// An ordinary file on disk with one name: safe to truncate and write.
-bool IsPlainFile(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
-           (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
-           info.nNumberOfLinks == 1;
-}
 
 std::error_code LastError() {
     return {static_cast<int>(::GetLastError()), std::system_category()};
 }
 
-}  // namespace
-
-OutputFile::~OutputFile() {
-    Close();
+bool IsTaken(DWORD error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
-std::error_code OutputFile::Open(const std::filesystem::path& path) {
-    // Wide all the way: an ANSI conversion would let best-fit mapping turn look-alike characters
-    // of an entry's name into real separators and dots.
-    Close();
-    m_bytesWritten = 0;
-    const wchar_t* name = path.c_str();
-    HANDLE handle = OpenForWriting(name, OPEN_ALWAYS);
-    if (handle != INVALID_HANDLE_VALUE && !IsPlainFile(handle)) {
-        // A link, a device or a second name of another file: drop that name and make a new file
-        // in its place, as a careful extractor does; the old target is never written.
-        CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-        if (DeleteFileW(name)) {
-            handle = OpenForWriting(name, CREATE_NEW);
-        }
-    }
+// The identity of what stands at `path` now (the link itself, never its target); unknown when
+// nothing does.
+FileIdentity IdentityAt(const wchar_t* path) {
+    const HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                      nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return LastError();
+        return {};
     }
-    if (m_protected.SameFileAs(IdentityOfHandle(handle))) {
-        CloseHandle(handle);
-        return ArchiveThereError();
-    }
-    m_handle = handle;
-    if (!SetEndOfFile(handle)) {  // at offset 0: truncates a file that existed
-        const std::error_code error = LastError();
-        Close();
-        return error;
-    }
-    return {};
+    const FileIdentity identity = IdentityOfHandle(handle);
+    CloseHandle(handle);
+    return identity;
+}
+
+}  // namespace
+
+std::error_code OutputFile::Open(const std::filesystem::path& path) {
+    m_target = path.native();
+    return Prepare(false);
 }
 
 std::error_code OutputFile::OpenNew(const std::filesystem::path& path) {
-    Close();
+    m_target = path.native();
+    return Prepare(true);
+}
+
+// Wide all the way: an ANSI conversion would let best-fit mapping turn look-alike characters of
+// an entry's name into real separators and dots.
+std::error_code OutputFile::Prepare(bool onlyNew) {
+    Discard();
     m_bytesWritten = 0;
-    const HANDLE handle = OpenForWriting(path.c_str(), CREATE_NEW);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return LastError();
+    m_onlyNew = onlyNew;
+    m_finished = false;
+    // A taken name costs no copy under -k; Commit checks again, without a window.
+    if (onlyNew && ::GetFileAttributesW(m_target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return {ERROR_FILE_EXISTS, std::system_category()};
     }
-    m_handle = handle;
-    return {};
+    const std::filesystem::path target(m_target);
+    const std::wstring folder = target.parent_path().native();
+    const std::wstring name = target.filename().native();
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        std::wstring temporary = folder;
+        if (!temporary.empty() && temporary.back() != L'\\' && temporary.back() != L'/') {
+            temporary += L'\\';
+        }
+        temporary += TemporaryName(name, RandomNumber());
+        const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            m_handle = handle;
+            m_temporary = std::move(temporary);
+            return {};
+        }
+        if (!IsTaken(::GetLastError())) {
+            return LastError();
+        }
+    }
+    return {ERROR_FILE_EXISTS, std::system_category()};
 }
 
 bool OutputFile::AlreadyThere(const std::error_code& error) {
-    return error.category() == std::system_category() &&
-           (error.value() == ERROR_FILE_EXISTS || error.value() == ERROR_ALREADY_EXISTS);
+    return error.category() == std::system_category() && IsTaken(static_cast<DWORD>(error.value()));
 }
 
 std::error_code OutputFile::SetModificationTime(const UnixTime& time) {
@@ -137,125 +201,171 @@ std::error_code OutputFile::Write(const char* data, std::size_t size) {
     return {};
 }
 
-std::error_code OutputFile::Close() {
+std::error_code OutputFile::Finish() {
     if (m_handle == nullptr) {
-        return {};
+        return m_temporary.empty() ? std::error_code{ERROR_INVALID_HANDLE, std::system_category()}
+                                   : std::error_code{};
     }
     const bool closed = CloseHandle(m_handle);
     m_handle = nullptr;
-    return closed ? std::error_code{} : LastError();
+    if (!closed) {
+        const std::error_code error = LastError();
+        Discard();
+        return error;
+    }
+    m_finished = true;
+    return {};
+}
+
+// MoveFileExW renames within the folder in one step; without MOVEFILE_REPLACE_EXISTING it fails
+// on a taken name, which is what -k needs, and the usual free name costs one call.
+std::error_code OutputFile::Commit() {
+    if (!m_finished) {
+        if (const std::error_code error = Finish()) {
+            return error;
+        }
+    }
+    if (::MoveFileExW(m_temporary.c_str(), m_target.c_str(), 0)) {
+        m_temporary.clear();
+        return {};
+    }
+    std::error_code error = LastError();
+    if (AlreadyThere(error) && !m_onlyNew) {
+        error = Replace();
+    }
+    Discard();
+    return error;
+}
+
+std::error_code OutputFile::Replace() {
+    if (m_protected.SameFileAs(IdentityAt(m_target.c_str()))) {
+        return ArchiveThereError();
+    }
+    if (!::MoveFileExW(m_temporary.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return LastError();
+    }
+    m_temporary.clear();
+    return {};
+}
+
+void OutputFile::Discard() {
+    if (m_handle != nullptr) {
+        CloseHandle(m_handle);
+        m_handle = nullptr;
+    }
+    if (!m_temporary.empty()) {
+        ::DeleteFileW(m_temporary.c_str());
+        m_temporary.clear();
+    }
+    m_finished = false;
 }
 
 #else
 
 namespace {
 
-// O_EXCL refuses any name already taken, a dangling link included, so the file is ours and new.
+// Every file is made new and ours: O_EXCL refuses any name already taken, a dangling link
+// included.
 constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-// O_NONBLOCK keeps a pipe or device swapped in since the fstatat from blocking the open; for the
-// regular file that is all this flag ever stays on, it changes nothing.
-constexpr int kOpenExisting = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, like any new file
 
-// An ordinary file with one name: truncating it changes nothing but this entry's file.
-bool IsPlainFile(const struct stat& info) {
-    return S_ISREG(info.st_mode) && info.st_nlink == 1;
-}
-
-int CreateNew(int folder, const char* name) {
-    return ::openat(folder, name, kCreateNew, kNewFileMode);
-}
-
-// The name is dropped (the link, not what it points at; one name of a hard-linked file, not
-// its data) and a fresh file takes its place.
-int Replace(int folder, const char* name) {
-    if (::unlinkat(folder, name, 0) != 0) {
-        return -1;  // a folder, or no right to remove: the entry fails
-    }
-    return CreateNew(folder, name);
-}
-
-// What OpenSafely gives where the name holds the protected file.
-constexpr int kProtectedFileThere = -2;
-
-// The name is taken: what stands there decides. -1 with errno set when it cannot be opened.
-int OpenTakenName(int folder, const char* name, const FileIdentity& protectedFile) {
-    struct stat before;
-    if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? CreateNew(folder, name) : -1;
-    }
-    if (S_ISDIR(before.st_mode)) {
-        errno = EISDIR;
-        return -1;
-    }
-    if (!IsPlainFile(before)) {
-        return Replace(folder, name);
-    }
-    // The name may have changed since the fstatat: O_NOFOLLOW fails on a link (ELOOP),
-    // O_NONBLOCK on a pipe without a reader (ENXIO), and the fstat below catches whatever else
-    // was opened.
-    const int fd = ::openat(folder, name, kOpenExisting);
-    if (fd < 0) {
-        return errno == ELOOP || errno == ENXIO ? Replace(folder, name) : -1;
-    }
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !IsPlainFile(opened)) {
-        ::close(fd);
-        return Replace(folder, name);
-    }
-    if (protectedFile.SameFileAs(IdentityOf(opened))) {
-        ::close(fd);
-        return kProtectedFileThere;
-    }
-    if (::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-// A free name, the usual case in a fresh folder, costs one system call.
-int OpenSafely(int folder, const char* name, const FileIdentity& protectedFile) {
-    const int fd = CreateNew(folder, name);
-    return fd >= 0 || errno != EEXIST ? fd : OpenTakenName(folder, name, protectedFile);
-}
+std::atomic<bool> g_useUnnamedFiles{true};
 
 std::error_code LastError() {
     return {errno, std::system_category()};
 }
 
+// A file system without O_TMPFILE says so with EOPNOTSUPP; kernels before it read the flag as
+// O_DIRECTORY and fail with EISDIR (or ENOTDIR); some say EINVAL.
+bool RefusesUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == ENOTDIR || error == EINVAL || error == ENOSYS;
+}
+
+// An unnamed file gets a name through its /proc link, which needs no privilege (AT_EMPTY_PATH
+// does, on the kernels of this project's machines); without /proc no file is made unnamed.
+bool ProcFdLinks() {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+int LinkUnnamed(int fd, int folder, const char* name) {
+    char procPath[40];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, procPath, folder, name, AT_SYMLINK_FOLLOW);
+}
+
 }  // namespace
 
-OutputFile::~OutputFile() {
-    Close();
+void OutputFile::UseUnnamedFiles(bool use) {
+    g_useUnnamedFiles.store(use);
 }
 
 std::error_code OutputFile::Open(const std::filesystem::path& path) {
     return OpenIn(AT_FDCWD, path.c_str());
 }
 
-std::error_code OutputFile::OpenIn(int folder, const char* name) {
-    Close();
-    m_bytesWritten = 0;
-    m_fd = OpenSafely(folder, name, m_protected);
-    if (m_fd == kProtectedFileThere) {
-        m_fd = -1;
-        return ArchiveThereError();
-    }
-    return m_fd >= 0 ? std::error_code{} : LastError();
-}
-
 std::error_code OutputFile::OpenNew(const std::filesystem::path& path) {
     return OpenNewIn(AT_FDCWD, path.c_str());
 }
 
+std::error_code OutputFile::OpenIn(int folder, const char* name) {
+    return PrepareIn(folder, name, false);
+}
+
 std::error_code OutputFile::OpenNewIn(int folder, const char* name) {
-    Close();
+    return PrepareIn(folder, name, true);
+}
+
+std::error_code OutputFile::PrepareIn(int folder, const char* name, bool onlyNew) {
+    Discard();
+    CloseOwnFolder();
     m_bytesWritten = 0;
-    m_fd = CreateNew(folder, name);
-    return m_fd >= 0 ? std::error_code{} : LastError();
+    m_onlyNew = onlyNew;
+    // A path is split into its folder, held open here, and its last component.
+    const std::filesystem::path path(name);
+    if (folder == AT_FDCWD && path.has_parent_path()) {
+        m_ownFolder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_ownFolder < 0) {
+            return LastError();
+        }
+        folder = m_ownFolder;
+        m_name = path.filename().native();
+    } else {
+        m_name = name;
+    }
+    m_folder = folder;
+    return Prepare(onlyNew);
+}
+
+std::error_code OutputFile::Prepare(bool onlyNew) {
+    // A taken name costs no copy under -k; Commit checks again, without a window.
+    struct stat info;
+    if (onlyNew && ::fstatat(m_folder, m_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        return {EEXIST, std::system_category()};
+    }
+    if (g_useUnnamedFiles.load(std::memory_order_relaxed) && ProcFdLinks()) {
+        m_fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+        if (m_fd >= 0) {
+            m_unnamed = true;
+            return {};
+        }
+        if (!RefusesUnnamedFiles(errno)) {
+            return LastError();
+        }
+    }
+    m_unnamed = false;
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        std::string temporary = TemporaryName(m_name, RandomNumber());
+        m_fd = ::openat(m_folder, temporary.c_str(), kCreateNew, kNewFileMode);
+        if (m_fd >= 0) {
+            m_temporary = std::move(temporary);
+            return {};
+        }
+        if (errno != EEXIST) {
+            return LastError();
+        }
+    }
+    return {EEXIST, std::system_category()};
 }
 
 bool OutputFile::AlreadyThere(const std::error_code& error) {
@@ -289,14 +399,112 @@ std::error_code OutputFile::Write(const char* data, std::size_t size) {
     return {};
 }
 
-std::error_code OutputFile::Close() {
+// A file system reports deferred write errors on every close of a descriptor (the flush of NFS
+// and FUSE), so an unnamed file, which must stay open until it is linked, is checked by closing
+// a copy of its descriptor. The descriptor is gone whatever close returns (also on EINTR, on
+// Linux): never retried.
+std::error_code OutputFile::Finish() {
     if (m_fd < 0) {
-        return {};
+        return {EBADF, std::system_category()};
     }
-    // The descriptor is gone whatever close returns (also on EINTR, on Linux): never retried.
-    const int result = ::close(m_fd);
-    m_fd = -1;
-    return result == 0 ? std::error_code{} : LastError();
+    int result = 0;
+    if (m_unnamed) {
+        const int copy = ::dup(m_fd);
+        result = copy < 0 ? -1 : ::close(copy);
+    } else {
+        result = ::close(m_fd);
+        m_fd = -1;
+    }
+    if (result != 0) {
+        const std::error_code error = LastError();
+        Discard();
+        return error;
+    }
+    m_finished = true;
+    return {};
+}
+
+// The usual case, a free name, costs one call: linkat for an unnamed file (which fails on a taken
+// name), renameat2 with RENAME_NOREPLACE for a temporary name. Only a taken name costs more.
+std::error_code OutputFile::Commit() {
+    if (!m_finished) {
+        if (const std::error_code error = Finish()) {
+            return error;
+        }
+    }
+    std::error_code error;
+    if (m_unnamed) {
+        if (LinkUnnamed(m_fd, m_folder, m_name.c_str()) != 0) {
+            error = LastError();
+        }
+    } else if (::renameat2(m_folder, m_temporary.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE) == 0) {
+        m_temporary.clear();
+    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        // A file system without RENAME_NOREPLACE: a hard link fails on a taken name just the same.
+        if (::linkat(m_folder, m_temporary.c_str(), m_folder, m_name.c_str(), 0) == 0) {
+            ::unlinkat(m_folder, m_temporary.c_str(), 0);
+            m_temporary.clear();
+        } else {
+            error = LastError();
+        }
+    } else {
+        error = LastError();
+    }
+    if (AlreadyThere(error) && !m_onlyNew) {
+        error = Replace();
+    }
+    Discard();
+    CloseOwnFolder();
+    return error;
+}
+
+// What stands at the name goes in the same step as the new file takes it: renameat replaces a
+// file, a link or a pipe by name and never opens or follows it. An unnamed file needs a name to
+// be renamed from first, the temporary one.
+std::error_code OutputFile::Replace() {
+    struct stat standing;
+    if (::fstatat(m_folder, m_name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        m_protected.SameFileAs(IdentityOf(standing))) {
+        return ArchiveThereError();
+    }
+    if (m_unnamed) {
+        for (int attempt = 0; m_temporary.empty() && attempt < kTemporaryNameTries; ++attempt) {
+            std::string temporary = TemporaryName(m_name, RandomNumber());
+            if (LinkUnnamed(m_fd, m_folder, temporary.c_str()) == 0) {
+                m_temporary = std::move(temporary);
+            } else if (errno != EEXIST) {
+                return LastError();
+            }
+        }
+        if (m_temporary.empty()) {
+            return {EEXIST, std::system_category()};
+        }
+    }
+    if (::renameat(m_folder, m_temporary.c_str(), m_folder, m_name.c_str()) != 0) {
+        return LastError();  // Discard removes the temporary name
+    }
+    m_temporary.clear();
+    return {};
+}
+
+void OutputFile::Discard() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty()) {
+        ::unlinkat(m_folder, m_temporary.c_str(), 0);
+        m_temporary.clear();
+    }
+    m_unnamed = false;
+    m_finished = false;
+}
+
+void OutputFile::CloseOwnFolder() {
+    if (m_ownFolder >= 0) {
+        ::close(m_ownFolder);
+        m_ownFolder = -1;
+    }
 }
 
 #endif

@@ -24,7 +24,33 @@ void FailedEntries::Add(const orvane::EntryOutcome& outcome) {
     }
 }
 
+const wchar_t* ArchiveFailureWarning(orvane::ArchiveProblem problem) {
+    switch (problem) {
+    case orvane::ArchiveProblem::OutputFolderNotCreated:
+        return L"폴더를 만들지 못한듯?";
+    case orvane::ArchiveProblem::DiskFull:
+        return L"디스크가 가득 찬듯?";
+    case orvane::ArchiveProblem::QuotaExceeded:
+        return L"디스크 할당량을 넘은듯?";
+    case orvane::ArchiveProblem::ReadOnly:
+        return L"읽기 전용 디스크인듯?";
+    case orvane::ArchiveProblem::None:
+        break;
+    }
+    return kFailedEntriesWarning;
+}
+
 std::wstring FailedEntries::WarningText() const {
+    if (m_archiveFailure) {
+        std::wstring text = ArchiveFailureWarning(m_archiveFailure->problem);
+        text += L"\n\n";
+        if (m_archiveFailure->problem == orvane::ArchiveProblem::OutputFolderNotCreated) {
+            text += m_archiveFailure->folder.native() + L"\n";
+        }
+        text += L"못 푼 파일 " + std::to_wstring(m_archiveFailure->notWritten) + L"개 (모두 " +
+                std::to_wstring(m_archiveFailure->entries) + L"개 중)";
+        return text;
+    }
     std::wstring text = kFailedEntriesWarning;
     text += L"\n\n못 푼 파일 " + std::to_wstring(m_count) + L"개:";
     for (const std::wstring& name : m_names) {

@@ -1,22 +1,32 @@
 // The entries of one archive that could not be written, gathered for the dialog's one warning.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "archive_failure.h"
 #include "entry_outcome.h"
 
 // The warning's first line, exactly as the dialog shows it.
 inline constexpr wchar_t kFailedEntriesWarning[] = L"일부 파일을 풀지 못한듯?";
+
+// The first line of the one warning for a failure that stopped the archive.
+const wchar_t* ArchiveFailureWarning(orvane::ArchiveProblem problem);
 
 class FailedEntries {
 public:
     // Only failed entries count; a skipped name stays silent in the dialog.
     void Add(const orvane::EntryOutcome& outcome);
     int Count() const { return m_count; }
+    // The archive stopped (see ArchiveFailure): its warning replaces the list of names.
+    void SetArchiveFailure(const orvane::ArchiveFailure& failure) { m_archiveFailure = failure; }
+    bool ArchiveFailed() const { return m_archiveFailure.has_value(); }
 
     // "일부 파일을 풀지 못한듯?", an empty line, "못 푼 파일 N개:", then the first five names one a
-    // line, and "…" on a last line when there are more.
+    // line, and "…" on a last line when there are more. After an archive failure instead: its
+    // line (ArchiveFailureWarning), an empty line, the folder for a folder that could not be
+    // made, and "못 푼 파일 N개 (모두 M개 중)".
     std::wstring WarningText() const;
 
     static constexpr int kNamesShown = 5;
@@ -24,4 +34,5 @@ public:
 private:
     int m_count = 0;
     std::vector<std::wstring> m_names;
+    std::optional<orvane::ArchiveFailure> m_archiveFailure;
 };

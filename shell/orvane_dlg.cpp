@@ -25,15 +25,19 @@ public:
         ShowWarningBox(m_owner, orvane::WarningTextWide(warning).data());
     }
 
-    void CreateFolder(const std::filesystem::path& folder) override {
-        ::CreateDirectoryW(folder.c_str(), nullptr);
+    std::error_code CreateFolder(const std::filesystem::path& folder) override {
+        if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+            return {};  // a file in the way is found by the driver's own check
+        }
+        return {static_cast<int>(::GetLastError()), std::system_category()};
     }
 
     void OnEntryDone(const orvane::EntryOutcome& outcome) override { m_failed.Add(outcome); }
+    void OnArchiveFailed(const orvane::ArchiveFailure& failure) override { m_failed.SetArchiveFailure(failure); }
 
     // After the archive: one box for all the entries that could not be written.
     void ShowFailedEntries() {
-        if (m_failed.Count() > 0) {
+        if (m_failed.Count() > 0 || m_failed.ArchiveFailed()) {
             ShowWarningBox(m_owner, m_failed.WarningText().c_str());
         }
     }

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkgconf libcli11-dev nlohmann-json3-dev libutfcpp-dev
-  libutf8proc-dev libdeflate-dev libfuse3-dev fuse3 help2man gettext)
+  libutf8proc-dev libdeflate-dev libfuse3-dev fuse3 help2man gettext ccache)
 test_packages=(
   libgtest-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
@@ -34,7 +34,9 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Without an fsync per unpacked file: a fresh machine installs some thousand files here, and a
+  # package cut short by a crash is simply installed again.
+  apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
 fi
 
 # The tests of the Korean messages need the ko_KR.UTF-8 locale generated.

@@ -1,27 +1,119 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, then runs every test suite, native and under Wine.
+# The test command: installs what is missing, then runs every test suite, native and under Wine,
+# and closes with each stage's wall time (set-up, build and tests apart), the ten slowest tests
+# and one total line over every CTest run.
+#
+# Native and sanitize run in one lane; beside them, a second lane makes the Wine prefix and runs
+# the package stage (apt, dpkg and lintian, mostly waiting). Windows and fuzz then run alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh all
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export ORVANE_TIMES=$work/times
+: >"$ORVANE_TIMES"
+started=$EPOCHREALTIME
+source tools/stages/phases.sh
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-for stage in native package sanitize windows fuzz; do
-  if [[ -x tools/stages/$stage.sh ]]; then
-    echo "=== $stage ==="
-    tools/stages/$stage.sh 2>&1 | tee -a "$log"
-  fi
+ORVANE_STAGE=set-up
+orvane_phase packages
+tools/install-deps.sh all
+orvane_phase done
+ORVANE_STAGE=
+
+# run_stage NAME [ARG...]: tools/stages/NAME.sh, its output into $work/NAME.log, its wall time and
+# status into $work/NAME.stage; ORVANE_STAGE=LABEL before it files both under LABEL instead.
+run_stage() {
+  local script=$1 name=${ORVANE_STAGE:-$1} start=$EPOCHREALTIME status=0
+  shift
+  ORVANE_STAGE=$name tools/stages/$script.sh "$@" >>"$work/$name.log" 2>&1 || status=$?
+  printf '%s %s\n' "$(_orvane_seconds_since "$start")" "$status" >>"$work/$name.stage"
+  return 0
+}
+
+# A stage of the main lane, shown as it runs.
+run_shown() {
+  local name=$1
+  echo "=== $name ==="
+  : >"$work/$name.log"
+  tail -n +1 -f "$work/$name.log" &
+  local tail_pid=$!
+  run_stage "$@"
+  sleep 0.2
+  kill "$tail_pid" 2>/dev/null || true
+  wait "$tail_pid" 2>/dev/null || true
+}
+
+# The second lane: the Wine prefix (wineboot) while the package stage builds and runs apt, dpkg
+# and lintian, beside native and sanitize.
+(
+  ORVANE_STAGE=windows-prefix run_stage windows --prefix &
+  run_stage package
+  wait
+) &
+side_lane=$!
+
+run_shown native
+run_shown sanitize
+
+wait "$side_lane" || true
+for name in windows-prefix package; do
+  echo "=== $name (beside native and sanitize) ==="
+  cat "$work/$name.log"
 done
 
-# One closing line over every CTest run of every stage.
+# Alone: the emulated 32-bit programs must get a core each to open within their time, and the
+# fuzzers run for a fixed time, so each execution they lose to other work is lost.
+run_shown windows
+run_shown fuzz
+
+# The closing notes.
+echo
+echo "=== wall times (seconds)"
+printf '%-16s %9s %9s %9s %9s\n' stage set-up build tests whole
+failed_stages=()
+for name in set-up windows-prefix package native sanitize tsan windows fuzz; do
+  setup=$(awk -F'\t' -v s="$name" '$1 == s && $2 != "build" && $2 != "tests" { t += $3; seen = 1 } END { if (seen) printf "%.1f", t }' "$ORVANE_TIMES")
+  build=$(awk -F'\t' -v s="$name" '$1 == s && $2 == "build" { t += $3; seen = 1 } END { if (seen) printf "%.1f", t }' "$ORVANE_TIMES")
+  tests=$(awk -F'\t' -v s="$name" '$1 == s && $2 == "tests" { t += $3; seen = 1 } END { if (seen) printf "%.1f", t }' "$ORVANE_TIMES")
+  whole=
+  if [[ -f $work/$name.stage ]]; then
+    read -r whole status <"$work/$name.stage"
+    [[ $status == 0 ]] || failed_stages+=("$name")
+  fi
+  [[ -n $setup$build$tests$whole ]] || continue
+  printf '%-16s %9s %9s %9s %9s\n' "$name" "${setup:--}" "${build:--}" "${tests:--}" "${whole:--}"
+done
+echo "(sanitize includes tsan; windows-prefix and package ran beside native and sanitize)"
+echo "whole command: $(_orvane_seconds_since "$started") s"
+
+# CTest's line per test: "12/345 Test  #12: name ....   Passed    1.23 sec".
+echo
+echo "=== the ten slowest tests (seconds, stage, test)"
+for name in package native sanitize windows; do
+  [[ -f $work/$name.log ]] || continue
+  sed -n -E "s/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 $name \1/p" \
+    "$work/$name.log"
+done | sort -k1,1 -g -r | head -n 10 | awk '{ printf "%9.2f  %-9s %s\n", $1, $2, $3 }'
+
+# One line per CTest run ("100% tests passed, 0 tests failed out of 345"), then the total.
+echo
+echo "=== tests per CTest run"
 passed=0
 failed=0
-pattern='tests passed, ([0-9]+) tests failed out of ([0-9]+)'
-while IFS= read -r line; do
-  if [[ $line =~ $pattern ]]; then
-    failed=$((failed + BASH_REMATCH[1]))
-    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
-  fi
-done <"$log"
+pattern='tests passed, ([0-9]+) tests? failed out of ([0-9]+)'
+for name in package native sanitize windows; do
+  [[ -f $work/$name.log ]] || continue
+  while IFS= read -r line; do
+    if [[ $line =~ $pattern ]]; then
+      echo "$name: ${BASH_REMATCH[2]} tests, ${BASH_REMATCH[1]} failed"
+      failed=$((failed + BASH_REMATCH[1]))
+      passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    fi
+  done <"$work/$name.log"
+done
+if [[ ${#failed_stages[@]} -gt 0 ]]; then
+  echo "failed stages: ${failed_stages[*]}"
+fi
 echo "total: $passed passed, $failed failed"
+[[ ${#failed_stages[@]} -eq 0 && $failed -eq 0 ]]

@@ -67,13 +67,18 @@ orvane_wine_prefix_setup() {
 
 # A prefix made by wine64 runs 32-bit programs once its syswow64 holds the 32-bit Windows DLLs;
 # Debian's layout leaves it empty, so link each of wine32's there (files already present stay).
+# Under the prefix's lock: the emulated tests run side by side and link at the same time.
 orvane_wine_link_syswow64() {
-  local prefix=$1 dll
+  local prefix=$1 dll link lock_fd
   local syswow64=$prefix/drive_c/windows/syswow64
   mkdir -p "$syswow64"
+  exec {lock_fd}>"$prefix.lock"
+  flock "$lock_fd"
   for dll in /usr/lib/i386-linux-gnu/wine/i386-windows/*; do
-    [[ -e $syswow64/${dll##*/} ]] || ln -s "$dll" "$syswow64/${dll##*/}"
+    link=$syswow64/${dll##*/}
+    [[ -e $link || -L $link ]] || ln -s "$dll" "$link"
   done
+  exec {lock_fd}>&-
 }
 
 # What a 32-bit program run under qemu-i386 user-mode emulation needs on a host that runs 64-bit

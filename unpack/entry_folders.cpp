@@ -73,10 +73,6 @@ std::error_code OutputTree::OpenFile(OutputFile& out, bool onlyNew) {
     return onlyNew ? out.OpenNew(m_leaf) : out.Open(m_leaf);
 }
 
-void OutputTree::RemoveFile() {
-    ::DeleteFileW(m_leaf.c_str());
-}
-
 #else
 
 OutputTree::OutputTree(const NativeString& outputFolder) : m_outputFolder(outputFolder) {
@@ -144,12 +140,6 @@ std::error_code OutputTree::OpenFile(OutputFile& out, bool onlyNew) {
     return onlyNew ? out.OpenNewIn(Deepest(), m_leaf.c_str()) : out.OpenIn(Deepest(), m_leaf.c_str());
 }
 
-void OutputTree::RemoveFile() {
-    if (m_root >= 0) {
-        ::unlinkat(Deepest(), m_leaf.c_str(), 0);
-    }
-}
-
 #endif
 
 EntryFolders OutputTree::Enter(std::u16string_view name) {
@@ -194,6 +184,25 @@ EntryFolders OutputTree::Enter(std::u16string_view name) {
 #endif
     AppendNativeUnits(file, m_leaf);
     return result;
+}
+
+std::error_code UsableFolder(const NativeString& folder, const std::error_code& created) {
+#ifdef _WIN32
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {};
+    }
+    const std::error_code probed =
+        OsError(attributes == INVALID_FILE_ATTRIBUTES ? static_cast<int>(::GetLastError()) : ERROR_DIRECTORY);
+#else
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    const std::error_code probed = OsError(errno);
+#endif
+    return created ? created : probed;
 }
 
 EntryFolders MakeEntryFolders(const NativeString& outputFolder, std::u16string_view name) {

@@ -41,11 +41,10 @@ public:
 
     // `name` is a safe name (see JudgeEntryName); both separators count.
     EntryFolders Enter(std::u16string_view name);
-    // The file the last successful Enter named, opened with OutputFile's care: as Open does, or
-    // with `onlyNew` as OpenNew does.
+    // The file the last successful Enter named, prepared by OutputFile: as Open does, or with
+    // `onlyNew` as OpenNew does. The folder stays held until the next Enter, so the file can be
+    // committed in it.
     std::error_code OpenFile(OutputFile& out, bool onlyNew);
-    // Removes that file: a stopped entry's output is incomplete. Never follows a link.
-    void RemoveFile();
 
 private:
     struct HeldFolder {
@@ -68,6 +67,10 @@ private:
     NativeString m_component;         // reused for each component
     NativeString m_leaf;              // the file's own name (POSIX) or its whole path (Windows)
 };
+
+// Nothing when `folder` is a folder that can be opened; otherwise why not: `created`, the OS
+// reason CreateFolder gave, when there is one, else the reason the open gave.
+std::error_code UsableFolder(const NativeString& folder, const std::error_code& created);
 
 // Makes the folders of one name below `outputFolder`, as a fresh OutputTree's Enter does.
 EntryFolders MakeEntryFolders(const NativeString& outputFolder, std::u16string_view name);

@@ -42,27 +42,54 @@ struct Extraction {
     std::vector<EntrySlot> slots;
     std::atomic<std::uint32_t> nextUnit{0};
     std::atomic<std::uint64_t> bytesWritten{0};
+    std::atomic<bool> doomed{false};  // an entry met a failure that dooms the later ones
     std::mutex mutex;
     std::condition_variable workerFinished;
     unsigned running = 0;  // guarded by mutex
 };
 
-// Where a worker puts each finished entry: the outcome, null when it was written whole.
-using EntryDone = std::function<void(std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten)>;
+// Where a worker puts each finished entry: the outcome, null when it was written whole. False
+// to end the worker's work.
+using EntryDone = std::function<bool(std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten)>;
+
+// The chosen entries of an archive that are on disk: written whole, or kept (-k).
+struct EntryTally {
+    std::uint32_t onDisk = 0;
+
+    void Count(const std::unique_ptr<EntryOutcome>& notWritten) {
+        if (!notWritten || notWritten->fate == EntryFate::Kept) {
+            ++onDisk;
+        }
+    }
+};
+
+std::uint32_t ChosenCount(const ExtractionPlan& plan) {
+    return static_cast<std::uint32_t>(std::count(plan.chosen.begin(), plan.chosen.end(), true));
+}
+
+// The failure of `outcome`, which doomed the later entries, as the archive's.
+ArchiveFailure FailureOf(const EntryOutcome& outcome, const ExtractionPlan& plan, const EntryTally& tally) {
+    ArchiveFailure failure;
+    failure.problem = ProblemForLaterEntries(outcome.osError);
+    failure.osError = outcome.osError;
+    failure.entries = ChosenCount(plan);
+    failure.notWritten = failure.entries - tally.onDisk;
+    return failure;
+}
 
 // One thread's tools, reused from entry to entry. Units of work come from `nextUnit`; each
-// finished entry goes to `done`, a stopped one nowhere (its incomplete file is removed).
+// finished entry goes to `done`, a stopped one nowhere (its incomplete file never got a name).
 class Worker {
 public:
     Worker(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
            const ExtractionSettings& settings, const RangeCopier* copier,
-           std::function<void(std::size_t)> observer)
+           std::function<void(std::size_t)> observer, const std::atomic<bool>* doomed = nullptr)
         : m_reader(reader), m_plan(plan), m_mode(settings.mode), m_stop(settings.stop), m_copier(copier),
-          m_tree(outputFolder), m_observer(std::move(observer)) {
+          m_doomed(doomed), m_tree(outputFolder), m_observer(std::move(observer)) {
         m_out.Protect(reader.ArchiveIdentity());
     }
 
-    // False when a stop ended the work before every unit was done.
+    // False when a stop, an archive failure or `done` ended the work before every unit was done.
     bool Run(std::atomic<std::uint32_t>& nextUnit, const EntryDone& done) {
         const std::vector<std::uint32_t>& starts = m_plan.unitStarts;
         for (;;) {
@@ -75,15 +102,16 @@ public:
                     continue;  // done by the worker of the group's first entry
                 }
                 for (std::uint32_t member = index; member != kNoEntry; member = NextInGroup(member)) {
-                    if (StopRequested(m_stop)) {
+                    if (StopRequested(m_stop) || (m_doomed != nullptr && m_doomed->load(std::memory_order_relaxed))) {
                         return false;
                     }
                     std::unique_ptr<EntryOutcome> outcome = Unpack(member);
                     if (outcome && outcome->code == kExtractStopped) {
-                        m_tree.RemoveFile();
+                        return false;  // its incomplete file was dropped, never named
+                    }
+                    if (!done(member, std::move(outcome))) {
                         return false;
                     }
-                    done(member, std::move(outcome));
                 }
             }
         }
@@ -94,7 +122,7 @@ private:
         return m_plan.nextInGroup.empty() ? kNoEntry : m_plan.nextInGroup[index];
     }
 
-    // Makes the entry's folders and extracts it; null when it was written whole.
+// Makes the entry's folders and extracts it; null when it was written whole.
     std::unique_ptr<EntryOutcome> Unpack(std::uint32_t index) {
         const FileEntry& entry = m_reader.Entries()[index];
         if (!m_plan.chosen[index]) {
@@ -142,6 +170,7 @@ private:
     const ExtractMode m_mode;
     const StopFlag* m_stop;
     const RangeCopier* m_copier;
+    const std::atomic<bool>* m_doomed;
     OutputTree m_tree;
     OutputFile m_out;
     CopyBuffers m_buffers;
@@ -161,29 +190,65 @@ void Report(UnpackPlatform& platform, const FileEntry& entry, std::uint32_t inde
 
 // One worker on the calling thread, reporting each block and each entry as it happens: exactly
 // one thread going through the table in order.
-bool ExtractInOrder(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
-                    const ExtractionSettings& settings, const RangeCopier* copier, UnpackPlatform& platform) {
+ExtractionEnd ExtractInOrder(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
+                             const ExtractionSettings& settings, const RangeCopier* copier, UnpackPlatform& platform,
+                             ArchiveFailure& failure) {
     Worker worker(reader, outputFolder, plan, settings, copier,
                   [&platform](std::size_t bytes) { platform.OnBytesWritten(bytes); });
     std::atomic<std::uint32_t> nextUnit{0};
-    return worker.Run(nextUnit, [&](std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten) {
-        Report(platform, reader.Entries()[index], index, notWritten);
-    });
+    EntryTally tally;
+    bool failed = false;
+    const bool complete =
+        worker.Run(nextUnit, [&](std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten) {
+            if (notWritten && DoomsLaterEntries(*notWritten)) {
+                failure = FailureOf(*notWritten, plan, tally);
+                failed = true;
+                return false;
+            }
+            tally.Count(notWritten);
+            Report(platform, reader.Entries()[index], index, notWritten);
+            return true;
+        });
+    return failed ? ExtractionEnd::Failed : complete ? ExtractionEnd::Complete : ExtractionEnd::Stopped;
 }
 
 // Hands on, in table order, every outcome that is ready; false once an entry will never be
-// done (a stop). `next` is the first entry not yet reported.
-bool ReportReady(Extraction& work, UnpackPlatform& platform, std::uint32_t& next, bool workersDone) {
+// done (a stop) or one doomed the later ones, which is not reported. `next` is the first entry
+// not yet reported.
+bool ReportReady(Extraction& work, UnpackPlatform& platform, std::uint32_t& next, bool workersDone,
+                 EntryTally& tally) {
     const std::vector<FileEntry>& entries = work.reader.Entries();
     for (; next < work.slots.size(); ++next) {
         EntrySlot& slot = work.slots[next];
         if (!slot.done.load(std::memory_order_acquire)) {
             return !workersDone;
         }
+        if (slot.notWritten && DoomsLaterEntries(*slot.notWritten)) {
+            return false;
+        }
+        tally.Count(slot.notWritten);
         Report(platform, entries[next], next, slot.notWritten);
         slot.notWritten.reset();
     }
     return true;
+}
+
+// After the workers of a doomed extraction: the first entry in table order that doomed the rest
+// gives the failure; the whole files the other threads finished meanwhile stay and count.
+ArchiveFailure DoomedExtraction(Extraction& work, std::uint32_t next, EntryTally tally) {
+    const EntryOutcome* doomedBy = nullptr;
+    for (std::uint32_t index = next; index < work.slots.size(); ++index) {
+        EntrySlot& slot = work.slots[index];
+        if (!slot.done.load(std::memory_order_acquire)) {
+            continue;
+        }
+        if (doomedBy == nullptr && slot.notWritten && DoomsLaterEntries(*slot.notWritten)) {
+            doomedBy = slot.notWritten.get();
+        } else {
+            tally.Count(slot.notWritten);
+        }
+    }
+    return doomedBy != nullptr ? FailureOf(*doomedBy, work.plan, tally) : ArchiveFailure{};
 }
 
 }  // namespace
@@ -195,12 +260,12 @@ unsigned ResolveWorkers(unsigned requested) {
     return std::min(requested, kMaxWorkers);
 }
 
-bool ExtractEntries(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
-                    const ExtractionSettings& settings, UnpackPlatform& platform) {
+ExtractionEnd ExtractEntries(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
+                             const ExtractionSettings& settings, UnpackPlatform& platform, ArchiveFailure& failure) {
     const RangeCopier* copier = platform.SystemCopier();
     const unsigned workers = std::min(settings.workers, plan.UnitCount());
     if (workers <= 1 || plan.nextInGroup.empty()) {
-        return ExtractInOrder(reader, outputFolder, plan, settings, copier, platform);
+        return ExtractInOrder(reader, outputFolder, plan, settings, copier, platform, failure);
     }
     Extraction work(reader, outputFolder, plan, settings, copier);
     work.running = workers;
@@ -209,11 +274,17 @@ bool ExtractEntries(const CHv3Reader& reader, const NativeString& outputFolder, 
     for (unsigned i = 0; i < workers; ++i) {
         threads.emplace_back([&work] {
             Worker worker(work.reader, work.outputFolder, work.plan, work.settings, work.copier,
-                          [&bytes = work.bytesWritten](std::size_t n) { bytes.fetch_add(n, std::memory_order_relaxed); });
+                          [&bytes = work.bytesWritten](std::size_t n) { bytes.fetch_add(n, std::memory_order_relaxed); },
+                          &work.doomed);
             worker.Run(work.nextUnit, [&work](std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten) {
+                const bool dooms = notWritten && DoomsLaterEntries(*notWritten);
                 EntrySlot& slot = work.slots[index];
                 slot.notWritten = std::move(notWritten);
                 slot.done.store(true, std::memory_order_release);
+                if (dooms) {
+                    work.doomed.store(true, std::memory_order_relaxed);
+                }
+                return !dooms;
             });
             const std::lock_guard lock(work.mutex);
             --work.running;
@@ -224,6 +295,7 @@ bool ExtractEntries(const CHv3Reader& reader, const NativeString& outputFolder, 
     std::uint32_t next = 0;
     std::uint64_t reportedBytes = 0;
     bool reporting = true;
+    EntryTally tally;
     for (bool finished = false; !finished;) {
         {
             std::unique_lock lock(work.mutex);
@@ -234,12 +306,19 @@ bool ExtractEntries(const CHv3Reader& reader, const NativeString& outputFolder, 
             platform.OnBytesWritten(static_cast<std::size_t>(bytes - reportedBytes));
             reportedBytes = bytes;
         }
-        reporting = reporting && ReportReady(work, platform, next, finished);
+        reporting = reporting && ReportReady(work, platform, next, finished, tally);
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
-    return next == work.slots.size();
+    if (next == work.slots.size()) {
+        return ExtractionEnd::Complete;
+    }
+    if (work.doomed.load() && !StopRequested(settings.stop)) {
+        failure = DoomedExtraction(work, next, tally);
+        return ExtractionEnd::Failed;
+    }
+    return ExtractionEnd::Stopped;
 }
 
 }  // namespace orvane

@@ -1,6 +1,7 @@
 // Extracting an archive's entries with a few threads, reported as a single thread would.
 #pragma once
 
+#include "archive_failure.h"
 #include "extraction_plan.h"
 #include "hv3_reader.h"
 #include "stop_flag.h"
@@ -27,9 +28,17 @@ struct ExtractionSettings {
 // bytes written, from the calling thread only. The files on disk and the outcomes are those of
 // one thread going through the table in order. Large entries are copied by the platform's
 // RangeCopier where it has one. Once `settings.stop` is set, no entry is started, every entry
-// under way ends and its incomplete file is removed, and no outcome is reported after the first
-// entry that was not done. True when every entry was reported (nothing stopped the work).
-bool ExtractEntries(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
-                    const ExtractionSettings& settings, UnpackPlatform& platform);
+// under way ends and its incomplete file is dropped, and no outcome is reported after the first
+// entry that was not done. An entry that fails for a reason that dooms the later ones (see
+// DoomsLaterEntries) is not reported: no entry is started after it, the entries under way end,
+// and `failure` says what it met and how many chosen entries are not on disk; the caller
+// reports that once.
+enum class ExtractionEnd {
+    Complete,  // every entry was reported
+    Stopped,   // settings.stop was set
+    Failed,    // `failure` tells why
+};
+ExtractionEnd ExtractEntries(const CHv3Reader& reader, const NativeString& outputFolder, const ExtractionPlan& plan,
+                             const ExtractionSettings& settings, UnpackPlatform& platform, ArchiveFailure& failure);
 
 }  // namespace orvane

@@ -1,7 +1,10 @@
 // The unpack driver: one archive path in, a folder of extracted files out.
 #include "unpack_archive.h"
 
+#include <algorithm>
+
 #include "archive_checks.h"
+#include "entry_folders.h"
 #include "entry_selection.h"
 #include "entry_workers.h"
 #include "extraction_plan.h"
@@ -26,15 +29,32 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
     const NativeString outputFolder =
         options.outputParent ? options.outputParent->native() + pieces->stem
                              : pieces->folder + pieces->stem;
-    platform.CreateFolder(outputFolder);
-
     EntrySelection selection(options.includes, options.excludes);
     const unsigned workers = ResolveWorkers(options.workers);
     const ExtractionPlan plan = PlanExtraction(reader.Entries(), selection, workers);
+    // Without its folder no entry can be written: one report for the archive, not one each.
+    if (const std::error_code error = UsableFolder(outputFolder, platform.CreateFolder(outputFolder))) {
+        ArchiveFailure failure;
+        failure.problem = ArchiveProblem::OutputFolderNotCreated;
+        failure.osError = error;
+        failure.folder = outputFolder;
+        failure.entries = static_cast<std::uint32_t>(std::count(plan.chosen.begin(), plan.chosen.end(), true));
+        failure.notWritten = failure.entries;
+        platform.OnArchiveFailed(failure);
+        return;
+    }
+
     platform.OnArchiveOpened(plan.declaredBytes);
     const ExtractMode mode{.keepExisting = options.keepOldFiles, .entryTime = options.keepTimes};
-    if (!ExtractEntries(reader, outputFolder, plan, {workers, mode, options.stopRequested}, platform)) {
+    ArchiveFailure failure;
+    switch (ExtractEntries(reader, outputFolder, plan, {workers, mode, options.stopRequested}, platform, failure)) {
+    case ExtractionEnd::Stopped:
         return;  // an interrupted unpack reports nothing more
+    case ExtractionEnd::Failed:
+        platform.OnArchiveFailed(failure);
+        return;
+    case ExtractionEnd::Complete:
+        break;
     }
     for (const std::u16string& pattern : selection.UnmatchedIncludes()) {
         platform.OnIncludeUnmatched(pattern);

@@ -16,8 +16,9 @@ struct UnpackOptions {
     // Where the output folder goes; beside the archive when empty. The folder's name is the
     // archive's name without its extension either way.
     std::optional<std::filesystem::path> outputParent;
-    // Once set, the unpack stops between two writes: the file being written is removed (it is
-    // incomplete), no later entry is started, and UnpackHv3 returns. Files already written stay.
+    // Once set, the unpack stops between two writes: the file being written is dropped before it
+    // ever had a name, no later entry is started, and UnpackHv3 returns. Files already written
+    // stay.
     // Null when nothing can stop the unpack.
     const StopFlag* stopRequested = nullptr;
     // Shell-style patterns over entry names (see GlobMatches): an entry is unpacked when it
@@ -38,9 +39,11 @@ struct UnpackOptions {
 
 // Checks the path's form, extension and magic, opens the archive, creates the output folder and
 // writes every entry whose name is safe into it, in file-table order, with the sub-folders the
-// names ask for. Warnings, the outcome of every entry and the includes that matched nothing go
-// through `platform`. Returns early,
-// leaving no incomplete file behind, once `options.stopRequested` is set.
+// names ask for. Each file appears at its name only once it is whole. Warnings, the outcome of
+// every entry and the includes that matched nothing go through `platform`. Returns early,
+// leaving no incomplete file behind, once `options.stopRequested` is set; and after one report
+// (OnArchiveFailed) when the output folder cannot be made or an entry meets a failure that dooms
+// the later ones (a full disk, a quota, a read-only file system).
 void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions& options = {});
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "archive_failure.h"
 #include "entry_outcome.h"
 #include "range_copier.h"
 
@@ -32,16 +33,21 @@ public:
     // OS reason when there is one (the archive cannot be opened or read), empty otherwise.
     virtual void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive,
                              const std::error_code& reason) = 0;
-    // One level only; failure is not reported: extraction into a missing folder just fails.
-    virtual void CreateFolder(const std::filesystem::path& folder) = 0;
+    // One level only; the OS reason when it could not be made (a folder already there is no
+    // failure). The driver itself tells the platform when no entry can be written there
+    // (OnArchiveFailed).
+    virtual std::error_code CreateFolder(const std::filesystem::path& folder) = 0;
 
     // Progress, for hosts that show it: the bytes the archive's extractable entries declare,
     // then each block as it is written.
     virtual void OnArchiveOpened(std::uint64_t /*totalBytes*/) {}
     virtual void OnBytesWritten(std::size_t /*bytes*/) {}
     // Once for every entry of the file table, in order, after its work is done: written, skipped
-    // for its name, or failed.
+    // for its name, or failed; up to a stop or an archive failure, after which no entry is.
     virtual void OnEntryDone(const EntryOutcome& /*outcome*/) {}
+    // Instead of the entry that met it, once: a failure that dooms every later entry (see
+    // ArchiveFailure). No entry is reported after it, and the archive ends there.
+    virtual void OnArchiveFailed(const ArchiveFailure& /*failure*/) {}
     // After the entries: once for each include pattern (UnpackOptions::includes) that matched
     // no entry of the archive, in the order given.
     virtual void OnIncludeUnmatched(std::u16string_view /*pattern*/) {}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,23 @@
 #include "run_program.h"
 
 namespace orvane::testing {
+
+// The size of the unnamed file (O_TMPFILE) that process `pid` is writing in `folder`, once it has
+// one: its descriptor's link reads "FOLDER/#INODE (deleted)".
+inline std::optional<std::uintmax_t> UnnamedFileBeingWritten(pid_t pid, const std::filesystem::path& folder) {
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    const std::string prefix = folder.string() + "/#";
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(descriptors, error)) {
+        const std::string target = std::filesystem::read_symlink(item.path(), error).string();
+        struct stat info {};
+        if (!error && target.rfind(prefix, 0) == 0 && target.ends_with(" (deleted)") &&
+            stat(item.path().c_str(), &info) == 0) {
+            return static_cast<std::uintmax_t>(info.st_size);
+        }
+    }
+    return std::nullopt;
+}
 
 class BackgroundProgram {
 public:
@@ -61,6 +79,7 @@ public:
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
     void Send(int signal) const { kill(m_pid, signal); }
+    pid_t Pid() const { return m_pid; }
 
     // Stops the program where it is (SIGSTOP) and returns once it has stopped; false when it
     // ended first.

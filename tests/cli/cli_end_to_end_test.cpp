@@ -550,33 +550,91 @@ TEST_F(OrvaneTest, AWriteThatFailsIsReportedAndTheNextEntryStillWritten) {
     const ProgramResult result = RunWithFileSizeLimit({"unpack", "-q", "big.hv3"}, 100000);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "orvane: big.hv3: big.bin: File too large\n");
-    EXPECT_EQ(fs::file_size(Dir() / "big" / "big.bin"), 100000u);
+    EXPECT_FALSE(fs::exists(Dir() / "big" / "big.bin")) << "its 100000 bytes never get the name";
     EXPECT_EQ(Text(Dir() / "big" / "small.txt"), "small");
 }
 
-// A real full disk: a 1 MiB tmpfs, mounted when running as root (as CI does).
-TEST_F(OrvaneTest, AFullDiskIsReportedForEveryEntryItCut) {
+// A failure that dooms every later entry: one line for the archive with the OS reason and the
+// count, nothing partial left, and the next archive on the command line still unpacked. Real
+// file systems: a 2 MiB tmpfs that fills up, and a read-only one that cannot hold the output
+// folder, mounted in the test's own folder when running as root (as CI does).
+struct DoomCase {
+    const char* label;
+    const char* archive;     // below the test's folder
+    bool readOnly;           // the tmpfs holds the archive and is made read-only
+    std::size_t entries;     // of 4 KiB each
+    std::string line;        // the line; {count}: the entries not written, {folder}: the output folder
+};
+
+void PrintTo(const DoomCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class DoomedArchiveTest : public OrvaneTest, public ::testing::WithParamInterface<DoomCase> {};
+
+TEST_P(DoomedArchiveTest, IsOneLineAndTheNextArchiveGoesOn) {
+    const DoomCase& c = GetParam();
     const fs::path disk = Dir() / "disk";
     fs::create_directory(disk);
-    if (geteuid() != 0 || mount("orvane-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0) {
-        GTEST_SKIP() << "a 1 MiB tmpfs cannot be mounted here (needs root)";
+    if (geteuid() != 0 || mount("orvane-test", disk.c_str(), "tmpfs", 0, "size=2m") != 0) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
     }
-    Bytes payload = FileChunk(Pattern(3000000));
-    Append(payload, FileChunk(AsciiBytes("after")));
-    Write("full.hv3",
-          ArchiveWithPayload({{u"big.bin", 0, 3000000}, {u"after.txt", 3000016, 5}}, payload));
-    const ProgramResult result = Run({"unpack", "-q", "-o", disk.string(), "full.hv3"});
-    const bool afterWritten = fs::exists(disk / "full" / "after.txt") &&
-                              Text(disk / "full" / "after.txt") == "after";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount(at.c_str()); }
+    } unmount{disk};
+    std::vector<EntrySpec> entries;
+    for (std::size_t i = 0; i < c.entries; ++i) {
+        const std::string digits = std::to_string(i);
+        entries.push_back({u"f" + std::u16string(digits.begin(), digits.end()), Pattern(4096, static_cast<unsigned>(i))});
+    }
+    const Bytes archive = BuildArchive(entries);
+    fs::path folder;
+    if (c.readOnly) {
+        WriteFile(disk / "book.hv3", archive);
+        mount("orvane-test", disk.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=2m");
+        folder = disk / "book";
+    } else {
+        Write("full.hv3", archive);
+        fs::create_directory_symlink(disk, Dir() / "full");  // the output folder, on the tmpfs
+        folder = disk;
+    }
+    Write("next.hv3", BuildArchive({{u"next.txt", AsciiBytes("next")}}));
+    const ProgramResult result = Run({"unpack", "-q", c.archive, "next.hv3"});
+    std::map<fs::path, Bytes> left;
+    if (fs::is_directory(folder)) {
+        for (const auto& item : fs::directory_iterator(folder)) {
+            left[item.path().filename()] = ReadFile(item.path());
+        }
+    }
     umount(disk.c_str());
+
     EXPECT_EQ(result.exitStatus, 1);
-    const std::string bigLine = "orvane: full.hv3: big.bin: No space left on device\n";
-    EXPECT_EQ(result.err.substr(0, bigLine.size()), bigLine);
-    // The small entry after it fits in what the cut file left, or is reported too.
-    if (!afterWritten) {
-        EXPECT_NE(result.err.find("orvane: full.hv3: after.txt: "), std::string::npos) << result.err;
+    left.erase("book.hv3");
+    std::string line = c.line;
+    for (const auto& [place, value] : {std::pair<std::string, std::string>{"{folder}", (Dir() / "disk" / "book").string()},
+                                       {"{count}", std::to_string(c.entries - left.size())}}) {
+        if (const std::size_t at = line.find(place); at != std::string::npos) {
+            line.replace(at, place.size(), value);
+        }
     }
+    EXPECT_EQ(result.err, line);
+    for (const auto& [name, bytes] : left) {
+        const std::size_t index = std::stoul(name.string().substr(1));
+        EXPECT_EQ(bytes, entries.at(index).data) << name << ": only whole entries, nothing else";
+    }
+    EXPECT_EQ(Text(Dir() / "next" / "next.txt"), "next");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DoomedArchiveTest,
+    ::testing::Values(
+        DoomCase{"disk_full", "full.hv3", false, 601,
+                 "orvane: full.hv3: disk full: {count} of 601 entries not written (No space left on device)\n"},
+        DoomCase{"read_only_parent", "disk/book.hv3", true, 500,
+                 "orvane: disk/book.hv3: cannot create the output folder {folder}: {count} of 500 entries not written "
+                 "(Read-only file system)\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
 #endif
 
 TEST_F(OrvaneTest, AnArchiveNamedOnlyByItsExtensionTouchesNothing) {

@@ -41,7 +41,7 @@ const std::vector<MessageCase> kMessages = {
      "orvane: not an HV3 file, or the file is cut short: cut.hv3\n",
      "orvane: HV3 파일이 아니거나 파일이 잘린듯?: cut.hv3\n"},
     {"output folder", {"unpack", "blocked.hv3"}, false,
-     "orvane: cannot create the output folder ", "orvane: 출력 폴더 "},
+     "orvane: blocked.hv3: cannot create the output folder ", "orvane: blocked.hv3: 출력 폴더 "},
     {"report reason", {"unpack", "unsafe.hv3"}, false,
      "orvane: unsafe.hv3: ../x.txt: unsafe name (..)\n",
      "orvane: unsafe.hv3: ../x.txt: 안전하지 않은 이름 (..)\n"},

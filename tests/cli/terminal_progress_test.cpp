@@ -86,7 +86,7 @@ TEST(TerminalProgressTest, RedrawsInPlaceWithinFiftyColumnsAndIsErasedOnInterrup
     TempDir dir;
     const std::string archive = "아주 긴 이름의 한국어 전자책 묶음 - 제1권부터 제10권까지 모두.hv3";
     WriteLargeArchive(dir / archive);
-    const fs::path large = dir / fs::path(archive).stem() / "large.bin";
+    const fs::path folder = dir / fs::path(archive).stem();
 
     int master = -1;
     int terminal = -1;
@@ -100,11 +100,12 @@ TEST(TerminalProgressTest, RedrawsInPlaceWithinFiftyColumnsAndIsErasedOnInterrup
 
     // The line appears once the archive has taken a second, then at most every 100 ms: each pause
     // makes sure the next block written draws it again.
-    ASSERT_TRUE(orvane.WaitForFile(large));
+    ASSERT_TRUE(orvane.WaitUntil([&] { return UnnamedFileBeingWritten(orvane.Pid(), folder).value_or(0) > 0; }));
     constexpr std::size_t kDrawings = 4;
     for (std::size_t drawing = 1; drawing <= kDrawings; ++drawing) {
         ASSERT_TRUE(orvane.Pause());
-        ASSERT_LT(fs::file_size(large), static_cast<std::uintmax_t>(kLargeEntrySize));
+        ASSERT_LT(UnnamedFileBeingWritten(orvane.Pid(), folder).value_or(0),
+                  static_cast<std::uintmax_t>(kLargeEntrySize));
         std::this_thread::sleep_for(drawing == 1 ? 1100ms : 150ms);
         orvane.Resume();
         ASSERT_TRUE(transcript.ReadUntil(kEraseToEnd, drawing)) << transcript.Text();
@@ -138,7 +139,7 @@ TEST(TerminalProgressTest, RedrawsInPlaceWithinFiftyColumnsAndIsErasedOnInterrup
         start = next;
     }
     EXPECT_GE(drawings, kDrawings);
-    EXPECT_FALSE(fs::exists(large));
+    EXPECT_FALSE(fs::exists(folder / "large.bin"));
 }
 
 }  // namespace

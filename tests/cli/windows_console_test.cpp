@@ -186,7 +186,17 @@ TEST_F(ConsoleTest, CtrlCRemovesTheIncompleteFileAndExitsWith130) {
         PROCESS_INFORMATION process{};
         ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                    nullptr, Dir().c_str(), &m_startup, &process));
-        for (int i = 0; i < 60000 && !fs::exists(large); ++i) {
+        // The entry is written under a hidden temporary name until it is whole.
+        const auto writing = [&] {
+            std::error_code error;
+            for (const auto& item : fs::directory_iterator(Dir() / "books", error)) {
+                if (item.path().filename().wstring().starts_with(L".large.bin.orvane-")) {
+                    return true;
+                }
+            }
+            return fs::exists(large);
+        };
+        for (int i = 0; i < 60000 && !writing(); ++i) {
             Sleep(1);
         }
         SetConsoleCtrlHandler(IgnoreCtrlC, TRUE);
@@ -205,6 +215,8 @@ TEST_F(ConsoleTest, CtrlCRemovesTheIncompleteFileAndExitsWith130) {
     EXPECT_FALSE(fs::exists(large));
     EXPECT_FALSE(fs::exists(Dir() / "books" / "last.txt"));
     EXPECT_EQ(ReadFile(Dir() / "books" / "first.txt"), AsciiBytes("first"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir() / "books"), fs::directory_iterator()), 1)
+        << "no temporary file left";
 }
 
 }  // namespace

@@ -23,9 +23,10 @@ public:
     void ShowWarning(UnpackWarning warning, const fs::path&, const std::error_code&) override {
         warnings.push_back(warning);
     }
-    void CreateFolder(const fs::path& folder) override {
-        std::error_code ignored;
-        fs::create_directory(folder, ignored);
+    std::error_code CreateFolder(const fs::path& folder) override {
+        std::error_code error;
+        fs::create_directory(folder, error);
+        return error;
     }
     std::vector<UnpackWarning> warnings;
 };

@@ -59,7 +59,8 @@ TEST_F(ResourceBoundsTest, TwoGiBEntryInATinyFileCopiesOnlyWhatIsThere) {
     Append(archive, Pattern(300));
     ASSERT_EQ(Open(archive), 0);
     EXPECT_EQ(reader.ExtractEntry(dir / "out", 0), kExtractTruncated);
-    EXPECT_EQ(ReadFile(dir / "out"), Pattern(300));
+    EXPECT_EQ(reader.LastExtraction().bytesWritten, 300);
+    EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
 TEST_F(ResourceBoundsTest, TwoGiBDataAreaOfTheRootIsSkippedNotRead) {
@@ -78,13 +79,14 @@ TEST_F(ResourceBoundsTest, HundredThousandEntries) {
     ASSERT_EQ(Open(archive), 0);
     EXPECT_EQ(reader.GetEntryCount(), 100000);
 
-    // The driver skips 99,900 unsafe names and writes the one safe name 100 times over.
+    // The driver skips 99,900 unsafe names and tries the one safe name 100 times; its FILE chunk
+    // is not where the table says (position 0 holds the root), so no file is ever written.
     fs::create_directory(dir / "in");
     WriteFile(dir / "in" / "big.hv3", archive);
     QuietPlatform platform;
     UnpackHv3((dir / "in" / "big.hv3").native(), platform);
     EXPECT_TRUE(platform.warnings.empty());
-    EXPECT_EQ(FilesBelow(dir / "in" / "big"), (std::map<fs::path, Bytes>{{"same", {}}}));
+    EXPECT_EQ(FilesBelow(dir / "in" / "big"), (std::map<fs::path, Bytes>{}));
 }
 
 }  // namespace

@@ -28,22 +28,15 @@ std::vector<std::size_t> FileChunkOffsets(const std::vector<EntrySpec>& entries,
 }
 
 // What the driver must leave for an archive cut after `cut` bytes whose walk still succeeded:
-// each entry holds the part of its data that is left; once one entry met the cut, every later
-// one is an empty file, because the archive's stream stays failed.
+// each entry whose data is all there, whole; an entry the cut falls in leaves no file at all.
 std::map<fs::path, Bytes> ExpectedAfterCut(const std::vector<EntrySpec>& entries,
                                            const std::vector<std::size_t>& offsets,
                                            std::size_t cut) {
     std::map<fs::path, Bytes> files;
-    bool streamFailed = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::size_t dataStart = offsets[i] + 16;
-        Bytes kept;
-        if (!streamFailed && cut >= dataStart) {
-            const std::size_t available = std::min(entries[i].data.size(), cut - dataStart);
-            kept.assign(entries[i].data.begin(), entries[i].data.begin() + available);
+        if (cut >= offsets[i] + 16 + entries[i].data.size()) {
+            files[fs::path(entries[i].name)] = entries[i].data;
         }
-        streamFailed = streamFailed || cut < dataStart + entries[i].data.size();
-        files[fs::path(entries[i].name)] = kept;
     }
     return files;
 }

@@ -114,10 +114,16 @@ TEST_P(MountedTreeTest, IsWhatUnpackWrites) {
         EXPECT_EQ(error, damaged ? EIO : 0) << path;
     }
 
-    // Unpack leaves what it could read of a damaged entry, without an error on reading it back.
+    // Unpack writes every sound entry the mount shows, the same bytes, and no file at all for a
+    // damaged one, which the mount shows with its error.
     const Tree unpacked = UnpackedTree(archive, scratch);
-    ASSERT_EQ(Shape(unpacked), Shape(mounted));
-    for (const auto& [path, item] : mounted) {
+    Tree sound = mounted;
+    for (const std::string& path : c.damaged) {
+        EXPECT_FALSE(unpacked.contains(path)) << path;
+        sound.erase(path);
+    }
+    ASSERT_EQ(Shape(unpacked), Shape(sound));
+    for (const auto& [path, item] : sound) {
         EXPECT_EQ(item.content.bytes, unpacked.at(path).content.bytes) << path;
     }
 }

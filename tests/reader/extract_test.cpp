@@ -102,8 +102,9 @@ TEST_F(ExtractTest, OutputThatCannotBeCreatedLeavesTheStreamGood) {
     EXPECT_EQ(Output("x"), (Bytes{1, 2, 3}));
 }
 
-// The flag is read before every write: a copy asked to stop writes nothing more and says so;
-// an entry with nothing to write is complete all the same. The caller removes the partial file.
+// The flag is read before every write: a copy asked to stop writes nothing more and says so, and
+// its incomplete file never gets the name; an entry with nothing to write is complete all the
+// same.
 TEST_F(ExtractTest, StopFlagEndsTheCopyBeforeItsNextWrite) {
     for (const std::size_t size : {std::size_t{300} * 1024, std::size_t{3} << 20}) {
         const Bytes data = Pattern(size);
@@ -120,8 +121,8 @@ TEST_F(ExtractTest, StopFlagEndsTheCopyBeforeItsNextWrite) {
             stop = true;
         });
         EXPECT_EQ(Extract(0, "big"), kExtractStopped);
-        EXPECT_EQ(Output("big"),
-                  Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(copied)));
+        EXPECT_FALSE(std::filesystem::exists(dir / "big"));
+        EXPECT_EQ(reader.LastExtraction().bytesWritten, static_cast<std::int64_t>(copied));
         EXPECT_LT(copied, data.size());
         EXPECT_EQ(Extract(1, "empty"), 0);
         EXPECT_TRUE(std::filesystem::exists(dir / "empty"));
@@ -208,8 +209,7 @@ TEST_F(ExtractTest, WriteThatFailsGivesItsOwnCodeAndReason) {
     EXPECT_EQ(result.code, kExtractWriteFailed);
     EXPECT_EQ(result.error, EFBIG);
     EXPECT_EQ(result.bytesWritten, 100000);
-    const Bytes data = Pattern(300000);
-    EXPECT_EQ(Output("big"), Bytes(data.begin(), data.begin() + 100000));
+    EXPECT_FALSE(std::filesystem::exists(dir / "big")) << "the 100000 bytes written never get the name";
     EXPECT_EQ(result.nextCode, 0);
     EXPECT_EQ(Output("small"), (Bytes{1, 2, 3}));
 }
@@ -230,9 +230,9 @@ void PrintTo(const BadChunkCase& c, std::ostream* os) {
 
 class BadFileChunkTest : public ExtractTest, public ::testing::WithParamInterface<BadChunkCase> {};
 
-// The header is read whole but does not match: an empty file (an old one is truncated), and the
-// next entry still extracts.
-TEST_P(BadFileChunkTest, GivesAnEmptyFileAndLeavesLaterEntriesWorking) {
+// The header is read whole but does not match: no file, an old one stays as it was, and the next
+// entry still extracts.
+TEST_P(BadFileChunkTest, KeepsTheOldFileAndLeavesLaterEntriesWorking) {
     const BadChunkCase& c = GetParam();
     Bytes payload = FileChunk({7, 7});
     const auto goodSize = static_cast<std::int32_t>(payload.size());
@@ -240,7 +240,9 @@ TEST_P(BadFileChunkTest, GivesAnEmptyFileAndLeavesLaterEntriesWorking) {
     OpenWithPayload({{u"bad", goodSize + c.offset, c.size}, {u"good", 0, 2}}, payload);
     WriteFile(dir / "bad", Pattern(50));
     EXPECT_EQ(Extract(0, "bad"), kExtractBadFileChunk);
-    EXPECT_TRUE(Output("bad").empty());
+    EXPECT_EQ(Output("bad"), Pattern(50));
+    EXPECT_EQ(Extract(0, "new"), kExtractBadFileChunk);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new"));
     EXPECT_EQ(Extract(1, "good"), 0);
     EXPECT_EQ(Output("good"), (Bytes{7, 7}));
 }
@@ -256,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A read that meets the end of the archive fails only its own entry: every later call starts from
 // a clear stream, so good entries after it are still extracted whole.
-TEST_F(ExtractTest, DataCutShortLeavesAPartialFileAndLaterEntriesIntact) {
+TEST_F(ExtractTest, DataCutShortLeavesNoFileAndLaterEntriesIntact) {
     Bytes payload = FileChunk({5, 5, 5});
     Bytes cut = ChunkHeaderBytes(tags::kFile, 0, 0, 5000);
     Append(cut, Pattern(4900));
@@ -266,22 +268,23 @@ TEST_F(ExtractTest, DataCutShortLeavesAPartialFileAndLaterEntriesIntact) {
 
     EXPECT_EQ(Extract(0, "good"), 0);
     EXPECT_EQ(Extract(1, "cut"), kExtractTruncated);
-    EXPECT_EQ(Output("cut"), Pattern(4900));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cut"));
     EXPECT_EQ(reader.LastExtraction().bytesWritten, 4900);
     EXPECT_FALSE(reader.LastExtraction().error);
     EXPECT_EQ(Extract(2, "after"), 0);
     EXPECT_EQ(Output("after"), (Bytes{5, 5, 5}));
+    WriteFile(dir / "cut-again", AsciiBytes("old"));
     EXPECT_EQ(Extract(1, "cut-again"), kExtractTruncated);
-    EXPECT_EQ(Output("cut-again"), Pattern(4900));
+    EXPECT_EQ(Output("cut-again"), AsciiBytes("old")) << "a failed entry leaves the old file whole";
     EXPECT_EQ(Extract(0, "again"), 0);
     EXPECT_EQ(Output("again"), (Bytes{5, 5, 5}));
     EXPECT_EQ(Extract(5, "still-checked-first"), -1);
 }
 
-// Large entries are read ahead on a second thread; one cut short still leaves exactly the bytes
-// the archive holds, whether the cut falls on a read's boundary or inside a read, and the entry
-// after it extracts whole.
-TEST_F(ExtractTest, LargeEntryCutShortLeavesItsBytesAndLaterEntriesIntact) {
+// Large entries are read ahead on a second thread; one cut short still copies exactly the bytes
+// the archive holds, whether the cut falls on a read's boundary or inside a read (and leaves no
+// file), and the entry after it extracts whole.
+TEST_F(ExtractTest, LargeEntryCutShortCopiesItsBytesAndLeavesLaterEntriesIntact) {
     for (const std::size_t held : {std::size_t{1} << 20, (std::size_t{3} << 19) + 3}) {
         const Bytes data = Pattern(held);
         Bytes payload = FileChunk({4, 4});
@@ -292,7 +295,7 @@ TEST_F(ExtractTest, LargeEntryCutShortLeavesItsBytesAndLaterEntriesIntact) {
         std::size_t reported = 0;
         reader.SetCopyObserver([&reported](std::size_t n) { reported += n; });
         EXPECT_EQ(Extract(0, "cut"), kExtractTruncated) << held;
-        EXPECT_EQ(Output("cut"), data) << held;
+        EXPECT_FALSE(std::filesystem::exists(dir / "cut")) << held;
         EXPECT_EQ(reader.LastExtraction().bytesWritten, static_cast<std::int64_t>(held));
         EXPECT_EQ(reported, held);
         EXPECT_EQ(Extract(1, "small"), 0);
@@ -309,7 +312,7 @@ TEST_F(ExtractTest, ShortReadReportsItsLastBlockEvenWhenEmpty) {
     std::vector<std::size_t> blocks;
     reader.SetCopyObserver([&blocks](std::size_t n) { blocks.push_back(n); });
     EXPECT_EQ(Extract(0, "cut"), kExtractTruncated);
-    EXPECT_EQ(Output("cut"), Pattern(4096));
+    EXPECT_EQ(reader.LastExtraction().bytesWritten, 4096);
     EXPECT_EQ(blocks, (std::vector<std::size_t>{4096, 0}));
 }
 
@@ -320,7 +323,7 @@ TEST_F(ExtractTest, PositionOutsideTheFileFailsOnlyThatEntry) {
         WriteFile(dir / "far.hv3", archive);
         ASSERT_EQ(fresh.Open(dir / "far.hv3"), 0);
         EXPECT_EQ(fresh.ExtractEntry(dir / "far", 0), kExtractBadFileChunk) << offset;
-        EXPECT_TRUE(ReadFile(dir / "far").empty());
+        EXPECT_FALSE(std::filesystem::exists(dir / "far"));
         EXPECT_EQ(fresh.ExtractEntry(dir / "good", 1), 0) << offset;
         EXPECT_EQ(ReadFile(dir / "good"), (Bytes{1, 2, 3}));
     }

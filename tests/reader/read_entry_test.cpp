@@ -48,7 +48,8 @@ Bytes Concat(Bytes a, const Bytes& b) {
 
 class ReadEntryTest : public ReaderTest, public ::testing::WithParamInterface<SinkCase> {};
 
-// ReadEntry and ExtractEntry are one copy: the same code and the same bytes, sink or file.
+// ReadEntry and ExtractEntry are one copy: the same code and the same bytes, sink or file; a
+// file only where the entry is whole, since nothing partial ever gets the name.
 TEST_P(ReadEntryTest, GivesWhatExtractEntryWouldWrite) {
     const SinkCase& c = GetParam();
     ASSERT_EQ(OpenBytes(ArchiveWithPayload(c.entries, c.payload)), 0);
@@ -57,7 +58,11 @@ TEST_P(ReadEntryTest, GivesWhatExtractEntryWouldWrite) {
     EXPECT_EQ(sink.bytes, c.delivered);
     EXPECT_EQ(reader.LastExtraction().bytesWritten, static_cast<std::int64_t>(c.delivered.size()));
     EXPECT_EQ(reader.ExtractEntry(dir / "out", 0), c.code);
-    EXPECT_EQ(ReadFile(dir / "out"), c.delivered);
+    if (c.code == 0) {
+        EXPECT_EQ(ReadFile(dir / "out"), c.delivered);
+    } else {
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
     EXPECT_FALSE(fs::exists(dir / "sink")) << "ReadEntry creates no file";
 }
 

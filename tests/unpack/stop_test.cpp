@@ -1,5 +1,5 @@
-// Stopping an unpack: the entry being written is removed, files already written stay, and no
-// later entry is started.
+// Stopping an unpack: the entry being written never gets its name (an old file there stays),
+// files already written stay, and no later entry is started.
 #include <map>
 #include <optional>
 
@@ -47,8 +47,8 @@ TEST_P(StopTest, LeavesOnlyWholeFiles) {
     const NativeString archive = WriteArchive(
         u8"music.hv3", BuildArchive({{u"a.txt", AsciiBytes("alpha")}, {u"large.bin", Pattern(kLargeSize)},
                                      {u"c.txt", AsciiBytes("gamma")}}));
-    // Written by an earlier run under an entry's name: replaced like any output file, and removed
-    // with it if that entry is stopped.
+    // Written by an earlier run under an entry's name: replaced once that entry is whole, and
+    // left as it was if that entry is stopped.
     fs::create_directory(dir / "music");
     WriteFile(dir / "music" / "large.bin", AsciiBytes("old"));
     WriteFile(dir / "music" / "keep.txt", AsciiBytes("mine"));
@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"before_the_unpack", std::nullopt, false, {{"keep.txt", kMine}, {"large.bin", kOld}}},
         StopCase{"after_the_first_entry", 5, true,
                  {{"keep.txt", kMine}, {"a.txt", kAlpha}, {"large.bin", kOld}}},
-        StopCase{"inside_the_large_entry", 6, true, {{"keep.txt", kMine}, {"a.txt", kAlpha}}},
+        StopCase{"inside_the_large_entry", 6, true,
+                 {{"keep.txt", kMine}, {"a.txt", kAlpha}, {"large.bin", kOld}}},
         StopCase{"after_the_large_entry_s_last_write", 5 + kLargeSize, true,
                  {{"keep.txt", kMine}, {"a.txt", kAlpha}, {"large.bin", Pattern(kLargeSize)}}}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.label); });

@@ -209,7 +209,7 @@ TEST_F(UnpackTest, NameIsCutAtItsFirstNulAndSharedNamesOverwriteInTurn) {
 }
 
 // The third entry's data runs past the end of the archive: the first two are whole, the third is
-// partial and reported, and the entry after it is whole again.
+// reported and leaves no file, and the entry after it is whole again.
 TEST_F(UnpackTest, DataCutShortFailsOnlyThatEntry) {
     Bytes payload = FileChunk(Pattern(100, 1));
     Append(payload, FileChunk(Pattern(200, 2)));
@@ -223,8 +223,7 @@ TEST_F(UnpackTest, DataCutShortFailsOnlyThatEntry) {
     EXPECT_TRUE(platform.warnings.empty());
     EXPECT_EQ(ReadFile(dir / "cut" / "1"), Pattern(100, 1));
     EXPECT_EQ(ReadFile(dir / "cut" / "2"), Pattern(200, 2));
-    const Bytes third = Pattern(6000, 3);
-    EXPECT_EQ(ReadFile(dir / "cut" / "3"), Bytes(third.begin(), third.begin() + 5000));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cut" / "3"));
     EXPECT_EQ(ReadFile(dir / "cut" / "4"), Pattern(50, 4));
     ASSERT_EQ(platform.outcomes.size(), 4u);
     EXPECT_EQ(platform.outcomes[2].fate, EntryFate::Failed);
@@ -243,11 +242,19 @@ TEST_F(UnpackTest, OutputParentOptionPutsTheFolderThere) {
     EXPECT_FALSE(std::filesystem::exists(dir / "music"));
 }
 
-TEST_F(UnpackTest, FolderThatCannotBeCreatedFailsEveryEntryQuietly) {
+// No entry can be written: one report for the archive, none for its entries.
+TEST_F(UnpackTest, FolderThatCannotBeCreatedIsOneFailureOfTheArchive) {
     const NativeString archive = WriteArchive(u8"music.hv3", BuildArchive(kTwoEntries));
     WriteFile(dir / "music", AsciiBytes("a file where the folder would go"));
     UnpackHv3(archive, platform);
     EXPECT_TRUE(platform.warnings.empty());
+    EXPECT_TRUE(platform.outcomes.empty());
+    ASSERT_EQ(platform.failures.size(), 1u);
+    EXPECT_EQ(platform.failures[0].problem, ArchiveProblem::OutputFolderNotCreated);
+    EXPECT_TRUE(platform.failures[0].osError);
+    EXPECT_EQ(platform.failures[0].folder, dir / "music");
+    EXPECT_EQ(platform.failures[0].notWritten, 2u);
+    EXPECT_EQ(platform.failures[0].entries, 2u);
     EXPECT_EQ(ReadFile(dir / "music"), AsciiBytes("a file where the folder would go"));
 }
 
@@ -332,7 +339,7 @@ TEST_F(UnpackTest, ReportsEveryEntrysOutcomeInOrder) {
     EXPECT_EQ(ReadFile(dir / "a" / "good.txt"), (Bytes{1, 2, 3}));
     EXPECT_EQ(ReadFile(dir / "a" / "sub" / "in.txt"), (Bytes{1, 2, 3}));
     EXPECT_EQ(ReadFile(dir / "a" / "blocker"), AsciiBytes("mine"));
-    EXPECT_EQ(ReadFile(dir / "a" / "cut.bin"), Pattern(10));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a" / "cut.bin")) << "the 10 bytes there never get the name";
 #ifndef _WIN32
     EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
 #endif

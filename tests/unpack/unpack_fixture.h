@@ -28,10 +28,11 @@ public:
         warnings.emplace_back(warning, archive);
         reasons.push_back(reason);
     }
-    void CreateFolder(const std::filesystem::path& folder) override {
+    std::error_code CreateFolder(const std::filesystem::path& folder) override {
         folders.push_back(folder);
-        std::error_code ignored;
-        std::filesystem::create_directory(folder, ignored);
+        std::error_code error;
+        std::filesystem::create_directory(folder, error);
+        return error;
     }
     void OnArchiveOpened(std::uint64_t totalBytes) override { declaredBytes = totalBytes; }
     void OnBytesWritten(std::size_t bytes) override { writtenBytes += bytes; }
@@ -39,11 +40,13 @@ public:
     void OnIncludeUnmatched(std::u16string_view pattern) override {
         unmatched.emplace_back(pattern);
     }
+    void OnArchiveFailed(const ArchiveFailure& failure) override { failures.push_back(failure); }
 
     std::vector<std::pair<UnpackWarning, std::filesystem::path>> warnings;
     std::vector<std::error_code> reasons;
     std::vector<EntryOutcome> outcomes;
     std::vector<std::u16string> unmatched;
+    std::vector<ArchiveFailure> failures;
     std::vector<std::filesystem::path> folders;
     std::uint64_t declaredBytes = 0;
     std::uint64_t writtenBytes = 0;

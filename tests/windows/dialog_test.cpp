@@ -339,6 +339,59 @@ TEST(FailedEntriesTest, ListsTheCountAndUpToFiveNames) {
     EXPECT_EQ(controls.WarningText(), L"일부 파일을 풀지 못한듯?\n\n못 푼 파일 1개:\na\uFFFDb");
 }
 
+// A failure that dooms the rest of an archive (here its folder cannot be made: a file stands
+// there) is one box for the archive, not one per entry; the next dropped archive is unpacked.
+TEST_F(DialogTest, AFolderThatCannotBeMadeGetsOneWarning) {
+    WriteFile(dir / L"a.hv3", BuildArchive({{u"one.txt", AsciiBytes("1")}, {u"two.txt", AsciiBytes("2")}}));
+    WriteFile(dir / L"a", AsciiBytes("a file where the folder would go"));
+    WriteArchive(L"b.hv3", u"second.txt", AsciiBytes("from b"));
+    HGLOBAL drop = MakeDrop({PathOf(L"a.hv3"), PathOf(L"b.hv3")});
+
+    Run([&](HWND hwnd) {
+        const DWORD thread = ::GetWindowThreadProcessId(hwnd, nullptr);
+        ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        const HWND box = WaitForDialog(thread, kWarningCaption);
+        ASSERT_NE(box, nullptr) << "no warning for the archive";
+        const BoxContents contents = ReadBox(box);
+        EXPECT_EQ(contents.texts, std::vector<std::wstring>{L"폴더를 만들지 못한듯?\n\n" + PathOf(L"a") +
+                                                            L"\n못 푼 파일 2개 (모두 2개 중)"});
+        ASSERT_EQ(contents.buttons.size(), 1u);
+        ::PostMessageW(contents.buttons[0], BM_CLICK, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir / L"b" / L"second.txt"); }));
+        EXPECT_TRUE(WaitUntil([&] { return ::GlobalSize(drop) == 0; })) << "drop data not released";
+        EXPECT_EQ(FindDialog(thread, kWarningCaption), nullptr) << "a second box";
+    });
+    EXPECT_EQ(ReadFile(dir / L"a"), AsciiBytes("a file where the folder would go"));
+}
+
+// The box for each failure that stops an archive: its line in the dialog's voice, the count.
+TEST(FailedEntriesTest, AnArchiveFailureReplacesTheListOfNames) {
+    const struct {
+        ArchiveProblem problem;
+        std::wstring text;
+    } cases[] = {
+        {ArchiveProblem::DiskFull, L"디스크가 가득 찬듯?\n\n못 푼 파일 466개 (모두 601개 중)"},
+        {ArchiveProblem::QuotaExceeded, L"디스크 할당량을 넘은듯?\n\n못 푼 파일 466개 (모두 601개 중)"},
+        {ArchiveProblem::ReadOnly, L"읽기 전용 디스크인듯?\n\n못 푼 파일 466개 (모두 601개 중)"},
+        {ArchiveProblem::OutputFolderNotCreated, L"폴더를 만들지 못한듯?\n\nD:\\book\n못 푼 파일 466개 (모두 601개 중)"},
+    };
+    for (const auto& c : cases) {
+        FailedEntries failed;
+        EntryOutcome earlier;
+        earlier.fate = EntryFate::Failed;
+        earlier.name = u"cut.bin";
+        failed.Add(earlier);
+        ArchiveFailure failure;
+        failure.problem = c.problem;
+        failure.folder = L"D:\\book";
+        failure.notWritten = 466;
+        failure.entries = 601;
+        failed.SetArchiveFailure(failure);
+        EXPECT_TRUE(failed.ArchiveFailed());
+        EXPECT_EQ(failed.WarningText(), c.text);
+    }
+}
+
 TEST_F(DialogTest, DropWithoutPathsDoesNothing) {
     EXPECT_FALSE(DropShowsABox(MakeDrop({})));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

@@ -4,16 +4,21 @@
 # FUZZ_SECONDS sets the length of each run (default 45); both targets run side by side.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+ORVANE_STAGE=${ORVANE_STAGE:-fuzz}
+source tools/stages/phases.sh
 seconds="${FUZZ_SECONDS:-45}"
 build=build/fuzz
 targets=(reader unpack)
 
+orvane_phase set-up
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVANE_FUZZ=ON -DORVANE_BUILD_TESTS=OFF >/dev/null
+orvane_phase build
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
 # Inputs of at most 4 KiB may not make the reader allocate 1 MiB at once: every allocation must
 # follow from the input's size.
+orvane_phase tests
 pids=()
 for target in "${targets[@]}"; do
   work="$build/ci-$target"
@@ -36,4 +41,5 @@ for i in "${!targets[@]}"; do
     status=1
   fi
 done
+orvane_phase done
 exit $status

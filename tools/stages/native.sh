@@ -2,6 +2,13 @@
 # Native debug build and its whole CTest suite.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+ORVANE_STAGE=${ORVANE_STAGE:-native}
+source tools/stages/phases.sh
+
+orvane_phase set-up
 cmake --preset debug >/dev/null
-cmake --build --preset debug
+orvane_phase build
+cmake --build --preset debug -j2
+orvane_phase tests
 ctest --preset debug -j2
+orvane_phase done

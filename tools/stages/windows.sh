@@ -3,12 +3,26 @@
 # private Wine prefix and a private Xvfb display that this script starts and stops.
 #
 # Orvane.exe is a 32-bit program. On a machine that cannot run 32-bit code at all (some virtual
-# machines run 64-bit code only, so 32-bit Wine cannot start), the whole 32-bit build is still made
-# and its files checked, the suite runs from the same sources built for 64-bit Windows under
-# wine64, and one test runs the 32-bit Orvane.exe itself under qemu-i386 user-mode emulation.
+# machines run 64-bit code only, so 32-bit Wine cannot start), the shipped 32-bit programs and the
+# installer are built and their files checked, every other 32-bit source is compiled, the suite
+# runs from the same sources built for 64-bit Windows under wine64, and two tests run the 32-bit
+# programs themselves under qemu-i386 user-mode emulation. ORVANE_WINE32=emulated takes that way
+# on a machine that runs 32-bit code too.
+#
+# Usage: windows.sh            the stage
+#        windows.sh --prefix   only the Wine prefix the stage will use (test-all.sh makes it while
+#                              other stages build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine-env.sh
+ORVANE_STAGE=${ORVANE_STAGE:-windows}
+source tools/stages/phases.sh
+
+if [[ ${ORVANE_WINE32:-} != emulated ]] && orvane_host_runs_32bit; then
+  runs_32bit=true
+else
+  runs_32bit=false
+fi
 
 cleanup() {
   local preset
@@ -21,9 +35,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-orvane_xvfb_start
-echo "Xvfb on $DISPLAY"
-
 # One prefix per build folder, made before the tests so that no test waits for wineboot; a
 # persistent wineserver spares each test program Wine's start-up.
 prepare_prefix() {
@@ -33,27 +44,58 @@ prepare_prefix() {
   (orvane_wine_exports "$arch" "$PWD/build/$preset/wine-prefix" && { wineserver -p 2>/dev/null || true; })
 }
 
-# Every target of the preset, always: test programs that are not run here are still compiled, so
-# code that only one of the two Windows targets rejects cannot hide.
-run_suite() {
-  local preset=$1 runnable=$2
-  cmake --preset "$preset" -DORVANE_RUN_PROGRAM_TESTS="$runnable" >/dev/null
-  cmake --build --preset "$preset" -j2
-  if [[ $runnable == ON ]]; then
-    ctest --preset "$preset"
+if [[ ${1:-} == --prefix ]]; then
+  orvane_phase prefix
+  # On a private display as in the stage itself, never on the desktop of whoever runs it.
+  orvane_xvfb_start
+  if $runs_32bit; then
+    orvane_wine_prefix_setup win32 "$PWD/build/windows/wine-prefix"
   else
-    ctest --preset "$preset" -L host
+    orvane_wine_prefix_setup win64 "$PWD/build/windows-x64/wine-prefix"
   fi
+  orvane_phase done
+  exit 0
+fi
+
+orvane_phase set-up
+orvane_xvfb_start
+echo "Xvfb on $DISPLAY"
+
+# Every target of a preset whose programs run here: test programs and all.
+run_suite() {
+  local preset=$1
+  orvane_phase set-up
+  cmake --preset "$preset" -DORVANE_RUN_PROGRAM_TESTS=ON >/dev/null
+  orvane_phase build
+  cmake --build --preset "$preset" -j2
+  orvane_phase tests
+  ctest --preset "$preset"
 }
 
-if orvane_host_runs_32bit; then
+if $runs_32bit; then
   prepare_prefix win32 windows
-  run_suite windows ON
+  run_suite windows
 else
-  echo "This machine cannot run 32-bit programs: building every 32-bit target and checking its"
-  echo "files, then running the suite as 64-bit Windows programs under wine64, and the 32-bit"
-  echo "programs themselves under user-mode emulation."
-  run_suite windows OFF
+  if [[ ${ORVANE_WINE32:-} == emulated ]]; then
+    echo "ORVANE_WINE32=emulated: as on a machine that cannot run 32-bit programs,"
+  else
+    echo "This machine cannot run 32-bit programs:"
+  fi
+  echo "building the shipped 32-bit programs and compiling every other 32-bit source, then"
+  echo "running the suite as 64-bit Windows programs under wine64, and the 32-bit programs"
+  echo "themselves under user-mode emulation."
+  cmake --preset windows -DORVANE_RUN_PROGRAM_TESTS=OFF >/dev/null
+  orvane_phase build
+  # The programs that ship (and that the host checks and the emulated tests use), and every
+  # object file of the tree: a 32-bit-only compile error or warning in a test program still fails
+  # here. Only the test programs' links (and GoogleTest's own build for them) are left out.
+  mapfile -t objects < <(ninja -C build/windows -t targets all |
+    awk -F': ' '$2 ~ /^(CXX|RC)_COMPILER__/ && $1 !~ /^googletest\// { print $1 }')
+  cmake --build --preset windows -j2 --target Orvane orvane installer "${objects[@]}"
+  orvane_phase tests
+  ctest --preset windows -L host
+  orvane_phase set-up
   prepare_prefix win64 windows-x64
-  run_suite windows-x64 ON
+  run_suite windows-x64
 fi
+orvane_phase done
