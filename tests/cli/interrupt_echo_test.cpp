@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "background_program.h"
 #include "large_archive.h"
 #include "run_program.h"
 
@@ -131,7 +132,7 @@ class InterruptEchoTest : public ::testing::TestWithParam<unsigned short> {};
 TEST_P(InterruptEchoTest, TheBarIsErasedWithTheEchoedInterrupt) {
     TempDir dir;
     WriteLargeArchive(dir / "book.hv3");
-    const fs::path large = dir / "book" / "large.bin";
+    const fs::path folder = dir / "book";
     winsize size{};
     size.ws_row = 24;
     size.ws_col = GetParam();
@@ -157,8 +158,9 @@ TEST_P(InterruptEchoTest, TheBarIsErasedWithTheEchoedInterrupt) {
     }
     std::string transcript;
     bool drawn = false;
-    for (int tries = 0; tries < 6000 && !fs::exists(large); ++tries) {
-        std::this_thread::sleep_for(10ms);
+    // Until orvane writes the large entry (unnamed until whole); a minute at most.
+    for (int tries = 0; tries < 60'000 && UnnamedFileBeingWritten(pid, folder).value_or(0) == 0; ++tries) {
+        std::this_thread::sleep_for(1ms);
     }
     // Held past the quiet second, then let go: the next block written draws the bar.
     if (Stop(pid)) {
@@ -186,7 +188,7 @@ TEST_P(InterruptEchoTest, TheBarIsErasedWithTheEchoedInterrupt) {
     Screen screen(GetParam());
     screen.Feed(transcript);
     EXPECT_EQ(screen.Written(), std::vector<std::string>{}) << "left on screen; the terminal saw: " << transcript;
-    EXPECT_FALSE(fs::exists(large));
+    EXPECT_FALSE(fs::exists(folder / "large.bin"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, InterruptEchoTest, ::testing::Values(80, 41, 4),
