@@ -28,20 +28,32 @@ const std::vector<NamedEntry> kNames = {
     {u"plain.txt", "plain.txt", "plain"},
 };
 
+// Names list shows with escapes, which cat reads back.
+const std::vector<NamedEntry> kEscapedNames = {
+    {u"bell\x07 tab\t.txt", "bell\\x07 tab\\x09.txt", "control"},
+    {u"odd\xDC00.txt", "odd\\udc00.txt", "surrogate"},
+    {u"dir\\esc\x1b.txt", "dir/esc\\x1b.txt", "escape"},
+};
+
+Bytes ArchiveOf(const std::vector<NamedEntry>& names) {
+    std::vector<EntrySpec> entries;
+    for (const NamedEntry& entry : names) {
+        entries.push_back({entry.stored, AsciiBytes(entry.data)});
+    }
+    return BuildArchive(entries);
+}
+
 class PastedNamesTest : public OrvaneTest {
 protected:
     void SetUp() override {
-        std::vector<EntrySpec> entries;
-        for (const NamedEntry& entry : kNames) {
-            entries.push_back({entry.stored, AsciiBytes(entry.data)});
-        }
-        Write("names.hv3", BuildArchive(entries));
+        Write("names.hv3", ArchiveOf(kNames));
+        Write("escaped.hv3", ArchiveOf(kEscapedNames));
         Write("other.hv3", BuildArchive({{u"x.txt", AsciiBytes("x")}}));
     }
 
     // The names column of list's table, one a line (after size and date).
-    std::vector<std::string> ListedNames() {
-        const ProgramResult result = Run({"list", "names.hv3"});
+    std::vector<std::string> ListedNames(const std::string& archive) {
+        const ProgramResult result = Run({"list", archive});
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         std::vector<std::string> names;
         std::istringstream lines(result.out);
@@ -56,13 +68,15 @@ protected:
 
 #ifndef _WIN32  // there the separator shown is '\'
 TEST_F(PastedNamesTest, EveryNameListShowsIsTheOneCatTakesBack) {
-    const std::vector<std::string> listed = ListedNames();
-    ASSERT_EQ(listed.size(), kNames.size());
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-        EXPECT_EQ(listed[i], kNames[i].shown);
-        const ProgramResult result = Run({"cat", "names.hv3", listed[i]});
-        EXPECT_EQ(result.exitStatus, 0) << listed[i] << ": " << result.err;
-        EXPECT_EQ(result.out, kNames[i].data) << listed[i];
+    for (const auto& [archive, names] : {std::pair{"names.hv3", kNames}, std::pair{"escaped.hv3", kEscapedNames}}) {
+        const std::vector<std::string> listed = ListedNames(archive);
+        ASSERT_EQ(listed.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(listed[i], names[i].shown);
+            const ProgramResult result = Run({"cat", archive, listed[i]});
+            EXPECT_EQ(result.exitStatus, 0) << listed[i] << ": " << result.err;
+            EXPECT_EQ(result.out, names[i].data) << listed[i];
+        }
     }
 }
 #endif
@@ -71,6 +85,13 @@ TEST_F(PastedNamesTest, CatTakesTheStoredFormToo) {
     const ProgramResult result = Run({"cat", "names.hv3", "many\\f0003.txt", "봄\\노래 1.txt", "docs\\a b.txt"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, "backslashkoreanspace and slash");
+#ifndef _WIN32  // the form list showed on Linux before, with the backslash escaped
+    const ProgramResult older = Run({"cat", "names.hv3", "many\\\\f0003.txt"});
+    EXPECT_EQ(older.out, "backslash") << older.err;
+#endif
+    const ProgramResult broken = Run({"cat", "escaped.hv3", "bell\\x0"});
+    EXPECT_EQ(broken.exitStatus, 1);
+    EXPECT_EQ(broken.err, "orvane: escaped.hv3: " + ShownPath("bell/x0") + ": not in the archive\n");
 }
 
 TEST_F(PastedNamesTest, JsonKeepsTheStoredNameBesideTheShownOne) {
