@@ -9,13 +9,17 @@
 
 namespace orvane::bench {
 
-bool WriteFloorPlan(const std::filesystem::path& archive, const std::filesystem::path& plan) {
+bool WriteFloorPlan(const std::filesystem::path& archive, const std::filesystem::path& plan, unsigned share,
+                    unsigned shares) {
     CHv3Reader reader;
     if (reader.Open(archive) != 0) {
         return false;
     }
     std::ofstream out(plan, std::ios::trunc);
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
+        if (static_cast<unsigned>(index) % shares != share) {
+            continue;
+        }
         const FileEntry entry = reader.GetEntry(index);
         std::string name;
         for (const char16_t unit : entry.name) {

@@ -94,7 +94,7 @@ struct PeerTarget {
 };
 
 constexpr PeerTarget kPeerTargets[] = {
-    {"a", kFloorLabel, "the floor", 1.0},   {"b", kFloorLabel, "the floor", 0.75},
+    {"a", kFloorLabel, "the floor", 1.0},   {"b", kTwoCoreFloorLabel, "the two-core floor", 1.1},
     {"c", kFloorLabel, "the floor", 1.0},   {"a", "bsdtar -xf", "bsdtar", 1.0},
     {"b", "bsdtar -xf", "bsdtar", 1.0},     {"c", "bsdtar -xf", "bsdtar", 1.0},
     {"a", "tar -xf", "GNU tar", 1.0},       {"b", "tar -xf", "GNU tar", 1.0},
@@ -319,7 +319,9 @@ void Method(std::ostringstream& out) {
            "- The floor is `orvane_bench_floor` (bench/floor_main.cpp): handed every entry's data offset, size "
            "and name in advance (read from a plan file at start), it only does openat(O_CREAT|O_TRUNC), "
            "copy_file_range and close per file, on one thread: no parsing, no checks. The ratio to it "
-           "shows what orvane's own work costs.\n"
+           "shows what orvane's own work costs. The two-core floor runs two of them side by side into one "
+           "folder, each handed every other entry: the machine's own limit for many small files, which "
+           "orvane's threads can reach and a single thread cannot.\n"
            "- Output files are written without a name and linked to it once whole (docs/robustness.md, "
            "\"Whole or absent\"): per file `openat(O_TMPFILE)`, the writes, a `dup` and `close` of the "
            "descriptor (a deferred write error must stop the naming) and `linkat`, where the floor has one "

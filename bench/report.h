@@ -12,6 +12,9 @@ namespace orvane::bench {
 
 // The row of the floor program (floor_main.cpp): the least a single thread can do.
 inline constexpr const char* kFloorLabel = "floor";
+// Two floor processes side by side, each given every other entry, into one folder: the machine's
+// own limit for many small files, which a single thread cannot show.
+inline constexpr const char* kTwoCoreFloorLabel = "floor, two processes";
 
 // series[0] is orvane; the others are its peers on the same files.
 struct ComparedResult {

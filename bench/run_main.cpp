@@ -74,7 +74,9 @@ bool Generate(const Workload& workload, const fs::path& folder) {
     }
     if (ok && NeedsFolder(workload)) {
         ok = WriteFolder(folder / "files", workload.set) &&
-             WriteFloorPlan(folder / "archive.hv3", folder / "floor-plan.txt");
+             WriteFloorPlan(folder / "archive.hv3", folder / "floor-plan.txt") &&
+             WriteFloorPlan(folder / "archive.hv3", folder / "floor-plan-0.txt", 0, 2) &&
+             WriteFloorPlan(folder / "archive.hv3", folder / "floor-plan-1.txt", 1, 2);
     }
     std::fprintf(stderr, "%s: generated in %.1f s\n", workload.description.c_str(), SecondsSince(start));
     return ok;
@@ -93,6 +95,12 @@ ComparedResult TimeUnpack(const Options& options, const Workload& workload, cons
          out / "cp", out / "cp" / "files", false},
         {kFloorLabel, {(options.tools / "orvane_bench_floor").string(), hv3, folder / "floor-plan.txt", out / "floor"},
          out / "floor", out / "floor", true},
+        {kTwoCoreFloorLabel,
+         {"sh", "-c", "\"$0\" \"$1\" \"$2\" \"$4\" & first=$!; \"$0\" \"$1\" \"$3\" \"$4\"; second=$?; "
+                      "wait \"$first\" && [ \"$second\" -eq 0 ]",
+          (options.tools / "orvane_bench_floor").string(), hv3, folder / "floor-plan-0.txt",
+          folder / "floor-plan-1.txt", out / "floor2"},
+         out / "floor2", out / "floor2", true},
     };
     return {workload.key, workload.description, workload.set.files.size(),
             TimeAlternately(tools, options.runs, workload.set)};

@@ -3,7 +3,9 @@
 
 #include "archive_path.h"
 #include "commands.h"
+#include "checksum_judge.h"
 #include "console_output.h"
+#include "crc32.h"
 #include "diagnostics.h"
 #include "entry_selection.h"
 #include "exit_codes.h"
@@ -105,13 +107,16 @@ std::optional<std::uint32_t> FindNamedEntry(const CHv3Reader& reader, const std:
 
 }  // namespace
 
-int RunCat(const std::string& archive, const std::vector<std::string>& names) {
+int RunCat(const std::string& archive, const std::vector<std::string>& names, bool noVerify) {
     CHv3Reader reader;
     if (!OpenArchiveArgument(archive, reader)) {
         return kExitWarning;
     }
+    const ChecksumUpdate checksum = noVerify ? nullptr : &Crc32Update;
+    const std::optional<CutSummary> cut = SummarizeCut(reader);
     StandardOutputSink out;
-    int status = kExitClean;
+    ChecksumJudge judge;
+    int status = cut ? kExitWarning : kExitClean;
     for (const std::string& name : names) {
         const std::optional<std::uint32_t> index = FindNamedEntry(reader, name);
         if (!index) {
@@ -119,7 +124,8 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names) {
             status = kExitWarning;
             continue;
         }
-        const std::int32_t code = reader.ReadEntry(*index, out);
+        // A large entry is summed by the thread that reads it ahead, not by this one.
+        const std::int32_t code = reader.ReadEntry(*index, out, checksum);
         if (code == kExtractWriteFailed) {
             PrintProblem(stderr,
                          Fill(_("cannot write to standard output ({reason})"),
@@ -129,9 +135,20 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names) {
         }
         if (code != 0) {
             // What could be read has been written; the line says how much.
-            PrintEntryProblem(stderr, archive, CopyOutcome(reader, *index, code));
+            const EntryOutcome outcome = CopyOutcome(reader, *index, code);
+            PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
             status = kExitWarning;
+        } else if (const std::optional<std::uint32_t> sum = reader.LastExtraction().checksum) {
+            for (const ChecksumMismatch& mismatch : judge.Judge(*index, reader.Entries()[*index], *sum)) {
+                PrintChecksumMismatch(stderr, archive, mismatch);
+                status = kExitWarning;
+            }
         }
+    }
+    // Mismatches of entries whose sums alone could not show that the archive stores CRC-32.
+    for (const ChecksumMismatch& mismatch : SettleChecksums(reader, checksum, judge)) {
+        PrintChecksumMismatch(stderr, archive, mismatch);
+        status = kExitWarning;
     }
     return status;
 }

@@ -6,6 +6,7 @@
 
 #include "archive_path.h"
 #include "console_output.h"
+#include "crc32.h"
 #include "diagnostics.h"
 #include "entry_selection.h"
 #include "messages.h"
@@ -19,6 +20,7 @@ CliPlatform::CliPlatform(std::FILE* messages, bool showProgress)
     : m_messages(messages), m_progress(messages, showProgress) {}
 
 void CliPlatform::BeginArchive(std::string shownPath) {
+    m_cut.reset();
     m_shownPath = std::move(shownPath);
     m_shownFolder = EscapeBytesForTerminal(ShownOutputFolder(m_shownPath, m_outputParent));
 }
@@ -36,6 +38,20 @@ void CliPlatform::ShowWarning(UnpackWarning warning, const std::filesystem::path
                               const std::error_code& reason) {
     m_progress.Finish();
     PrintWarning(m_messages, warning, m_shownPath, reason);
+    ++m_problems;
+}
+
+void CliPlatform::ShowRefusal(UnpackWarning warning, const std::filesystem::path& /*archive*/,
+                              const std::error_code& reason, RefusalCause cause) {
+    m_progress.Finish();
+    PrintRefusal(m_messages, warning, m_shownPath, reason, cause);
+    ++m_problems;
+}
+
+void CliPlatform::OnArchiveCut(const CutSummary& cut) {
+    m_progress.Finish();
+    PrintCut(m_messages, m_shownPath, cut);
+    m_cut = cut;
     ++m_problems;
 }
 
@@ -106,7 +122,7 @@ void CliPlatform::OnEntryDone(const EntryOutcome& outcome) {
         return;
     }
     m_progress.Erase();
-    PrintEntryProblem(m_messages, m_shownPath, outcome);
+    PrintEntryProblem(m_messages, m_shownPath, m_cut ? ExplainedByCut(outcome, *m_cut) : outcome);
     ++m_problems;
 }
 
@@ -118,6 +134,16 @@ void CliPlatform::OnIncludeUnmatched(std::u16string_view pattern) {
 
 const RangeCopier* CliPlatform::SystemCopier() const {
     return SystemRangeCopier();
+}
+
+ChecksumUpdate CliPlatform::Checksum() const {
+    return m_compareChecksums ? &Crc32Update : nullptr;
+}
+
+void CliPlatform::OnChecksumMismatch(const ChecksumMismatch& mismatch) {
+    m_progress.Erase();
+    PrintChecksumMismatch(m_messages, m_shownPath, mismatch);
+    ++m_problems;
 }
 
 }  // namespace orvane::cli

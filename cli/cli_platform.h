@@ -24,8 +24,17 @@ public:
     void CountProblem() { ++m_problems; }
     int Problems() const { return m_problems; }
 
+    // Compare each entry's data with its stored checksum (the default), or not (--no-verify).
+    void CompareChecksums(bool compare) { m_compareChecksums = compare; }
+
     void ShowWarning(UnpackWarning warning, const std::filesystem::path& archive,
                      const std::error_code& reason) override;
+    // The warning, with what the path is where that says why (see PrintRefusal).
+    void ShowRefusal(UnpackWarning warning, const std::filesystem::path& archive, const std::error_code& reason,
+                     RefusalCause cause) override;
+    // The damaged-archive warning with what the cut lost, once; a problem. Each entry the cut
+    // reached is then told as cut short when its outcome comes.
+    void OnArchiveCut(const CutSummary& cut) override;
     // The folder, made with the standard library; the driver reports a folder it cannot use.
     std::error_code CreateFolder(const std::filesystem::path& folder) override;
     void OnArchiveOpened(std::uint64_t totalBytes) override;
@@ -40,6 +49,10 @@ public:
     void OnIncludeUnmatched(std::u16string_view pattern) override;
     // The kernel copies large entries' data where the files allow it (see SystemRangeCopier).
     const RangeCopier* SystemCopier() const override;
+    // CRC-32, unless CompareChecksums(false).
+    ChecksumUpdate Checksum() const override;
+    // "orvane: ARCHIVE: NAME: checksum mismatch (stored X, computed Y)", a problem.
+    void OnChecksumMismatch(const ChecksumMismatch& mismatch) override;
 
 private:
     std::FILE* m_messages;
@@ -49,6 +62,8 @@ private:
     std::optional<std::string> m_outputParent;
     std::string m_shownFolder;  // escaped for the terminal
     int m_problems = 0;
+    bool m_compareChecksums = true;
+    std::optional<CutSummary> m_cut;  // of the archive under way
 };
 
 }  // namespace orvane::cli

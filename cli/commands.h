@@ -20,14 +20,16 @@ struct UnpackArguments {
     bool verbose = false;               // -v
     bool keepTimes = false;             // --keep-times
     unsigned jobs = 0;  // -j N; 0: the number of online CPUs, at most 4
+    bool noVerify = false;  // --no-verify: no comparison with the stored checksums
 };
 
 int RunUnpack(const UnpackArguments& arguments);
 // list and info: each archive in turn, headed by its name when there are several (show_archive.h).
 int RunList(const std::vector<std::string>& archives, bool json, TableForm form);
 int RunInfo(const std::vector<std::string>& archives, bool json, bool allFields);
-// Each named entry's data on stdout, in the order given.
-int RunCat(const std::string& archive, const std::vector<std::string>& names);
+// Each named entry's data on stdout, in the order given, compared with its stored checksum
+// unless `noVerify`.
+int RunCat(const std::string& archive, const std::vector<std::string>& names, bool noVerify);
 // Reads every entry of each archive; "ARCHIVE: OK (...)" for each sound one unless `quiet`.
 int RunTest(const std::vector<std::string>& archives, bool quiet);
 

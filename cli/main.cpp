@@ -134,6 +134,8 @@ int Run(int argc, char** argv) {
                          "1: one file after another); the result is the same"))
         ->option_text("N")
         ->check(JobCount, "N");
+    unpack->add_flag("--no-verify", unpackArguments.noVerify,
+                     _("Do not compare each file with the checksum the archive stores for it"));
     unpack->add_option("PATH", unpackArguments.paths, _("Archives to unpack, in order"))->required();
 
 #ifdef ORVANE_WITH_PACK
@@ -179,6 +181,9 @@ int Run(int argc, char** argv) {
     CLI::App* cat = app.add_subcommand("cat", _("Write the data of the named entries to standard output."));
     cat->add_option("ARCHIVE", archive, _("The archive"))->required();
     cat->add_option("NAME", names, _("Entry names, as list shows them ('\\' and '/' alike)"))->required();
+    bool catNoVerify = false;
+    cat->add_flag("--no-verify", catNoVerify,
+                  _("Do not compare each file with the checksum the archive stores for it"));
 
     std::vector<std::string> testArchives;
     bool testQuiet = false;
@@ -240,7 +245,7 @@ int Run(int argc, char** argv) {
         return RunInfo(shownArchives, json, allFields);
     }
     if (cat->parsed()) {
-        return RunCat(archive, names);
+        return RunCat(archive, names, catNoVerify);
     }
     if (test->parsed()) {
         return RunTest(testArchives, testQuiet);

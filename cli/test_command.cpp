@@ -32,6 +32,7 @@ private:
 struct EntryCheck {
     std::int32_t code = 0;
     std::uint32_t computed = 0;
+    ExtractionDetail detail;  // what the read left, for the line about an entry not whole
 };
 
 // The CRC3 field's algorithm is not fixed by the format. One non-empty entry whose stored
@@ -67,17 +68,19 @@ bool TestArchive(const std::string& archive, bool quiet) {
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
         Crc32Sink sink;
         const std::int32_t code = reader.ReadEntry(static_cast<std::uint32_t>(index), sink);
-        checks.push_back({code, sink.Crc()});
+        checks.push_back({code, sink.Crc(), reader.LastExtraction()});
         bytes += reader.LastExtraction().bytesWritten;
     }
 
     const bool crc32 = ChecksumsAreCrc32(reader, checks);
-    bool sound = true;
+    const std::optional<CutSummary> cut = SummarizeCut(reader);
+    bool sound = !cut;
     for (std::size_t index = 0; index < checks.size(); ++index) {
         const auto entryIndex = static_cast<std::uint32_t>(index);
         const FileEntry entry = reader.GetEntry(static_cast<int>(index));
         if (checks[index].code != 0) {
-            PrintEntryProblem(stderr, archive, CopyOutcome(reader, entryIndex, checks[index].code));
+            const EntryOutcome outcome = CopyOutcome(entry, entryIndex, checks[index].code, checks[index].detail);
+            PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
             sound = false;
         } else if (crc32 && checks[index].computed != entry.crc) {
             PrintArchiveItemLine(stderr, archive, entry.name,

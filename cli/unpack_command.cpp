@@ -56,6 +56,8 @@ int RunUnpack(const UnpackArguments& arguments) {
         platform.ListFiles(stdout, arguments.outputParent);
     }
     options.workers = arguments.jobs;
+    options.salvageCut = true;
+    platform.CompareChecksums(!arguments.noVerify);
     for (const std::string& argument : arguments.paths) {
         if (interrupt.Caught()) {
             break;

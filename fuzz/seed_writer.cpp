@@ -1,6 +1,7 @@
-// Writes the starting corpus of both fuzz targets: small archives, valid and damaged, that reach
+// Writes the starting corpus of the fuzz targets: small archives, valid and damaged, that reach
 // every branch of the walk, the extraction and the driver's name and disk checks.
-// Usage: fuzz_seed_writer <corpus folder>   (writes <folder>/reader and <folder>/unpack)
+// Usage: fuzz_seed_writer <corpus folder>   (writes <folder>/reader, <folder>/unpack and
+// <folder>/salvage)
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -67,6 +68,40 @@ std::vector<Seed> UnpackSeeds() {
     return seeds;
 }
 
+// Where the root's `occurrence`-th sub-chunk of kind `tag` begins.
+std::size_t RootChunkStart(const Bytes& archive, const char (&tag)[5], int occurrence) {
+    std::size_t position = 16;
+    while (position + 16 <= archive.size()) {
+        if (LoadU32(&archive[position]) == MakeTag(tag) && occurrence-- == 0) {
+            return position;
+        }
+        position += 16 + LoadU32(&archive[position + 4]) + LoadU32(&archive[position + 8]) +
+                    LoadU32(&archive[position + 12]);
+    }
+    return archive.size();
+}
+
+// Archives cut short at the places a download can stop: in a chunk header, an attribute record
+// and a data area, with all FINF chunks first and with each FINF beside its data.
+std::vector<Seed> SalvageSeeds() {
+    std::vector<Seed> seeds = ReaderSeeds();
+    const std::vector<EntrySpec> entries = {{u"one", Pattern(60, 1)}, {u"two", Pattern(500, 2)},
+                                            {u"three", Pattern(40, 3)}};
+    const std::vector<std::pair<std::string, Bytes>> layouts = {
+        {"table-first", BuildArchive(entries, HeadAttributes())}, {"beside", BuildArchiveBeside(entries)}};
+    for (const auto& [layout, whole] : layouts) {
+        const std::vector<std::pair<std::string, std::size_t>> cuts = {
+            {"in-header", RootChunkStart(whole, "FILE", 1) + 8},
+            {"in-data", RootChunkStart(whole, "FILE", 1) + 16 + 250},
+            {"in-record", RootChunkStart(whole, "FINF", 1) + 16 + 5}};
+        for (const auto& [where, length] : cuts) {
+            seeds.push_back({"cut-" + layout + "-" + where,
+                             Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length))});
+        }
+    }
+    return seeds;
+}
+
 void WriteSeeds(const std::filesystem::path& folder, const std::vector<Seed>& seeds) {
     std::filesystem::create_directories(folder);
     for (const auto& [name, bytes] : seeds) {
@@ -84,5 +119,6 @@ int main(int argc, char** argv) {
     const std::filesystem::path corpus = argv[1];
     WriteSeeds(corpus / "reader", ReaderSeeds());
     WriteSeeds(corpus / "unpack", UnpackSeeds());
+    WriteSeeds(corpus / "salvage", SalvageSeeds());
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "archive_cut.h"
+
 #include "file_time_text.h"
 #include "header_fields.h"
 #include "hex_text.h"
@@ -37,9 +39,19 @@ std::string FileTableJson(const CHv3Reader& reader) {
         if (const std::optional<std::string> date = UtcDateText(entry.mtime)) {
             row["mtime_utc"] = *date;
         }
+        if (reader.Cut()) {
+            row["whole"] = reader.DataInFile(entry);
+        }
         table.push_back(std::move(row));
     }
     nlohmann::ordered_json document;
+    // Only for an archive cut short: where it ends and how many entries it lost (null when the
+    // entries after the cut cannot be counted); each entry then says whether its data is whole.
+    if (const std::optional<CutSummary> cut = SummarizeCut(reader)) {
+        document["cut"] = {{"file_size", cut->fileSize},
+                           {"entries_lost", cut->tableWhole ? nlohmann::ordered_json(cut->dataCut)
+                                                            : nlohmann::ordered_json(nullptr)}};
+    }
     document["entries"] = std::move(table);
     return texts.Dump(document);
 }

@@ -22,12 +22,12 @@ std::optional<NativeString> AbsoluteArchivePath(const std::string& argument) {
     return native;
 }
 
-std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader) {
+std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader, CutArchives cut) {
     const std::optional<PathPieces> pieces = SplitArchivePath(path);
     if (!pieces) {
         return ArchiveRefusal{UnpackWarning::NotAnArchive, {}};
     }
-    return orvane::OpenArchive(path, *pieces, reader);
+    return orvane::OpenArchive(path, *pieces, reader, cut);
 }
 
 bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader) {
@@ -36,9 +36,12 @@ bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader) {
         ReportUnusablePath(argument);
         return false;
     }
-    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(*path, reader)) {
-        PrintWarning(stderr, refusal->warning, argument, refusal->reason);
+    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(*path, reader, CutArchives::Salvage)) {
+        PrintRefusal(stderr, refusal->warning, argument, refusal->reason, refusal->cause);
         return false;
+    }
+    if (const std::optional<CutSummary> cut = SummarizeCut(reader)) {
+        PrintCut(stderr, argument, *cut);
     }
     return true;
 }

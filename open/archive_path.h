@@ -17,10 +17,12 @@ std::optional<NativeString> AbsoluteArchivePath(const std::string& argument);
 
 // The checks the driver makes before it unpacks, then Open: a refusal, or none when `reader`
 // holds the archive. `path` comes from AbsoluteArchivePath.
-std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader);
+std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader,
+                                          CutArchives cut = CutArchives::Refuse);
 
 // AbsoluteArchivePath, then OpenArchive, for the commands that read an archive (list, info, cat,
-// test): false, after a line on stderr, when the archive cannot be read.
+// test): false, after a line on stderr, when the archive cannot be read. An archive cut short is
+// opened for what it holds (reader.Cut() is then set), after the warning that tells the cut.
 bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader);
 
 // The output folder of `archive` (an accepted path, so it ends in the four characters of the

@@ -20,7 +20,7 @@ std::span<const char> CopyBuffers::Window(const ArchiveFile& archive, std::int64
 
 char* CopyBuffers::Scratch() {
     if (!m_buffer) {
-        m_buffer = std::make_unique_for_overwrite<char[]>(kSize);
+        m_buffer = std::unique_ptr<char[]>(new char[kSize]);
     }
     m_filled = 0;
     return m_buffer.get();

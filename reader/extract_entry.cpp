@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "checksum_behind.h"
 #include "hv3_reader.h"
 #include "output_file.h"
 #include "range_copier.h"
@@ -86,13 +87,58 @@ std::int32_t WriteChecked(EntrySink& sink, const char* data, std::size_t size, c
     return 0;
 }
 
+// The checksum of a large entry's data as CopyInPieces moves it, when the copy was handed one.
+// The kernel's copies never show this process their bytes: a second thread sums them right
+// behind the copy (ChecksumBehind). Once the kernel has copied part of an entry, the bytes that
+// go through the buffer after it are handed to that thread too, so the sum keeps their order;
+// without kernel copies they are summed as they pass.
+class PiecesSum {
+public:
+    PiecesSum(const ArchiveFile& archive, std::int64_t offset, ChecksumUpdate checksum, bool kernelCopies)
+        : m_checksum(checksum) {
+        if (checksum != nullptr && kernelCopies) {
+            m_behind.emplace(archive, offset, checksum);
+        }
+    }
+
+    void CopiedByKernel(std::size_t bytes) {
+        if (m_behind) {
+            m_behind->Copied(bytes);
+        }
+    }
+    void Passed(const char* data, std::size_t bytes) {
+        if (m_behind) {
+            m_behind->Copied(bytes);
+        } else if (m_checksum != nullptr) {
+            m_sum = m_checksum(m_sum, data, bytes);
+        }
+    }
+    // The sum of everything copied; none without a checksum, or when the thread could not read
+    // the bytes again.
+    std::optional<std::uint32_t> Finish() {
+        if (m_checksum == nullptr) {
+            return std::nullopt;
+        }
+        if (m_behind && !m_behind->Finish(m_sum)) {
+            return std::nullopt;
+        }
+        return m_sum;
+    }
+
+private:
+    ChecksumUpdate m_checksum;
+    std::optional<ChecksumBehind> m_behind;
+    std::uint32_t m_sum = 0;
+};
+
 // One step of a large entry's copy: `wanted` bytes from `offset`, by the platform's copier while
 // it takes these files, the rest read into the buffer and written. `delivered` is how many bytes
 // arrived: fewer than wanted only where the archive ends. A step that fails brings no progress,
 // whichever way its bytes went, as a read whose writes fail brings none.
 std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size_t wanted,
                       EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
-                      const RangeCopier*& copier, ExtractionDetail& detail, std::size_t& delivered) {
+                      const RangeCopier*& copier, PiecesSum& sum, ExtractionDetail& detail,
+                      std::size_t& delivered) {
     delivered = 0;
     while (copier != nullptr && target.file != nullptr && delivered < wanted) {
         if (StopRequested(control.stop)) {
@@ -106,6 +152,7 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
             break;
         }
         target.file->CountCopied(result.copied);  // CopyEntry takes the file's count as written
+        sum.CopiedByKernel(result.copied);
         delivered += result.copied;
         if (result.error) {
             detail.error = result.error;
@@ -121,6 +168,7 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
         const std::size_t piece = std::min(wanted - delivered, CopyBuffers::kSize);
         const std::size_t read = archive.ReadAt(offset + static_cast<std::int64_t>(delivered), buffer, piece);
         delivered += read;
+        sum.Passed(buffer, read);
         if (const std::int32_t result = WriteChecked(target.sink, buffer, read, control.stop, detail)) {
             return result;
         }
@@ -143,10 +191,12 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
     // Where every byte passes through this process (a checksum, a pipe, a system without kernel
     // copies), a large entry is read one step ahead on a second thread, so reading and the
     // sink's work overlap.
+    // The read-ahead thread also sums what it reads, so the checksum costs this thread nothing.
     std::optional<ReadAhead> ahead;
     if (copier == nullptr && length >= kReadAheadFrom) {
-        ahead.emplace(archive, offset, length, kReadAheadBlock);
+        ahead.emplace(archive, offset, length, kReadAheadBlock, control.checksum);
     }
+    PiecesSum sum(archive, offset, ahead ? nullptr : control.checksum, copier != nullptr);
     std::int64_t remaining = length;
     while (remaining > 0) {
         const std::size_t step = copier != nullptr ? kKernelCopyStep : ahead ? kReadAheadBlock : CopyBuffers::kSize;
@@ -158,7 +208,7 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
             delivered = block.size();
             result = WriteChecked(target.sink, block.data(), block.size(), control.stop, detail);
         } else {
-            result = CopyStep(archive, offset, wanted, target, buffers, control, copier, detail, delivered);
+            result = CopyStep(archive, offset, wanted, target, buffers, control, copier, sum, detail, delivered);
         }
         if (result != 0) {
             return result;
@@ -172,6 +222,7 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
         }
     }
     report.Finish(false);
+    detail.checksum = ahead && control.checksum != nullptr ? std::optional<std::uint32_t>(ahead->Checksum()) : sum.Finish();
     return 0;
 }
 
@@ -228,13 +279,13 @@ std::int32_t CHv3Reader::CopyEntry(std::uint32_t index, OutputFile& out, const E
     return 0;
 }
 
-std::int32_t CHv3Reader::ReadEntry(std::uint32_t index, EntrySink& sink) {
+std::int32_t CHv3Reader::ReadEntry(std::uint32_t index, EntrySink& sink, ChecksumUpdate checksum) {
     m_lastExtraction = {};
     if (index >= m_files.size()) {
         return -1;
     }
-    return CopyEntryData(m_files[index], {sink, nullptr}, m_copyBuffers, {&m_copyObserver, m_stopFlag, nullptr},
-                         m_lastExtraction);
+    return CopyEntryData(m_files[index], {sink, nullptr}, m_copyBuffers,
+                         {&m_copyObserver, m_stopFlag, nullptr, checksum}, m_lastExtraction);
 }
 
 std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntryTarget target, CopyBuffers& buffers,
@@ -259,6 +310,9 @@ std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntryTarget targe
 
     // The data begins right after the 16-byte header, whatever the header's other lengths say.
     if (header.dataLength <= 0) {
+        if (control.checksum != nullptr) {
+            detail.checksum = 0;  // the sum of no bytes
+        }
         return 0;
     }
     BlockReport report(control.observer);
@@ -270,6 +324,9 @@ std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntryTarget targe
         report.Add(data.size());
         const bool cut = data.size() < static_cast<std::size_t>(header.dataLength);
         report.Finish(cut);
+        if (!cut && control.checksum != nullptr) {
+            detail.checksum = control.checksum(0, data.data(), data.size());
+        }
         return cut ? kExtractTruncated : 0;
     }
     return CopyInPieces(m_data, EntryDataOffset(entry.position), header.dataLength,

@@ -9,28 +9,40 @@ namespace orvane {
 
 int CHv3Reader::Open(const std::filesystem::path& path) {
     Reset();
+    if (!OpenFiles(path)) {
+        return -1;
+    }
+    m_walkPosition = 0;
+    return ReadChunk(0) == -1 ? -1 : 0;
+}
+
+bool CHv3Reader::OpenFiles(const std::filesystem::path& path) {
     // A larger buffer than the library's default halves the reads of a walk over many small
     // chunks; it must be handed over before the file is opened. Small enough that opening an
     // archive of a few huge files still reads only a few buffers: one per data area seeked over.
     if (!m_streamBuffer) {
-        m_streamBuffer = std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
+        m_streamBuffer = std::unique_ptr<char[]>(new char[kStreamBufferSize]);
     }
     m_stream.rdbuf()->pubsetbuf(m_streamBuffer.get(), kStreamBufferSize);
     // Opened for reading only; other readers and writers are not locked out.
     m_stream.open(path, std::ios::in | std::ios::binary);
     if (!m_stream.is_open() || !m_data.Open(path)) {
-        return -1;
+        return false;
     }
     m_stream.seekg(0, std::ios::end);
     const std::streamoff end = m_stream.tellg();
     m_stream.seekg(0, std::ios::beg);
     if (end < 0 || StreamFailed()) {
         m_stream.setstate(std::ios::failbit);
-        return -1;
+        return false;
     }
     m_fileSize = end;
-    m_walkPosition = 0;
-    return ReadChunk(0) == -1 ? -1 : 0;
+    return true;
+}
+
+bool CHv3Reader::DataInFile(const FileEntry& entry) const {
+    return entry.position >= 0 && entry.size >= 0 &&
+           EntryDataOffset(entry.position) + entry.size <= m_fileSize;
 }
 
 void CHv3Reader::Reset() {
@@ -50,6 +62,8 @@ void CHv3Reader::Reset() {
         text->clear();
     }
     m_files.clear();
+    m_cut.reset();
+    m_fileSize = 0;
     m_lastExtraction = {};
 }
 

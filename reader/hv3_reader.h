@@ -7,12 +7,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "archive_file.h"
 #include "attribute_record.h"
+#include "checksum.h"
 #include "chunk_header.h"
 #include "copy_buffers.h"
 #include "entry_sink.h"
@@ -48,6 +50,8 @@ struct ExtractionDetail {
     std::error_code error;
     // Bytes of the entry's data that reached the output file (or the sink).
     std::int64_t bytesWritten = 0;
+    // The checksum of the entry's data, when the copy was handed one and copied the data whole.
+    std::optional<std::uint32_t> checksum;
 };
 // The stop flag was set while the entry was being copied: the incomplete file was dropped.
 inline constexpr std::int32_t kExtractStopped = 2004;
@@ -56,12 +60,14 @@ class OutputFile;
 class RangeCopier;
 
 // What a copy tells and heeds as it goes: the observer of the blocks written (may be null or
-// empty), the stop flag (may be null), and the platform's way of copying inside the system,
-// tried first for the data of large entries written to files (null: read and write).
+// empty), the stop flag (may be null), the platform's way of copying inside the system, tried
+// first for the data of large entries written to files (null: read and write), and the checksum
+// to compute over the data as it is copied (null: none).
 struct CopyControl {
     const std::function<void(std::size_t)>* observer = nullptr;
     const StopFlag* stop = nullptr;
     const RangeCopier* copier = nullptr;
+    ChecksumUpdate checksum = nullptr;
 };
 
 // Where a copy delivers the data: `sink`, which is `file` itself when it is an output file.
@@ -78,6 +84,16 @@ inline constexpr std::int32_t kReadThroughLimit = 16 * 1024;
 // Deeper trees fail the walk; keeps the recursion far inside a 1 MiB stack.
 inline constexpr int kMaxChunkDepth = 256;
 
+// Where a file ended before the chunk tree it declares (see OpenSalvaging).
+struct ArchiveCut {
+    // The file's length: the first byte that is missing.
+    std::int64_t fileSize = 0;
+    // True when the file table holds every entry of the archive: all that the tree declares
+    // past the cut is taken up by the FILE chunks of entries the table knows. False when entries
+    // may have been lost with the cut, in a number nobody can tell.
+    bool tableWhole = false;
+};
+
 class CHv3Reader {
 public:
     CHv3Reader() = default;
@@ -86,6 +102,18 @@ public:
 
     // 0 when the archive was opened and its whole tree walked, -1 otherwise.
     int Open(const std::filesystem::path& path);
+
+    // Open, and where Open fails because the file ends too soon (a download that stopped), a
+    // second walk of its own that keeps what lies before the end: 0 with Cut() set when the
+    // tree is well formed up to the end of the file, the end falls inside a chunk whose declared
+    // length runs past it, every chunk read lies inside its parent's area, and at least one
+    // entry's FINF chunk lies wholly before the end. The table then holds those entries, in file
+    // order; their data may still be cut (DataInFile). -1, as Open, for every other fault.
+    int OpenSalvaging(const std::filesystem::path& path);
+    // Set only by an OpenSalvaging that kept a cut archive; empty after Open.
+    const std::optional<ArchiveCut>& Cut() const { return m_cut; }
+    // True when the entry's FILE chunk header and all its declared data lie inside the file.
+    bool DataInFile(const FileEntry& entry) const;
 
     int GetEntryCount() const;
     // An entry with every field empty or zero for an index outside the table.
@@ -101,8 +129,9 @@ public:
                               const ExtractMode& mode = {});
     // The same copy, with the same checks and results, into `sink` instead of a file
     // (kExtractWriteFailed when the sink refused data). Memory stays bounded by the copy buffer
-    // whatever the entry's size.
-    std::int32_t ReadEntry(std::uint32_t index, EntrySink& sink);
+    // whatever the entry's size. With a `checksum`, LastExtraction().checksum is the sum of the
+    // data when it was read whole.
+    std::int32_t ReadEntry(std::uint32_t index, EntrySink& sink, ChecksumUpdate checksum = nullptr);
     const ExtractionDetail& LastExtraction() const { return m_lastExtraction; }
 
     // The work of ExtractEntry after the index check and the open, on a file the caller opened
@@ -158,7 +187,11 @@ public:
     const std::u16string& Comt() const { return m_comt; }
 
 private:
+    friend class SalvageWalk;
+
     void Reset();
+    // Opens both handles on `path` and learns its length; false when either cannot be opened.
+    bool OpenFiles(const std::filesystem::path& path);
     // The chunk at the stream's position: its declared total length, or -1 on failure.
     std::int32_t ReadChunk(int depth);
     void Dispatch(TagCode tag, const AttributeList& list);
@@ -199,6 +232,7 @@ private:
     // Where the walk stands and where the file ends, to refuse lengths the file cannot hold.
     std::int64_t m_walkPosition = 0;
     std::int64_t m_fileSize = 0;
+    std::optional<ArchiveCut> m_cut;
 
     std::function<void(std::size_t)> m_copyObserver;
     const StopFlag* m_stopFlag = nullptr;

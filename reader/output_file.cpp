@@ -282,10 +282,26 @@ bool RefusesUnnamedFiles(int error) {
 }
 
 // An unnamed file gets a name through its /proc link, which needs no privilege (AT_EMPTY_PATH
-// does, on the kernels of this project's machines); without /proc no file is made unnamed.
+// does, on the kernels of this project's machines); without /proc no file is made unnamed. Unnamed
+// files are Linux's: elsewhere (the WebAssembly build's file system) every file has a name.
 bool ProcFdLinks() {
+#ifdef __linux__
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
     return available;
+#else
+    return false;
+#endif
+}
+
+// renameat2 is Linux's too; where it is missing, the caller links and unlinks instead.
+int RenameNoReplace(int folder, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
+#else
+    (void)folder, (void)from, (void)to;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 int LinkUnnamed(int fd, int folder, const char* name) {
@@ -437,7 +453,7 @@ std::error_code OutputFile::Commit() {
         if (LinkUnnamed(m_fd, m_folder, m_name.c_str()) != 0) {
             error = LastError();
         }
-    } else if (::renameat2(m_folder, m_temporary.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE) == 0) {
+    } else if (RenameNoReplace(m_folder, m_temporary.c_str(), m_name.c_str()) == 0) {
         m_temporary.clear();
     } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
         // A file system without RENAME_NOREPLACE: a hard link fails on a taken name just the same.

@@ -6,12 +6,14 @@
 namespace orvane {
 
 ReadAhead::ReadAhead(const ArchiveFile& archive, std::int64_t offset, std::int64_t total,
-                     std::size_t blockSize)
-    : m_archive(archive), m_offset(offset), m_total(total), m_blockSize(blockSize) {
+                     std::size_t blockSize, ChecksumUpdate checksum)
+    : m_archive(archive), m_offset(offset), m_total(total), m_blockSize(blockSize), m_checksum(checksum) {
     for (auto& buffer : m_buffers) {
-        buffer = std::make_unique_for_overwrite<char[]>(blockSize);
+        buffer = std::unique_ptr<char[]>(new char[blockSize]);
     }
+#ifndef ORVANE_READ_AHEAD_INLINE
     m_reader = std::thread([this] { ReadBlocks(); });
+#endif
 }
 
 ReadAhead::~ReadAhead() {
@@ -20,7 +22,9 @@ ReadAhead::~ReadAhead() {
         m_cancelled = true;  // the reader stops before its next block
     }
     m_changed.notify_all();
-    m_reader.join();
+    if (m_reader.joinable()) {
+        m_reader.join();
+    }
 }
 
 void ReadAhead::ReadBlocks() {
@@ -38,6 +42,9 @@ void ReadAhead::ReadBlocks() {
             std::min<std::int64_t>(m_total - done, static_cast<std::int64_t>(m_blockSize)));
         m_lengths[index] = m_archive.ReadAt(m_offset + done, m_buffers[index].get(), wanted);
         done += static_cast<std::int64_t>(m_lengths[index]);
+        if (m_checksum != nullptr) {
+            m_sum = m_checksum(m_sum, m_buffers[index].get(), m_lengths[index]);
+        }
         const bool last = m_lengths[index] < wanted || done == m_total;
         {
             const std::lock_guard lock(m_mutex);
@@ -51,6 +58,13 @@ void ReadAhead::ReadBlocks() {
 }
 
 std::span<const char> ReadAhead::Next() {
+#ifdef ORVANE_READ_AHEAD_INLINE
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(m_total - m_done, static_cast<std::int64_t>(m_blockSize)));
+    const std::size_t length = m_archive.ReadAt(m_offset + m_done, m_buffers[0].get(), wanted);
+    m_done += static_cast<std::int64_t>(length);
+    return {m_buffers[0].get(), length};
+#endif
     std::unique_lock lock(m_mutex);
     if (m_holding) {
         ++m_free;  // the block handed out before is done with

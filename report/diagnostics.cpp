@@ -1,10 +1,12 @@
 // The one-line messages orvane writes to stderr.
 #include "diagnostics.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console_output.h"
 #include "exit_codes.h"
+#include "hex_text.h"
 #include "messages.h"
 #include "native_path.h"
 #include "terminal_text.h"
@@ -42,6 +44,83 @@ void PrintProblem(std::FILE* out, std::string_view problem, std::string_view pat
 void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
                   const std::error_code& reason) {
     PrintProblem(out, WarningText(warning), path, reason);
+}
+
+namespace {
+
+const char* CauseText(RefusalCause cause) {
+    switch (cause) {
+    case RefusalCause::NoExtension: return _("the name does not end in .hv3");
+    case RefusalCause::NoStem: return _("the name has no stem");
+    case RefusalCause::Folder: return _("a folder");
+    case RefusalCause::Unreadable:
+    case RefusalCause::NoMagic:
+    case RefusalCause::Damaged: break;
+    }
+    return nullptr;
+}
+
+// The number that picks a plural form (see FilesAndBytes).
+unsigned long PluralCount(std::int64_t n) {
+    return static_cast<unsigned long>(n < 0 ? 0 : n > 1000000 ? 1000000 + n % 1000000 : n);
+}
+
+void PrintWithReasonText(std::FILE* out, std::string_view problem, std::string_view path, std::string_view reason) {
+    WriteLine(out, "orvane: " + std::string(problem) + ": " + EscapeBytesForTerminal(path) + " (" +
+                       EscapeBytesForTerminal(reason) + ")");
+}
+
+}  // namespace
+
+void PrintRefusal(std::FILE* out, UnpackWarning warning, std::string_view path, const std::error_code& reason,
+                  RefusalCause cause) {
+    if (const char* text = CauseText(cause)) {
+        PrintWithReasonText(out, WarningText(warning), path, text);
+    } else {
+        PrintWarning(out, warning, path, reason);
+    }
+}
+
+std::string CutText(const CutSummary& cut) {
+    const std::string offset = std::to_string(cut.fileSize);
+    if (cut.tableWhole) {
+        return Fill(P_("cut short at byte {offset}: {lost} of {total} entry lost",
+                       "cut short at byte {offset}: {lost} of {total} entries lost", PluralCount(cut.entries)),
+                    {{"offset", offset}, {"lost", std::to_string(cut.dataCut)}, {"total", std::to_string(cut.entries)}});
+    }
+    const std::uint32_t whole = cut.entries - cut.dataCut;
+    return Fill(P_("cut short at byte {offset}: {whole} entry whole, those after the cut lost",
+                   "cut short at byte {offset}: {whole} entries whole, those after the cut lost", PluralCount(whole)),
+                {{"offset", offset}, {"whole", std::to_string(whole)}});
+}
+
+void PrintCut(std::FILE* out, std::string_view archive, const CutSummary& cut) {
+    PrintWithReasonText(out, WarningText(UnpackWarning::DamagedOrTruncated), archive, CutText(cut));
+}
+
+void PrintEntriesCut(std::FILE* out, std::string_view archive, const CHv3Reader& reader) {
+    const std::optional<CutSummary> cut = SummarizeCut(reader);
+    if (!cut) {
+        return;
+    }
+    for (std::uint32_t index = 0; index < cut->entryCut.size(); ++index) {
+        if (cut->entryCut[index]) {
+            const FileEntry& entry = reader.Entries()[index];
+            EntryOutcome outcome = OutcomeFor(entry, index);
+            outcome.fate = EntryFate::Failed;
+            outcome.code = kExtractTruncated;
+            // What of the data lies in the file, as a copy would have written it.
+            const std::int64_t dataStart = EntryDataOffset(entry.position);
+            outcome.bytesWritten = std::clamp<std::int64_t>(cut->fileSize - dataStart, 0, outcome.bytesDeclared);
+            PrintEntryProblem(out, archive, outcome);
+        }
+    }
+}
+
+void PrintChecksumMismatch(std::FILE* out, std::string_view archive, const ChecksumMismatch& mismatch) {
+    PrintArchiveItemLine(out, archive, mismatch.name,
+                         Fill(_("checksum mismatch (stored {stored}, computed {computed})"),
+                              {{"stored", Hex32(mismatch.stored)}, {"computed", Hex32(mismatch.computed)}}));
 }
 
 void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -16,6 +17,24 @@ const char* WarningText(UnpackWarning warning);
 // then " (<the OS reason>)" when there is one.
 void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
                   const std::error_code& reason);
+
+// The warning, followed by " (<why>)": what the path is (not named .hv3, a name without a stem, a
+// folder) where the cause says so, else the OS reason when there is one.
+void PrintRefusal(std::FILE* out, UnpackWarning warning, std::string_view path, const std::error_code& reason,
+                  RefusalCause cause);
+
+// "cut short at byte 5271900: 1 of 2006 entries lost", or, when the entries after the cut cannot
+// be counted, "cut short at byte 5271900: 3 entries whole, those after the cut lost".
+std::string CutText(const CutSummary& cut);
+
+// The damaged-archive warning for an archive cut short, with CutText as its reason.
+void PrintCut(std::FILE* out, std::string_view archive, const CutSummary& cut);
+
+// For list and info, which copy nothing: one line for each entry whose data the cut reached.
+void PrintEntriesCut(std::FILE* out, std::string_view archive, const CHv3Reader& reader);
+
+// "orvane: <archive>: <entry>: checksum mismatch (stored X, computed Y)".
+void PrintChecksumMismatch(std::FILE* out, std::string_view archive, const ChecksumMismatch& mismatch);
 
 // "orvane: <archive>: <subject>: <reason>", the one form of every line about a part of an
 // archive (an entry, a name asked for, a pattern): the archive as the user gave it, the subject

@@ -12,7 +12,25 @@ std::wstring ShownName(std::u16string_view name) {
     return shown;
 }
 
+// "못 푼 파일 N개:" or the like, then at most kNamesShown names one a line, and "…" for more.
+void AppendNames(std::wstring& text, const wchar_t* label, int count, const std::vector<std::wstring>& names) {
+    text += label + std::to_wstring(count) + L"개:";
+    for (const std::wstring& name : names) {
+        text += L"\n" + name;
+    }
+    if (count > FailedEntries::kNamesShown) {
+        text += L"\n…";
+    }
+}
+
 }  // namespace
+
+void FailedEntries::AddDamaged(const orvane::ChecksumMismatch& mismatch) {
+    ++m_damagedCount;
+    if (m_damagedNames.size() < static_cast<std::size_t>(kNamesShown)) {
+        m_damagedNames.push_back(ShownName(mismatch.name));
+    }
+}
 
 void FailedEntries::Add(const orvane::EntryOutcome& outcome) {
     if (outcome.fate != orvane::EntryFate::Failed) {
@@ -51,13 +69,12 @@ std::wstring FailedEntries::WarningText() const {
                 std::to_wstring(m_archiveFailure->entries) + L"개 중)";
         return text;
     }
-    std::wstring text = kFailedEntriesWarning;
-    text += L"\n\n못 푼 파일 " + std::to_wstring(m_count) + L"개:";
-    for (const std::wstring& name : m_names) {
-        text += L"\n" + name;
+    std::wstring text = m_count > 0 ? kFailedEntriesWarning : kDamagedEntriesWarning;
+    if (m_count > 0) {
+        AppendNames(text, L"\n\n못 푼 파일 ", m_count, m_names);
     }
-    if (m_count > kNamesShown) {
-        text += L"\n…";
+    if (m_damagedCount > 0) {
+        AppendNames(text, L"\n\n손상된 파일 ", m_damagedCount, m_damagedNames);
     }
     return text;
 }

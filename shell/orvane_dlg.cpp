@@ -3,6 +3,7 @@
 
 #include <shellapi.h>
 
+#include "crc32.h"
 #include "failed_entries.h"
 #include "icon_origin.h"
 #include "unpack_archive.h"
@@ -33,11 +34,15 @@ public:
     }
 
     void OnEntryDone(const orvane::EntryOutcome& outcome) override { m_failed.Add(outcome); }
+    // Each entry's data is compared with its stored CRC-32 as it is written; a damaged entry's
+    // file stays, and the box names it apart from the entries that could not be written.
+    orvane::ChecksumUpdate Checksum() const override { return &orvane::cli::Crc32Update; }
+    void OnChecksumMismatch(const orvane::ChecksumMismatch& mismatch) override { m_failed.AddDamaged(mismatch); }
     void OnArchiveFailed(const orvane::ArchiveFailure& failure) override { m_failed.SetArchiveFailure(failure); }
 
     // After the archive: one box for all the entries that could not be written.
     void ShowFailedEntries() {
-        if (m_failed.Count() > 0 || m_failed.ArchiveFailed()) {
+        if (m_failed.Count() > 0 || m_failed.DamagedCount() > 0 || m_failed.ArchiveFailed()) {
             ShowWarningBox(m_owner, m_failed.WarningText().c_str());
         }
     }

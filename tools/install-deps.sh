@@ -14,6 +14,7 @@ test_packages=(
   libarchive-tools shared-mime-info desktop-file-utils libxml2-utils
   dpkg-dev file lintian man-db bash-completion zsh locales
   attr archivemount
+  emscripten chromium nodejs python3
 )
 
 wanted=("${build_packages[@]}")
@@ -44,4 +45,16 @@ if [[ "${1:-all}" == all ]] && ! locale -a 2>/dev/null | grep -qix 'ko_KR.utf8';
   sed -i 's/^# *\(ko_KR.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
   grep -qx 'ko_KR.UTF-8 UTF-8' /etc/locale.gen || echo 'ko_KR.UTF-8 UTF-8' >>/etc/locale.gen
   locale-gen
+fi
+
+# The web page's tests drive chromium through puppeteer-core, from web/tests' package-lock (npm
+# downloads no browser); Debian's nodejs comes without npm where the machine's does not bundle it.
+if [[ "${1:-all}" == all ]]; then
+  if ! command -v npm >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm
+  fi
+  web_tests="$(dirname "$0")/../web/tests"
+  if [[ ! -d "$web_tests/node_modules/puppeteer-core" ]]; then
+    (cd "$web_tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts)
+  fi
 fi

@@ -4,7 +4,7 @@
 # and one total line over every CTest run.
 #
 # Native and sanitize run in one lane; beside them, a second lane makes the Wine prefix and runs
-# the package stage (apt, dpkg and lintian, mostly waiting). Windows and fuzz then run alone.
+# the package stage (apt, dpkg and lintian, mostly waiting). Windows, fuzz and web then run alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -66,13 +66,14 @@ done
 # fuzzers run for a fixed time, so each execution they lose to other work is lost.
 run_shown windows
 run_shown fuzz
+run_shown web
 
 # The closing notes.
 echo
 echo "=== wall times (seconds)"
 printf '%-16s %9s %9s %9s %9s\n' stage set-up build tests whole
 failed_stages=()
-for name in set-up windows-prefix package native sanitize tsan windows fuzz; do
+for name in set-up windows-prefix package native sanitize tsan windows fuzz web; do
   setup=$(awk -F'\t' -v s="$name" '$1 == s && $2 != "build" && $2 != "tests" { t += $3; seen = 1 } END { if (seen) printf "%.1f", t }' "$ORVANE_TIMES")
   build=$(awk -F'\t' -v s="$name" '$1 == s && $2 == "build" { t += $3; seen = 1 } END { if (seen) printf "%.1f", t }' "$ORVANE_TIMES")
   tests=$(awk -F'\t' -v s="$name" '$1 == s && $2 == "tests" { t += $3; seen = 1 } END { if (seen) printf "%.1f", t }' "$ORVANE_TIMES")

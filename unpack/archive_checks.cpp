@@ -27,14 +27,37 @@ bool StartsWithMagic(const NativeString& path, std::error_code& reason) {
     return false;
 }
 
+namespace {
+
+// The extension ".hv3" in any mix of ASCII case, whatever comes before it.
+bool EndsInExtension(const PathPieces& pieces) {
+    PathPieces extensionOnly = pieces;
+    extensionOnly.stem = NativeString(2, kPathSeparator);  // any stem of a character or more
+    return HasArchiveExtension(extensionOnly);
+}
+
+}  // namespace
+
 std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, const PathPieces& pieces,
-                                          CHv3Reader& reader) {
-    std::error_code reason;
-    if (!HasArchiveExtension(pieces) || !StartsWithMagic(path, reason)) {
-        return ArchiveRefusal{UnpackWarning::NotAnArchive, reason};
+                                          CHv3Reader& reader, CutArchives cut) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::path(path), ignored)) {
+        // The reason a read would give on POSIX, whatever the system says when a folder is opened.
+        return ArchiveRefusal{UnpackWarning::NotAnArchive, std::make_error_code(std::errc::is_a_directory),
+                              RefusalCause::Folder};
     }
-    if (reader.Open(path) < 0) {
-        return ArchiveRefusal{UnpackWarning::DamagedOrTruncated, {}};
+    if (!HasArchiveExtension(pieces)) {
+        return ArchiveRefusal{UnpackWarning::NotAnArchive, {},
+                              EndsInExtension(pieces) ? RefusalCause::NoStem : RefusalCause::NoExtension};
+    }
+    std::error_code reason;
+    if (!StartsWithMagic(path, reason)) {
+        return ArchiveRefusal{UnpackWarning::NotAnArchive, reason,
+                              reason ? RefusalCause::Unreadable : RefusalCause::NoMagic};
+    }
+    const int opened = cut == CutArchives::Salvage ? reader.OpenSalvaging(path) : reader.Open(path);
+    if (opened < 0) {
+        return ArchiveRefusal{UnpackWarning::DamagedOrTruncated, {}, RefusalCause::Damaged};
     }
     return std::nullopt;
 }

@@ -15,15 +15,22 @@ namespace orvane {
 // reason when there is one (no such file, no right to read, a folder).
 bool StartsWithMagic(const NativeString& path, std::error_code& reason);
 
-// Why an archive path is refused: the warning to show, and the OS reason when there is one.
+// Why an archive path is refused: the warning to show, what the path is, and the OS reason when
+// there is one.
 struct ArchiveRefusal {
     UnpackWarning warning;
     std::error_code reason;
+    RefusalCause cause = RefusalCause::NoMagic;
 };
 
+// Whether an archive cut short is opened for what it holds (CHv3Reader::OpenSalvaging) or
+// refused as damaged.
+enum class CutArchives { Refuse, Salvage };
+
 // The extension check, the magic check, then Open on `reader`: a refusal, or none when `reader`
-// holds the archive. `pieces` are those of `path`.
+// holds the archive (with reader.Cut() set when `cut` let a cut archive in). `pieces` are those
+// of `path`.
 std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, const PathPieces& pieces,
-                                          CHv3Reader& reader);
+                                          CHv3Reader& reader, CutArchives cut = CutArchives::Refuse);
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "entry_folders.h"
@@ -25,6 +26,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 struct EntrySlot {
     std::atomic<bool> done{false};
     std::unique_ptr<EntryOutcome> notWritten;  // null when the entry was written whole
+    std::optional<std::uint32_t> checksum;     // of an entry written whole, when one was asked for
 };
 
 // What is shared by the threads of one extraction.
@@ -48,9 +50,11 @@ struct Extraction {
     unsigned running = 0;  // guarded by mutex
 };
 
-// Where a worker puts each finished entry: the outcome, null when it was written whole. False
-// to end the worker's work.
-using EntryDone = std::function<bool(std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten)>;
+// Where a worker puts each finished entry: the outcome, null when it was written whole, and the
+// checksum of its data when one was asked for and it was written whole. False to end the
+// worker's work.
+using EntryDone = std::function<bool(std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten,
+                                     std::optional<std::uint32_t> checksum)>;
 
 // The chosen entries of an archive that are on disk: written whole, or kept (-k).
 struct EntryTally {
@@ -85,6 +89,7 @@ public:
            const ExtractionSettings& settings, const RangeCopier* copier,
            std::function<void(std::size_t)> observer, const std::atomic<bool>* doomed = nullptr)
         : m_reader(reader), m_plan(plan), m_mode(settings.mode), m_stop(settings.stop), m_copier(copier),
+          m_checksum(settings.checksum),
           m_doomed(doomed), m_tree(outputFolder), m_observer(std::move(observer)) {
         m_out.Protect(reader.ArchiveIdentity());
     }
@@ -105,11 +110,12 @@ public:
                     if (StopRequested(m_stop) || (m_doomed != nullptr && m_doomed->load(std::memory_order_relaxed))) {
                         return false;
                     }
-                    std::unique_ptr<EntryOutcome> outcome = Unpack(member);
+                    std::optional<std::uint32_t> checksum;
+                    std::unique_ptr<EntryOutcome> outcome = Unpack(member, checksum);
                     if (outcome && outcome->code == kExtractStopped) {
                         return false;  // its incomplete file was dropped, never named
                     }
-                    if (!done(member, std::move(outcome))) {
+                    if (!done(member, std::move(outcome), checksum)) {
                         return false;
                     }
                 }
@@ -122,8 +128,9 @@ private:
         return m_plan.nextInGroup.empty() ? kNoEntry : m_plan.nextInGroup[index];
     }
 
-// Makes the entry's folders and extracts it; null when it was written whole.
-    std::unique_ptr<EntryOutcome> Unpack(std::uint32_t index) {
+// Makes the entry's folders and extracts it; null when it was written whole, and then
+    // `checksum` is its data's when one was asked for.
+    std::unique_ptr<EntryOutcome> Unpack(std::uint32_t index, std::optional<std::uint32_t>& checksum) {
         const FileEntry& entry = m_reader.Entries()[index];
         if (!m_plan.chosen[index]) {
             auto outcome = std::make_unique<EntryOutcome>(OutcomeFor(entry, index));
@@ -157,9 +164,11 @@ private:
                 detail.error = error;
             }
         } else {
-            code = m_reader.CopyEntry(index, m_out, m_mode, m_buffers, {&m_observer, m_stop, m_copier}, detail);
+            code = m_reader.CopyEntry(index, m_out, m_mode, m_buffers, {&m_observer, m_stop, m_copier, m_checksum},
+                                      detail);
         }
         if (code == 0) {
+            checksum = detail.checksum;
             return nullptr;
         }
         return std::make_unique<EntryOutcome>(CopyOutcome(entry, index, code, detail));
@@ -170,6 +179,7 @@ private:
     const ExtractMode m_mode;
     const StopFlag* m_stop;
     const RangeCopier* m_copier;
+    const ChecksumUpdate m_checksum;
     const std::atomic<bool>* m_doomed;
     OutputTree m_tree;
     OutputFile m_out;
@@ -177,8 +187,11 @@ private:
     std::function<void(std::size_t)> m_observer;
 };
 
+// Hands on one entry's outcome, in table order, then the checksum mismatches its judgement
+// makes known (its own, or those held until it showed that the archive stores CRC-32).
 void Report(UnpackPlatform& platform, const FileEntry& entry, std::uint32_t index,
-            const std::unique_ptr<EntryOutcome>& notWritten) {
+            const std::unique_ptr<EntryOutcome>& notWritten, const std::optional<std::uint32_t>& checksum,
+            ChecksumJudge* judge) {
     if (notWritten) {
         platform.OnEntryDone(*notWritten);
         return;
@@ -186,6 +199,11 @@ void Report(UnpackPlatform& platform, const FileEntry& entry, std::uint32_t inde
     EntryOutcome written = OutcomeFor(entry, index);
     written.bytesWritten = written.bytesDeclared;
     platform.OnEntryDone(written);
+    if (judge != nullptr && checksum) {
+        for (const ChecksumMismatch& mismatch : judge->Judge(index, entry, *checksum)) {
+            platform.OnChecksumMismatch(mismatch);
+        }
+    }
 }
 
 // One worker on the calling thread, reporting each block and each entry as it happens: exactly
@@ -199,14 +217,15 @@ ExtractionEnd ExtractInOrder(const CHv3Reader& reader, const NativeString& outpu
     EntryTally tally;
     bool failed = false;
     const bool complete =
-        worker.Run(nextUnit, [&](std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten) {
+        worker.Run(nextUnit, [&](std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten,
+                                 std::optional<std::uint32_t> checksum) {
             if (notWritten && DoomsLaterEntries(*notWritten)) {
                 failure = FailureOf(*notWritten, plan, tally);
                 failed = true;
                 return false;
             }
             tally.Count(notWritten);
-            Report(platform, reader.Entries()[index], index, notWritten);
+            Report(platform, reader.Entries()[index], index, notWritten, checksum, settings.judge);
             return true;
         });
     return failed ? ExtractionEnd::Failed : complete ? ExtractionEnd::Complete : ExtractionEnd::Stopped;
@@ -227,7 +246,7 @@ bool ReportReady(Extraction& work, UnpackPlatform& platform, std::uint32_t& next
             return false;
         }
         tally.Count(slot.notWritten);
-        Report(platform, entries[next], next, slot.notWritten);
+        Report(platform, entries[next], next, slot.notWritten, slot.checksum, work.settings.judge);
         slot.notWritten.reset();
     }
     return true;
@@ -276,10 +295,12 @@ ExtractionEnd ExtractEntries(const CHv3Reader& reader, const NativeString& outpu
             Worker worker(work.reader, work.outputFolder, work.plan, work.settings, work.copier,
                           [&bytes = work.bytesWritten](std::size_t n) { bytes.fetch_add(n, std::memory_order_relaxed); },
                           &work.doomed);
-            worker.Run(work.nextUnit, [&work](std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten) {
+            worker.Run(work.nextUnit, [&work](std::uint32_t index, std::unique_ptr<EntryOutcome> notWritten,
+                                              std::optional<std::uint32_t> checksum) {
                 const bool dooms = notWritten && DoomsLaterEntries(*notWritten);
                 EntrySlot& slot = work.slots[index];
                 slot.notWritten = std::move(notWritten);
+                slot.checksum = checksum;
                 slot.done.store(true, std::memory_order_release);
                 if (dooms) {
                     work.doomed.store(true, std::memory_order_relaxed);

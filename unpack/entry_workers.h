@@ -2,6 +2,7 @@
 #pragma once
 
 #include "archive_failure.h"
+#include "checksum_judge.h"
 #include "extraction_plan.h"
 #include "hv3_reader.h"
 #include "stop_flag.h"
@@ -9,8 +10,13 @@
 
 namespace orvane {
 
-// At most this many threads extract at once, whatever the machine or the caller asks.
+// At most this many threads extract at once, whatever the machine or the caller asks; one in a
+// WebAssembly build without threads, where the one worker is the calling thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr unsigned kMaxWorkers = 1;
+#else
 inline constexpr unsigned kMaxWorkers = 64;
+#endif
 
 // The number of threads for `requested` (0: the number of online CPUs, at most 4), never more
 // than kMaxWorkers.
@@ -21,6 +27,11 @@ struct ExtractionSettings {
     unsigned workers = 1;  // threads; the plan was made for this number
     ExtractMode mode;      // how each output file is opened and finished
     const StopFlag* stop = nullptr;
+    // Each entry written whole is summed with `checksum` as it is copied and judged by `judge`,
+    // in table order, its mismatches handed to the platform (OnChecksumMismatch). Both null: no
+    // comparison.
+    ChecksumUpdate checksum = nullptr;
+    ChecksumJudge* judge = nullptr;
 };
 
 // Writes every entry of `reader` that `plan` found extractable into `outputFolder`, with

@@ -18,9 +18,13 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
         return;
     }
     CHv3Reader reader;
-    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(path, *pieces, reader)) {
-        platform.ShowWarning(refusal->warning, path, refusal->reason);
+    const CutArchives cut = options.salvageCut ? CutArchives::Salvage : CutArchives::Refuse;
+    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(path, *pieces, reader, cut)) {
+        platform.ShowRefusal(refusal->warning, path, refusal->reason, refusal->cause);
         return;
+    }
+    if (const std::optional<CutSummary> summary = SummarizeCut(reader)) {
+        platform.OnArchiveCut(*summary);
     }
 
     if (StopRequested(options.stopRequested)) {
@@ -47,7 +51,10 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
     platform.OnArchiveOpened(plan.declaredBytes);
     const ExtractMode mode{.keepExisting = options.keepOldFiles, .entryTime = options.keepTimes};
     ArchiveFailure failure;
-    switch (ExtractEntries(reader, outputFolder, plan, {workers, mode, options.stopRequested}, platform, failure)) {
+    ChecksumJudge judge;
+    const ChecksumUpdate checksum = platform.Checksum();
+    const ExtractionSettings settings{workers, mode, options.stopRequested, checksum, checksum ? &judge : nullptr};
+    switch (ExtractEntries(reader, outputFolder, plan, settings, platform, failure)) {
     case ExtractionEnd::Stopped:
         return;  // an interrupted unpack reports nothing more
     case ExtractionEnd::Failed:
@@ -55,6 +62,10 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
         return;
     case ExtractionEnd::Complete:
         break;
+    }
+    // Mismatches still waiting for a proof that the entries written did not give.
+    for (const ChecksumMismatch& mismatch : SettleChecksums(reader, checksum, judge)) {
+        platform.OnChecksumMismatch(mismatch);
     }
     for (const std::u16string& pattern : selection.UnmatchedIncludes()) {
         platform.OnIncludeUnmatched(pattern);

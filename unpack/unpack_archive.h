@@ -35,6 +35,9 @@ struct UnpackOptions {
     // entries are extracted one after another on the calling thread, which also gets each
     // block's progress as it is written.
     unsigned workers = 1;
+    // Unpack what an archive cut short still holds (CHv3Reader::OpenSalvaging) after telling the
+    // platform about the cut (OnArchiveCut), rather than refuse it as damaged.
+    bool salvageCut = false;
 };
 
 // Checks the path's form, extension and magic, opens the archive, creates the output folder and

@@ -90,7 +90,7 @@ TEST_F(OrvaneTest, ABadPathInTheMiddleIsReportedAndTheOthersAreStillUnpacked) {
     const std::string last = Write("last.hv3", BuildArchive({{u"z.bin", Pattern(5000)}}));
     const ProgramResult result = Run({"unpack", first, bad, last});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + bad + "\n");
+    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + bad + " (the name does not end in .hv3)\n");
     EXPECT_EQ(Text(Dir() / "first" / "a.txt"), "alpha");
     EXPECT_EQ(ReadFile(Dir() / "last" / "z.bin"), Pattern(5000));
 }
@@ -148,7 +148,8 @@ void PrintTo(const BadInput& input, std::ostream* out) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputTest,
-    ::testing::Values(BadInput{"WrongExtension", "music.zip", TwoFileArchive(), kNotAnArchive},
+    ::testing::Values(BadInput{"WrongExtension", "music.zip", TwoFileArchive(), kNotAnArchive,
+                               " (the name does not end in .hv3)"},
                       BadInput{"WrongMagic", "music.hv3", AsciiBytes("HV31 and more"), kNotAnArchive},
                       BadInput{"LowerCaseMagic", "music.hv3", AsciiBytes("hv30xxxxxxxx"), kNotAnArchive},
                       BadInput{"ThreeBytes", "music.hv3", AsciiBytes("HV3"), kNotAnArchive},
@@ -160,12 +161,7 @@ TEST_F(OrvaneTest, AFolderNamedLikeAnArchiveIsNotAnArchive) {
     fs::create_directory(Dir() / "folder.hv3");
     const ProgramResult result = Run({"list", "folder.hv3"});
     EXPECT_EQ(result.exitStatus, 1);
-#ifdef _WIN32
-    const std::string reason = "Permission denied";  // what Windows says when a folder is opened as a file
-#else
-    const std::string reason = "Is a directory";
-#endif
-    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": folder.hv3 (" + reason + ")\n");
+    EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": folder.hv3 (a folder)\n");
 }
 
 TEST_F(OrvaneTest, AnEmptyPathIsNotAnArchive) {
@@ -478,7 +474,7 @@ TEST_F(OrvaneTest, AWarningShowsAHostilePathOnOneLine) {
     const ProgramResult result = Run({"unpack", path});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + Dir().string() +
-                              ShownPath("/") + R"(two\x0alines\x1b[31m.txt)" + "\n");
+                              ShownPath("/") + R"(two\x0alines\x1b[31m.txt)" + " (the name does not end in .hv3)\n");
 }
 
 // Three entries around one that is not written whole: one line for it, the others intact.
@@ -650,7 +646,7 @@ TEST_F(OrvaneTest, AnArchiveNamedOnlyByItsExtensionTouchesNothing) {
         }
         const ProgramResult result = Run({"unpack", name});
         EXPECT_EQ(result.exitStatus, 1) << name;
-        EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + name + "\n");
+        EXPECT_EQ(result.err, "orvane: " + std::string(kNotAnArchive) + ": " + name + " (the name has no stem)\n");
         EXPECT_EQ(Text(Dir() / "d" / "notes.txt"), "mine");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir() / "d"), fs::directory_iterator()), 2);

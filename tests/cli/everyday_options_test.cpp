@@ -12,18 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bit by bit, as the reference the program's table-driven CRC-32 must agree with.
-std::uint32_t ReferenceCrc32(const Bytes& data) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-        }
-    }
-    return ~crc;
-}
-
 struct StoredEntry {
     std::u16string name;
     Bytes data;
@@ -237,7 +225,7 @@ TEST_F(OrvaneTest, TestGoesOnAfterABadArchiveAndFailsAtTheEnd) {
     const ProgramResult result = Run({"test", bad, good});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, good + ": OK (1 file, 5 bytes)\n");
-    EXPECT_EQ(result.err, "orvane: not an HV3 file: " + bad + "\n");
+    EXPECT_EQ(result.err, "orvane: not an HV3 file: " + bad + " (the name does not end in .hv3)\n");
 }
 
 TEST_F(OrvaneTest, TheBundledSampleTestsSound) {

@@ -33,7 +33,8 @@ struct MessageCase {
 
 const std::vector<MessageCase> kMessages = {
     {"not an archive", {"unpack", "PATH"}, false,
-     "orvane: not an HV3 file: PATH\n", "orvane: HV3 파일이 아닌듯?: PATH\n"},
+     "orvane: not an HV3 file: PATH (the name does not end in .hv3)\n",
+     "orvane: HV3 파일이 아닌듯?: PATH (이름이 .hv3로 끝나지 않음)\n"},
     {"OS reason", {"list", "missing.hv3"}, false,
      "orvane: not an HV3 file: missing.hv3 (No such file or directory)\n",
      "orvane: HV3 파일이 아닌듯?: missing.hv3 (그런 파일이나 디렉터리가 없습니다)\n"},

@@ -1,5 +1,6 @@
 // A write that the file system refuses only when the file is closed (network and quota file
-// systems do so) is a failed entry, never counted as written.
+// systems do so) is a failed entry, never counted as written, and leaves no file: on a file
+// system without unnamed files (O_TMPFILE), as this FUSE folder is, nor a temporary one.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +104,9 @@ TEST(FailingCloseTest, AWriteRefusedAtCloseFailsTheEntry) {
             EXPECT_NE(result.err.find(std::string(name) + ": Input/output error\n"), std::string::npos)
                 << name << '\n' << result.err;
         }
+        // Whole or absent: neither the entries' names nor the temporary names of a file system
+        // without unnamed files are left behind.
+        EXPECT_TRUE(fs::is_empty(scratch / "backing" / "book")) << workers << " threads";
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,18 @@ inline Bytes FileChunk(const Bytes& data) {
     return Chunk("FILE", {}, {}, data);
 }
 
+// CRC-32 bit by bit, as the reference the program's table-driven and libdeflate ones must agree with.
+inline std::uint32_t ReferenceCrc32(const Bytes& data) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
 struct EntrySpec {
     std::u16string name;
     Bytes data;
@@ -51,6 +64,41 @@ inline Bytes BuildArchive(const std::vector<EntrySpec>& entries, const Bytes& he
         data.push_back(entry.data);
     }
     return ArchiveInMemory(std::move(contents), data);
+}
+
+// BuildArchive's layout with a CRC3 record for each entry that `crcs` gives one.
+inline Bytes BuildArchiveWithCrcs(const std::vector<EntrySpec>& entries,
+                                  const std::vector<std::optional<std::uint32_t>>& crcs) {
+    ArchiveContents contents;
+    std::vector<Bytes> data;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        contents.entries.push_back({entries[index].name, entries[index].data.size(),
+                                    index < crcs.size() ? crcs[index] : std::nullopt, {}});
+        data.push_back(entries[index].data);
+    }
+    return ArchiveInMemory(std::move(contents), data);
+}
+
+// The other layout writers use: each entry's FINF chunk right before its FILE chunk, both in the
+// root, with NAME, POS4, SIZE and, when `crcs` gives one for the entry, CRC3.
+inline Bytes BuildArchiveBeside(const std::vector<EntrySpec>& entries,
+                                const std::vector<std::optional<std::uint32_t>>& crcs = {}) {
+    const auto crcOf = [&](std::size_t index) {
+        return index < crcs.size() ? crcs[index] : std::optional<std::uint32_t>{};
+    };
+    std::vector<Bytes> chunks;
+    std::int64_t position = 16;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const EntrySpec& entry = entries[index];
+        const auto size = static_cast<std::int32_t>(entry.data.size());
+        const std::int64_t filePosition =
+            position + 16 + static_cast<std::int64_t>(FinfAttributes(entry.name, 0, 0, crcOf(index)).size());
+        chunks.push_back(Chunk("FINF", FinfAttributes(entry.name, static_cast<std::int32_t>(filePosition), size,
+                                                      crcOf(index))));
+        chunks.push_back(FileChunk(entry.data));
+        position = filePosition + 16 + size;
+    }
+    return Chunk("HV30", {}, chunks);
 }
 
 // Where an entry's FILE chunk is, relative to the payload that follows the root chunk.

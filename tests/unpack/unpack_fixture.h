@@ -40,6 +40,7 @@ public:
     void OnIncludeUnmatched(std::u16string_view pattern) override {
         unmatched.emplace_back(pattern);
     }
+    void OnArchiveCut(const CutSummary& cut) override { cuts.push_back(cut); }
     void OnArchiveFailed(const ArchiveFailure& failure) override { failures.push_back(failure); }
 
     std::vector<std::pair<UnpackWarning, std::filesystem::path>> warnings;
@@ -48,6 +49,7 @@ public:
     std::vector<std::u16string> unmatched;
     std::vector<ArchiveFailure> failures;
     std::vector<std::filesystem::path> folders;
+    std::vector<CutSummary> cuts;
     std::uint64_t declaredBytes = 0;
     std::uint64_t writtenBytes = 0;
 };

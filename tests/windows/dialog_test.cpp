@@ -543,5 +543,59 @@ TEST_F(DialogTest, MinimisedDialogKeepsItsIconForDragging) {
     });
 }
 
+// Damaged entries (written, but not matching their stored CRC-32) are named apart, after any
+// that could not be written, and open the box themselves when nothing else failed.
+TEST(FailedEntriesTest, DamagedEntriesAreNamedApart) {
+    const auto mismatch = [](std::u16string name) {
+        ChecksumMismatch damaged;
+        damaged.name = std::move(name);
+        return damaged;
+    };
+    FailedEntries onlyDamaged;
+    onlyDamaged.AddDamaged(mismatch(u"d0"));
+    EXPECT_EQ(onlyDamaged.Count(), 0);
+    EXPECT_EQ(onlyDamaged.DamagedCount(), 1);
+    EXPECT_EQ(onlyDamaged.WarningText(), L"일부 파일이 손상된듯?\n\n손상된 파일 1개:\nd0");
+
+    FailedEntries both;
+    EntryOutcome failed;
+    failed.fate = EntryFate::Failed;
+    failed.name = u"f0";
+    both.Add(failed);
+    for (int i = 0; i < 6; ++i) {
+        both.AddDamaged(mismatch(u"d" + std::u16string(1, static_cast<char16_t>(u'0' + i))));
+    }
+    EXPECT_EQ(both.WarningText(),
+              L"일부 파일을 풀지 못한듯?\n\n못 푼 파일 1개:\nf0\n\n손상된 파일 6개:\nd0\nd1\nd2\nd3\nd4\n…");
+}
+
+// A damaged entry of an archive whose other entries show CRC-32: written as it is, and named in
+// the one box after the archive.
+TEST_F(DialogTest, ADamagedEntryIsNamedInTheBox) {
+    const std::vector<EntrySpec> entries = {{u"good.txt", AsciiBytes("good")}, {u"bad.bin", Pattern(200000)}};
+    std::vector<std::optional<std::uint32_t>> crcs;
+    for (const EntrySpec& entry : entries) {
+        crcs.push_back(ReferenceCrc32(entry.data));
+    }
+    Bytes archive = BuildArchiveWithCrcs(entries, crcs);
+    archive[archive.size() - 1000] ^= 0x01;  // inside bad.bin's data
+    WriteFile(dir / L"a.hv3", archive);
+    HGLOBAL drop = MakeDrop({PathOf(L"a.hv3")});
+
+    Run([&](HWND hwnd) {
+        const DWORD thread = ::GetWindowThreadProcessId(hwnd, nullptr);
+        ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        const HWND box = WaitForDialog(thread, kWarningCaption);
+        ASSERT_NE(box, nullptr) << "no warning for the damaged entry";
+        const BoxContents contents = ReadBox(box);
+        EXPECT_EQ(contents.texts, std::vector<std::wstring>{L"일부 파일이 손상된듯?\n\n손상된 파일 1개:\nbad.bin"});
+        ASSERT_EQ(contents.buttons.size(), 1u);
+        ::PostMessageW(contents.buttons[0], BM_CLICK, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return ::GlobalSize(drop) == 0; })) << "drop data not released";
+    });
+    EXPECT_EQ(ReadFile(dir / L"a" / L"good.txt"), AsciiBytes("good"));
+    EXPECT_EQ(ReadFile(dir / L"a" / L"bad.bin").size(), 200000u);
+}
+
 }  // namespace
 }  // namespace orvane::testing

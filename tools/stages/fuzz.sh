@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # A short libFuzzer run of every fuzz target (clang, AddressSanitizer + UndefinedBehaviorSanitizer).
 # Fails on any crash, leak, input slower than 1 s, or allocation above the limit.
-# FUZZ_SECONDS sets the length of each run (default 45); both targets run side by side.
+# FUZZ_SECONDS sets the length of each run (default 45); the targets run side by side.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ORVANE_STAGE=${ORVANE_STAGE:-fuzz}
 source tools/stages/phases.sh
 seconds="${FUZZ_SECONDS:-45}"
 build=build/fuzz
-targets=(reader unpack)
+targets=(reader unpack salvage)
 
 orvane_phase set-up
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \

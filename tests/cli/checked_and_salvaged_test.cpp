@@ -1,0 +1,297 @@
+// orvane end to end on damaged data and cut archives: checksums compared as entries are copied,
+// and what an archive cut short still gives up.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+#include "orvane_fixture.h"
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDamaged = "not an HV3 file, or the file is cut short";
+
+// ---- Checksums ----
+
+// A small entry, one large enough to be copied by the kernel where it can, and another small one.
+std::vector<EntrySpec> ThreeEntries() {
+    return {{u"small.txt", Pattern(3000, 1)}, {u"large.bin", Pattern(300000, 2)}, {u"last.txt", Pattern(900, 3)}};
+}
+
+enum class Stored { Right, Wrong };
+
+struct ChecksumCase {
+    const char* label;
+    std::vector<Stored> stored;  // for each entry: its CRC-32, or a value that is not
+    std::vector<int> damaged;    // entries with one byte flipped after their CRC-32 was taken
+    std::vector<int> reported;   // the entries named as mismatches, in this order
+};
+
+void PrintTo(const ChecksumCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const std::vector<ChecksumCase> kChecksumCases = {
+    {"sound", {Stored::Right, Stored::Right, Stored::Right}, {}, {}},
+    {"small_entry_damaged", {Stored::Right, Stored::Right, Stored::Right}, {0}, {0}},
+    {"large_entry_damaged", {Stored::Right, Stored::Right, Stored::Right}, {1}, {1}},
+    // No entry matches: the checksums may be of another kind, so nothing is compared.
+    {"no_crc32_evidence", {Stored::Wrong, Stored::Wrong, Stored::Wrong}, {1}, {}},
+    // Only the last entry shows CRC-32: the two before it are judged all the same, in order.
+    {"evidence_only_from_a_later_entry", {Stored::Right, Stored::Right, Stored::Right}, {0, 1}, {0, 1}},
+};
+
+struct ChecksumArchive {
+    Bytes bytes;
+    std::vector<EntrySpec> entries;  // as written, damage included
+    std::vector<std::uint32_t> stored;
+};
+
+ChecksumArchive MakeChecksumArchive(const ChecksumCase& c) {
+    ChecksumArchive archive;
+    archive.entries = ThreeEntries();
+    std::vector<std::optional<std::uint32_t>> crcs;
+    for (std::size_t index = 0; index < archive.entries.size(); ++index) {
+        const std::uint32_t crc = ReferenceCrc32(archive.entries[index].data);
+        archive.stored.push_back(c.stored[index] == Stored::Right ? crc : crc ^ 0x5A5A5A5A);
+        crcs.push_back(archive.stored.back());
+    }
+    for (int index : c.damaged) {
+        Bytes& data = archive.entries[static_cast<std::size_t>(index)].data;
+        data[data.size() / 2] ^= 0x01;
+    }
+    archive.bytes = BuildArchiveWithCrcs(archive.entries, crcs);
+    return archive;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+std::string MismatchLines(const std::string& archive, const ChecksumArchive& made, const std::vector<int>& reported) {
+    std::string lines;
+    for (int index : reported) {
+        const EntrySpec& entry = made.entries[static_cast<std::size_t>(index)];
+        lines += "orvane: " + archive + ": " + std::string(entry.name.begin(), entry.name.end()) +
+                 ": checksum mismatch (stored " + Hex(made.stored[static_cast<std::size_t>(index)]) +
+                 ", computed " + Hex(ReferenceCrc32(entry.data)) + ")\n";
+    }
+    return lines;
+}
+
+class ChecksumTest : public OrvaneTest, public ::testing::WithParamInterface<ChecksumCase> {};
+
+// Through unpack, with one thread and with several: the files are written as they are, damage
+// included, and each mismatch is one line.
+TEST_P(ChecksumTest, UnpackComparesEveryEntryAsItIsWritten) {
+    const ChecksumCase& c = GetParam();
+    const ChecksumArchive made = MakeChecksumArchive(c);
+    const std::string archive = Write("book.hv3", made.bytes);
+    for (const char* jobs : {"1", "3"}) {
+        fs::remove_all(Dir() / "book");
+        const ProgramResult result = Run({"unpack", "-q", "-j", jobs, "book.hv3"});
+        EXPECT_EQ(result.err, MismatchLines("book.hv3", made, c.reported)) << jobs;
+        EXPECT_EQ(result.exitStatus, c.reported.empty() ? 0 : 1) << jobs;
+        for (const EntrySpec& entry : made.entries) {
+            EXPECT_EQ(ReadFile(Dir() / "book" / PathOf(std::string(entry.name.begin(), entry.name.end()))), entry.data)
+                << jobs;
+        }
+    }
+    const ProgramResult unchecked = Run({"unpack", "-q", "--no-verify", "book.hv3"});
+    EXPECT_EQ(unchecked.err, "");
+    EXPECT_EQ(unchecked.exitStatus, 0);
+}
+
+// Through cat, one entry at a time: the proof that the checksums are CRC-32 may have to come from
+// an entry that was not asked for.
+TEST_P(ChecksumTest, CatComparesEachEntryItWrites) {
+    const ChecksumCase& c = GetParam();
+    const ChecksumArchive made = MakeChecksumArchive(c);
+    Write("book.hv3", made.bytes);
+    for (int index = 0; index < static_cast<int>(made.entries.size()); ++index) {
+        const EntrySpec& entry = made.entries[static_cast<std::size_t>(index)];
+        const std::string name(entry.name.begin(), entry.name.end());
+        const ProgramResult result = Run({"cat", "book.hv3", name});
+        const bool reported = std::find(c.reported.begin(), c.reported.end(), index) != c.reported.end();
+        EXPECT_EQ(result.out, std::string(entry.data.begin(), entry.data.end())) << name;
+        EXPECT_EQ(result.err, reported ? MismatchLines("book.hv3", made, {index}) : "") << name;
+        EXPECT_EQ(result.exitStatus, reported ? 1 : 0) << name;
+        EXPECT_EQ(Run({"cat", "--no-verify", "book.hv3", name}).exitStatus, 0) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ChecksumTest, ::testing::ValuesIn(kChecksumCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---- Archives cut short ----
+
+enum class Layout { TableFirst, Beside };
+
+std::vector<EntrySpec> CutEntries() {
+    return {{u"a.txt", Pattern(300, 1)}, {u"b.bin", Pattern(90000, 2)}, {u"c.txt", Pattern(50, 3)}};
+}
+
+Bytes WholeArchive(Layout layout) {
+    std::vector<std::optional<std::uint32_t>> crcs;
+    for (const EntrySpec& entry : CutEntries()) {
+        crcs.push_back(ReferenceCrc32(entry.data));
+    }
+    return layout == Layout::TableFirst ? BuildArchiveWithCrcs(CutEntries(), crcs)
+                                        : BuildArchiveBeside(CutEntries(), crcs);
+}
+
+// Where the root's `occurrence`-th sub-chunk of kind `tag` begins.
+std::size_t ChunkStart(const Bytes& archive, const char (&tag)[5], int occurrence) {
+    std::size_t position = 16;
+    while (position + 16 <= archive.size()) {
+        if (LoadU32(&archive[position]) == MakeTag(tag) && occurrence-- == 0) {
+            return position;
+        }
+        position += 16 + LoadU32(&archive[position + 4]) + LoadU32(&archive[position + 8]) +
+                    LoadU32(&archive[position + 12]);
+    }
+    return archive.size();
+}
+
+struct CutCase {
+    const char* label;
+    Layout layout;
+    std::function<std::size_t(const Bytes&)> cutAt;
+    std::string reason;                 // after "cut short at byte N: "
+    std::vector<std::string> kept;      // the entries listed
+    std::vector<std::string> cutLines;  // "name: reason" for each entry the cut reached
+    std::vector<bool> whole;            // list --json, for each kept entry
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const std::vector<CutCase> kCutCases = {
+    {"table_first_cut_in_a_data_area", Layout::TableFirst,
+     [](const Bytes& a) { return ChunkStart(a, "FILE", 1) + 16 + 1000; }, "2 of 3 entries lost",
+     {"a.txt", "b.bin", "c.txt"},
+     {"b.bin: data cut short: 1000 of 90000 bytes", "c.txt: data cut short: 0 of 50 bytes"},
+     {true, false, false}},
+    {"table_first_cut_in_a_file_chunk_header", Layout::TableFirst,
+     [](const Bytes& a) { return ChunkStart(a, "FILE", 2) + 9; }, "1 of 3 entries lost",
+     {"a.txt", "b.bin", "c.txt"}, {"c.txt: data cut short: 0 of 50 bytes"}, {true, true, false}},
+    {"table_first_cut_in_the_table", Layout::TableFirst,
+     [](const Bytes& a) { return ChunkStart(a, "FINF", 2) + 20; }, "0 entries whole, those after the cut lost",
+     {"a.txt", "b.bin"}, {"a.txt: data cut short: 0 of 300 bytes", "b.bin: data cut short: 0 of 90000 bytes"},
+     {false, false}},
+    {"beside_cut_in_an_attribute_record", Layout::Beside,
+     [](const Bytes& a) { return ChunkStart(a, "FINF", 2) + 16 + 11; }, "2 entries whole, those after the cut lost",
+     {"a.txt", "b.bin"}, {}, {true, true}},
+    {"beside_cut_in_a_data_area", Layout::Beside,
+     [](const Bytes& a) { return ChunkStart(a, "FILE", 1) + 16 + 777; }, "1 entry whole, those after the cut lost",
+     {"a.txt", "b.bin"}, {"b.bin: data cut short: 777 of 90000 bytes"}, {true, false}},
+};
+
+class CutArchiveTest : public OrvaneTest, public ::testing::WithParamInterface<CutCase> {
+protected:
+    void SetUp() override {
+        const Bytes whole = WholeArchive(GetParam().layout);
+        const std::size_t length = GetParam().cutAt(whole);
+        archive = Write("cut.hv3", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+        warning = "orvane: " + std::string(kDamaged) + ": cut.hv3 (cut short at byte " + std::to_string(length) +
+                  ": " + GetParam().reason + ")\n";
+        for (const std::string& line : GetParam().cutLines) {
+            cutLines += "orvane: cut.hv3: " + line + "\n";
+        }
+    }
+
+    std::string archive;
+    std::string warning;
+    std::string cutLines;
+};
+
+TEST_P(CutArchiveTest, ListAndInfoShowWhatIsLeftAndFail) {
+    const CutCase& c = GetParam();
+    const ProgramResult list = Run({"list", "cut.hv3"});
+    EXPECT_EQ(list.exitStatus, 1);
+    EXPECT_EQ(list.err, warning + cutLines);
+    for (const std::string& name : c.kept) {
+        EXPECT_NE(list.out.find(name), std::string::npos) << name;
+    }
+
+    const ProgramResult json = Run({"list", "--json", "cut.hv3"});
+    EXPECT_EQ(json.exitStatus, 1);
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    ASSERT_EQ(document["entries"].size(), c.kept.size());
+    for (std::size_t index = 0; index < c.kept.size(); ++index) {
+        EXPECT_EQ(document["entries"][index]["name"], c.kept[index]);
+        EXPECT_EQ(document["entries"][index]["whole"], c.whole[index]) << index;
+    }
+    const bool counted = c.reason.find(" of ") != std::string::npos;
+    EXPECT_EQ(document["cut"]["entries_lost"].is_null(), !counted);
+
+    const ProgramResult info = Run({"info", "cut.hv3"});
+    EXPECT_EQ(info.exitStatus, 1);
+    EXPECT_EQ(info.err, warning + cutLines);
+}
+
+TEST_P(CutArchiveTest, TestCatAndUnpackGiveUpEveryWholeEntry) {
+    const CutCase& c = GetParam();
+    const ProgramResult test = Run({"test", "cut.hv3"});
+    EXPECT_EQ(test.exitStatus, 1);
+    EXPECT_EQ(test.err, warning + cutLines);
+
+    const ProgramResult cat = Run({"cat", "cut.hv3", "a.txt"});
+    EXPECT_EQ(cat.exitStatus, 1);
+    const bool aWhole = c.whole[0];
+    EXPECT_EQ(cat.err, warning + (aWhole ? "" : "orvane: cut.hv3: a.txt: data cut short: 0 of 300 bytes\n"));
+    const Bytes aData = CutEntries()[0].data;
+    EXPECT_EQ(cat.out, aWhole ? std::string(aData.begin(), aData.end()) : "");
+
+    const ProgramResult unpack = Run({"unpack", "-q", "cut.hv3"});
+    EXPECT_EQ(unpack.exitStatus, 1);
+    EXPECT_EQ(unpack.err, warning + cutLines);
+    for (std::size_t index = 0; index < c.kept.size(); ++index) {
+        if (c.whole[index]) {
+            EXPECT_EQ(ReadFile(Dir() / "cut" / c.kept[index]), CutEntries()[index].data) << c.kept[index];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CutPoints, CutArchiveTest, ::testing::ValuesIn(kCutCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Cut before the first whole FINF chunk: nothing to give up, refused as before.
+TEST_F(OrvaneTest, ACutBeforeTheFirstEntryIsRefused) {
+    const Bytes whole = WholeArchive(Layout::TableFirst);
+    Write("cut.hv3", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(ChunkStart(whole, "FINF", 0) + 9)));
+    for (const char* command : {"list", "unpack"}) {
+        const ProgramResult result = Run({command, "cut.hv3"});
+        EXPECT_EQ(result.exitStatus, 1) << command;
+        EXPECT_EQ(result.err, "orvane: " + std::string(kDamaged) + ": cut.hv3\n") << command;
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "cut"));
+}
+
+// ---- Refusals ----
+
+TEST_F(OrvaneTest, ARefusalSaysWhatThePathIs) {
+    Write("book", WholeArchive(Layout::TableFirst));
+    Write(".hv3", WholeArchive(Layout::TableFirst));
+    fs::create_directory(Dir() / "folder.hv3");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"book", "the name does not end in .hv3"},
+        {".hv3", "the name has no stem"},
+        {"folder.hv3", "a folder"},
+    };
+    for (const auto& [path, reason] : cases) {
+        for (const char* command : {"unpack", "list", "test", "info"}) {
+            const ProgramResult result = Run({command, path});
+            EXPECT_EQ(result.exitStatus, 1) << command << " " << path;
+            EXPECT_EQ(result.err, "orvane: not an HV3 file: " + path + " (" + reason + ")\n") << command << " " << path;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvane::testing

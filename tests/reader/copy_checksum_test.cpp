@@ -1,0 +1,71 @@
+// Checksums summed on a second thread as data is copied: by the read-ahead, and behind a kernel copy.
+#include "archive_file.h"
+#include "checksum_behind.h"
+#include "read_ahead.h"
+#include "reader_fixture.h"
+
+namespace orvane::testing {
+namespace {
+
+// Any order-sensitive running sum serves; the front ends hand in CRC-32.
+std::uint32_t Fnv(std::uint32_t sum, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        sum = (sum ^ bytes[i]) * 16777619u;
+    }
+    return sum;
+}
+
+std::uint32_t FnvOf(const Bytes& bytes, std::size_t from, std::size_t length) {
+    return Fnv(0, bytes.data() + from, length);
+}
+
+class CopyChecksumTest : public ReaderTest {
+protected:
+    void SetUp() override {
+        content = Pattern(3 * 1024 * 1024 + 12345, 5);
+        WriteFile(dir / "data", content);
+        ASSERT_TRUE(file.Open(dir / "data"));
+    }
+
+    Bytes content;
+    ArchiveFile file;
+};
+
+TEST_F(CopyChecksumTest, ReadAheadSumsEveryBlockItHandsOut) {
+    const std::size_t offset = 100;
+    const std::size_t total = content.size() - offset;
+    ReadAhead ahead(file, offset, static_cast<std::int64_t>(total), 1024 * 1024, &Fnv);
+    for (std::size_t seen = 0; seen < total;) {
+        seen += ahead.Next().size();
+    }
+    EXPECT_EQ(ahead.Checksum(), FnvOf(content, offset, total));
+}
+
+TEST_F(CopyChecksumTest, SumsBehindCopiesOfAnySize) {
+    const std::size_t offset = 7;
+    ChecksumBehind behind(file, offset, &Fnv);
+    std::size_t copied = 0;
+    for (std::size_t step : {std::size_t{1}, std::size_t{1024 * 1024 + 3}, std::size_t{0}, std::size_t{2 * 1024 * 1024}}) {
+        behind.Copied(step);
+        copied += step;
+    }
+    std::uint32_t sum = 0;
+    ASSERT_TRUE(behind.Finish(sum));
+    EXPECT_EQ(sum, FnvOf(content, offset, copied));
+}
+
+TEST_F(CopyChecksumTest, BytesThatCannotBeReadAgainGiveNoSum) {
+    ChecksumBehind behind(file, static_cast<std::int64_t>(content.size()) - 10, &Fnv);
+    behind.Copied(20);  // ten of them past the end of the file
+    std::uint32_t sum = 0;
+    EXPECT_FALSE(behind.Finish(sum));
+}
+
+TEST_F(CopyChecksumTest, AnUnfinishedSumEndsWithItsOwner) {
+    ChecksumBehind behind(file, 0, &Fnv);
+    behind.Copied(content.size());
+}
+
+}  // namespace
+}  // namespace orvane::testing

@@ -1,0 +1,255 @@
+// The salvaging open: which cut archives give up which entries, and which faults are still refused.
+#include <optional>
+
+#include "reader_fixture.h"
+
+namespace orvane::testing {
+namespace {
+
+enum class Layout { TableFirst, Beside };
+
+// Three entries, the middle one larger than the reader's window, in either layout.
+Bytes ThreeEntries(Layout layout) {
+    const std::vector<EntrySpec> entries = {{u"a", Pattern(100, 1)}, {u"b", Pattern(70000, 2)},
+                                            {u"c", Pattern(300, 3)}};
+    return layout == Layout::TableFirst ? BuildArchive(entries) : BuildArchiveBeside(entries);
+}
+
+// Where the root's `occurrence`-th sub-chunk of kind `tag` begins, read from the bytes.
+std::size_t ChunkStart(const Bytes& archive, const char (&tag)[5], int occurrence) {
+    std::size_t position = 16;
+    while (position + 16 <= archive.size()) {
+        const std::uint32_t lengths = LoadU32(&archive[position + 4]) + LoadU32(&archive[position + 8]) +
+                                      LoadU32(&archive[position + 12]);
+        if (LoadU32(&archive[position]) == MakeTag(tag) && occurrence-- == 0) {
+            return position;
+        }
+        position += 16 + lengths;
+    }
+    ADD_FAILURE() << "no such chunk";
+    return 0;
+}
+
+// The archive ends `offset` bytes into that chunk (16: right after its header).
+struct CutPoint {
+    char tag[5];
+    int occurrence;
+    std::size_t offset;
+};
+
+struct SalvageCase {
+    const char* label;
+    Layout layout;
+    CutPoint cut;
+    std::vector<std::u16string> names;  // the entries kept
+    std::vector<bool> dataInFile;       // for each kept entry
+    std::optional<bool> tableWhole;     // unset: the archive opens as it is, with no cut to tell
+};
+
+void PrintTo(const SalvageCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SalvageTest : public ReaderTest, public ::testing::WithParamInterface<SalvageCase> {};
+
+TEST_P(SalvageTest, KeepsWhatLiesBeforeTheCut) {
+    const SalvageCase& c = GetParam();
+    Bytes archive = ThreeEntries(c.layout);
+    archive.resize(ChunkStart(archive, c.cut.tag, c.cut.occurrence) + c.cut.offset);
+    archivePath = dir / "archive.hv3";
+    WriteFile(archivePath, archive);
+
+    // Open keeps its contract: only what it took before is taken.
+    EXPECT_EQ(reader.Open(archivePath), c.tableWhole ? -1 : 0);
+    ASSERT_EQ(reader.OpenSalvaging(archivePath), 0);
+    EXPECT_EQ(EntryNames(), c.names);
+    ASSERT_EQ(reader.Cut().has_value(), c.tableWhole.has_value());
+    if (c.tableWhole) {
+        EXPECT_EQ(reader.Cut()->fileSize, static_cast<std::int64_t>(archive.size()));
+        EXPECT_EQ(reader.Cut()->tableWhole, *c.tableWhole);
+    }
+    std::vector<bool> dataInFile;
+    for (const FileEntry& entry : reader.Entries()) {
+        dataInFile.push_back(reader.DataInFile(entry));
+    }
+    EXPECT_EQ(dataInFile, c.dataInFile);
+
+    // A kept entry whose data is whole comes out whole; one whose data is cut, cut.
+    for (std::uint32_t index = 0; index < dataInFile.size(); ++index) {
+        const std::int32_t code = reader.ExtractEntry(dir / "out", index);
+        if (dataInFile[index]) {
+            EXPECT_EQ(code, 0) << index;
+            EXPECT_EQ(ReadFile(dir / "out"), Pattern(static_cast<std::size_t>(reader.GetEntry(static_cast<int>(index)).size), index + 1))
+                << index;
+        } else {
+            EXPECT_NE(code, 0) << index;
+        }
+    }
+}
+
+const std::vector<std::u16string> kAll = {u"a", u"b", u"c"};
+
+INSTANTIATE_TEST_SUITE_P(
+    CutPoints, SalvageTest,
+    ::testing::Values(
+        // All FINF chunks first: a cut in the data keeps the whole table.
+        SalvageCase{"table_first_cut_in_a_middle_data_area", Layout::TableFirst, {"FILE", 1, 16 + 5000}, kAll,
+                    {true, false, false}, true},
+        SalvageCase{"table_first_cut_in_the_first_data_area", Layout::TableFirst, {"FILE", 0, 20}, kAll,
+                    {false, false, false}, true},
+        SalvageCase{"table_first_cut_in_a_file_chunk_header", Layout::TableFirst, {"FILE", 2, 7}, kAll,
+                    {true, true, false}, true},
+        SalvageCase{"table_first_cut_right_after_the_table", Layout::TableFirst, {"FILE", 0, 0}, kAll,
+                    {false, false, false}, true},
+        SalvageCase{"table_first_cut_in_a_finf_header", Layout::TableFirst, {"FINF", 1, 5}, {u"a"}, {false},
+                    false},
+        SalvageCase{"table_first_cut_in_a_finf_attribute_record", Layout::TableFirst, {"FINF", 2, 16 + 9},
+                    {u"a", u"b"}, {false, false}, false},
+        // Each FINF beside its data: what follows the cut cannot be counted.
+        SalvageCase{"beside_cut_in_a_data_area", Layout::Beside, {"FILE", 0, 16 + 50}, {u"a"}, {false}, false},
+        SalvageCase{"beside_cut_in_a_finf_attribute_block", Layout::Beside, {"FINF", 1, 16 + 3}, {u"a"},
+                    {true}, false},
+        SalvageCase{"beside_cut_in_a_file_chunk_header", Layout::Beside, {"FILE", 1, 4}, {u"a", u"b"},
+                    {true, false}, false},
+        SalvageCase{"beside_cut_between_two_chunks", Layout::Beside, {"FINF", 2, 0}, {u"a", u"b"},
+                    {true, true}, false},
+        // A cut in the last data area is no failure of the walk: Open takes the archive as it is.
+        SalvageCase{"table_first_cut_in_the_last_data_area", Layout::TableFirst, {"FILE", 2, 16 + 10}, kAll,
+                    {true, true, false}, std::nullopt},
+        SalvageCase{"beside_cut_in_the_last_data_area", Layout::Beside, {"FILE", 2, 16 + 10}, kAll,
+                    {true, true, false}, std::nullopt}),
+    [](const ::testing::TestParamInfo<SalvageCase>& info) { return std::string(info.param.label); });
+
+// Patches the 32-bit little-endian value at `offset`.
+Bytes Patched(Bytes bytes, std::size_t offset, std::int32_t value) {
+    const Bytes encoded = Int32Value(value);
+    std::copy(encoded.begin(), encoded.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    return bytes;
+}
+
+Bytes Finf(std::u16string_view name) {
+    return Chunk("FINF", Record("NAME", TextValue(name)));
+}
+
+Bytes CutInMiddleData() {
+    Bytes archive = ThreeEntries(Layout::TableFirst);
+    archive.resize(ChunkStart(archive, "FILE", 1) + 16 + 5000);
+    return archive;
+}
+
+struct RefusedCase {
+    const char* label;
+    Bytes archive;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SalvageRefusalTest : public ReaderTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(SalvageRefusalTest, IsRefusedAsByOpen) {
+    archivePath = dir / "archive.hv3";
+    WriteFile(archivePath, GetParam().archive);
+    EXPECT_EQ(reader.OpenSalvaging(archivePath), -1);
+    EXPECT_EQ(reader.GetEntryCount(), 0);
+    EXPECT_FALSE(reader.Cut().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherFaults, SalvageRefusalTest,
+    ::testing::Values(
+        RefusedCase{"cut_before_the_first_entry",
+                    [] {
+                        Bytes archive = ThreeEntries(Layout::TableFirst);
+                        archive.resize(ChunkStart(archive, "FINF", 0) + 20);
+                        return archive;
+                    }()},
+        RefusedCase{"root_header_cut",
+                    [] {
+                        Bytes archive = ChunkHeaderBytes(tags::kHv30, 0, 100, 0);
+                        archive.resize(10);
+                        return archive;
+                    }()},
+        // A garbage length looks like a cut by itself; it cannot fit the parent's area.
+        RefusedCase{"attribute_length_past_the_parent_area",
+                    [] {
+                        const Bytes whole = ThreeEntries(Layout::TableFirst);
+                        return Patched(whole, ChunkStart(whole, "FINF", 1) + 4, 0x7FFFFF00);
+                    }()},
+        // Open passes over a chunk that overruns its parent's area and then meets the end of
+        // the file; taken for a cut, it would make the rest of the walk read garbage.
+        RefusedCase{"chunk_past_its_parent_area",
+                    [] {
+                        const Bytes archive = Chunk(
+                            "HV30", {}, {Chunk("XXXX", {}, {FileChunk(Pattern(100))}), Finf(u"z")});
+                        return Patched(archive, 16 + 16 + 12, 5000);
+                    }()},
+        RefusedCase{"negative_data_length_before_the_cut",
+                    [] {
+                        Bytes archive = Chunk("HV30", {}, {ChunkHeaderBytes(MakeTag("ZZZZ"), 8, 0, -4),
+                                                           Chunk("FILE", {}, {}, Pattern(100))});
+                        archive.resize(archive.size() - 50);
+                        return archive;
+                    }()}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+
+// Every prefix of both layouts: kept are exactly the entries whose FINF chunk ends before the
+// cut (refused when there is none), and each of them whose data is in the file comes out whole.
+TEST_F(ReaderTest, EveryPrefixKeepsTheFinfChunksBeforeTheCut) {
+    archivePath = dir / "archive.hv3";
+    for (const Layout layout : {Layout::TableFirst, Layout::Beside}) {
+        const Bytes whole = ThreeEntries(layout);
+        std::vector<std::pair<std::size_t, std::u16string>> finfEnds;
+        for (int occurrence = 0; occurrence < 3; ++occurrence) {
+            const std::size_t start = ChunkStart(whole, "FINF", occurrence);
+            finfEnds.emplace_back(start + 16 + LoadU32(&whole[start + 4]), std::u16string(1, u"abc"[occurrence]));
+        }
+        // Byte by byte around the table and each FINF chunk, in larger steps through the data.
+        const auto step = [&](std::size_t length) -> std::size_t {
+            for (const auto& [end, name] : finfEnds) {
+                if (length + 120 >= end && length <= end + 40) {
+                    return 1;
+                }
+            }
+            return 331;
+        };
+        for (std::size_t length = 0; length < whole.size(); length += step(length)) {
+            WriteFile(archivePath, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+            const bool opens = reader.Open(archivePath) == 0;
+            const int salvaged = reader.OpenSalvaging(archivePath);
+            std::vector<std::u16string> expected;
+            for (const auto& [end, name] : finfEnds) {
+                if (end <= length) {
+                    expected.push_back(name);
+                }
+            }
+            // Nothing to give up before the first whole FINF chunk.
+            ASSERT_EQ(salvaged, expected.empty() ? -1 : 0) << length;
+            if (salvaged != 0) {
+                continue;
+            }
+            EXPECT_EQ(reader.Cut().has_value(), !opens) << length;
+            ASSERT_EQ(EntryNames(), expected) << length;
+            for (std::uint32_t index = 0; index < expected.size(); ++index) {
+                if (reader.DataInFile(reader.GetEntry(static_cast<int>(index)))) {
+                    ASSERT_EQ(reader.ExtractEntry(dir / "out", index), 0) << length;
+                    EXPECT_EQ(ReadFile(dir / "out"), Pattern(static_cast<std::size_t>(reader.GetEntry(static_cast<int>(index)).size), index + 1)) << length;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ReaderTest, OpenForgetsAnEarlierCut) {
+    archivePath = dir / "archive.hv3";
+    WriteFile(archivePath, CutInMiddleData());
+    ASSERT_EQ(reader.OpenSalvaging(archivePath), 0);
+    ASSERT_TRUE(reader.Cut().has_value());
+    WriteFile(archivePath, ThreeEntries(Layout::TableFirst));
+    ASSERT_EQ(reader.Open(archivePath), 0);
+    EXPECT_FALSE(reader.Cut().has_value());
+}
+
+}  // namespace
+}  // namespace orvane::testing

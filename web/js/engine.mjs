@@ -1,0 +1,81 @@
+// The engine's calls (web/src/core_binding.cpp), the same in the browser's worker and in Node.
+export class Engine {
+  constructor(module) {
+    this.m = module;
+  }
+
+  useKorean(korean) {
+    this.m._orv_use_korean(korean ? 1 : 0);
+  }
+
+  text(pointer) {
+    return pointer ? this.m.UTF8ToString(pointer) : null;
+  }
+
+  withString(text, use) {
+    const size = this.m.lengthBytesUTF8(text) + 1;
+    const pointer = this.m._malloc(size);
+    try {
+      this.m.stringToUTF8(text, pointer, size);
+      return use(pointer);
+    } finally {
+      this.m._free(pointer);
+    }
+  }
+
+  // source: {size, read(position, length) -> Uint8Array}. {id, path} or {warning: {kind, text, reason}}.
+  open(name, source, blockSize) {
+    const path = this.m.addArchive(name, source, blockSize);
+    const out = this.m._malloc(4);
+    try {
+      const id = this.withString(path, (p) => this.m._orv_open(p, out));
+      if (id === 0) {
+        const warning = JSON.parse(this.text(this.m.HEAPU32[out >> 2]));
+        this.m.removeArchive(path);
+        return {warning};
+      }
+      return {id, path};
+    } finally {
+      this.m._free(out);
+    }
+  }
+
+  close(id, path) {
+    this.m._orv_close(id);
+    this.m.removeArchive(path);
+  }
+
+  header(id) { return JSON.parse(this.text(this.m._orv_header_json(id))); }
+  entries(id) { return JSON.parse(this.text(this.m._orv_entries_json(id))).entries; }
+  infoText(id, all) { return this.text(this.m._orv_info_text(id, all ? 1 : 0)); }
+  listText(id, long) { return this.text(this.m._orv_list_text(id, long ? 1 : 0)); }
+  span(id, index) { return JSON.parse(this.text(this.m._orv_entry_span(id, index))); }
+  translate(english) { return this.withString(english, (p) => this.text(this.m._orv_translate(p))); }
+
+  // The unpack as the driver makes it: {entries: [{index, name, fate, path, code, offset, length,
+  // problem, superseded}], unmatched: [pattern]}.
+  plan(id, {include = [], exclude = [], windowsRules = false} = {}) {
+    return this.withString(include.join('\n'), (i) => this.withString(exclude.join('\n'), (x) =>
+      JSON.parse(this.text(this.m._orv_unpack_plan(id, i, x, windowsRules ? 1 : 0)))));
+  }
+
+  // The WebAssembly memory's size in bytes.
+  memoryBytes() { return this.m.HEAPU8.length; }
+}
+
+// CRC-32 (the zlib polynomial), for the ZIP the page writes.
+const crcTable = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+export function crc32(crc, bytes) {
+  let c = ~crc >>> 0;
+  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return ~c >>> 0;
+}

@@ -1,0 +1,47 @@
+import { Readable } from 'node:stream';
+
+/** The header record, as `orvane info --json` gives it. */
+export interface HeaderRecord {
+  vers: number; fsiz: number; guid: string; uuid: string; ftim: string; ftim_utc?: string; dire: number;
+  titl: string; isbn: string; wrtr: string; publ: string; date: string; genr: string; copy: string;
+  link: string; makr: string; comt: string;
+}
+
+/** One entry of the file table, as `orvane list --json` gives it. */
+export interface Entry {
+  index: number; name: string; position: number; size: number; crc: number; mtime: string; mtime_utc?: string;
+}
+
+export interface UnpackProblem { index: number; name: string; problem: string; }
+
+export interface UnpackOptions {
+  /** Shell-style patterns, as `orvane unpack -i`. */
+  include?: string[];
+  /** Shell-style patterns, as `orvane unpack -x`. */
+  exclude?: string[];
+  onEntry?: (item: { index: number; name: string; path: string }) => void;
+}
+
+export interface Archive {
+  readonly file: string;
+  readonly header: HeaderRecord;
+  readonly entries: Entry[];
+  /** What `orvane info` prints. */
+  infoText(options?: { all?: boolean }): string;
+  /** What `orvane list` prints. */
+  listText(options?: { long?: boolean }): string;
+  /** The entry's data; an entry not held whole delivers what is there, then fails with an OrvaneError. */
+  read(entry: Entry | number): Readable;
+  /** Every chosen entry into the folder `into`. */
+  unpack(into: string, options?: UnpackOptions): Promise<{ written: number; problems: UnpackProblem[] }>;
+  close(): void;
+}
+
+/** An archive that cannot be opened ("not-an-archive", "damaged"), or an entry not held whole ("entry", with `code`). */
+export class OrvaneError extends Error {
+  readonly kind: 'not-an-archive' | 'damaged' | 'entry';
+  readonly code?: number;
+}
+
+/** Opens the archive at `file`; its header record and file table are read at once. */
+export function open(file: string): Promise<Archive>;

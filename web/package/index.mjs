@@ -1,0 +1,169 @@
+// Orvane for Node: open an HV3 archive, read its header and file table, read entries as streams,
+// unpack it into a folder. The engine is the web page's own (orvane-core.mjs), from the same
+// sources as the native orvane.
+import fs from 'node:fs';
+import path from 'node:path';
+import { Readable } from 'node:stream';
+import { pipeline } from 'node:stream/promises';
+
+import createOrvaneCore from './orvane-core.mjs';
+import { Engine } from './engine.mjs';
+
+let enginePromise = null;
+function engine() {
+  if (!enginePromise) {
+    enginePromise = createOrvaneCore().then((module) => {
+      const made = new Engine(module);
+      const language = process.env.LC_ALL || process.env.LC_MESSAGES || process.env.LANG || '';
+      made.useKorean(language.startsWith('ko'));
+      return made;
+    });
+  }
+  return enginePromise;
+}
+
+// An archive that cannot be opened: `kind` is "not-an-archive" or "damaged".
+export class OrvaneError extends Error {
+  constructor(message, kind, code) {
+    super(message);
+    this.name = 'OrvaneError';
+    this.kind = kind;
+    if (code !== undefined) this.code = code;
+  }
+}
+
+function fileSource(fd) {
+  const size = fs.fstatSync(fd).size;
+  return {
+    size,
+    read(position, length) {
+      const bytes = Buffer.allocUnsafe(length);
+      let done = 0;
+      while (done < length) {
+        const got = fs.readSync(fd, bytes, done, length - done, position + done);
+        if (got === 0) break;
+        done += got;
+      }
+      return bytes.subarray(0, done);
+    },
+  };
+}
+
+class Archive {
+  constructor(engine, file, fd, opened) {
+    this.engine = engine;
+    this.file = file;
+    this.fd = fd;
+    this.id = opened.id;
+    this.enginePath = opened.path;
+    this.header = engine.header(this.id);
+    this.entries = engine.entries(this.id);
+  }
+
+  // What `orvane info` and `orvane list` print.
+  infoText({all = false} = {}) { return this.engine.infoText(this.id, all); }
+  listText({long = false} = {}) { return this.engine.listText(this.id, long); }
+
+  // The entry's bytes as a stream; an entry the archive does not hold whole delivers what is
+  // there, then fails with the reason `orvane cat` gives.
+  read(entry) {
+    const index = typeof entry === 'number' ? entry : entry.index;
+    const span = this.engine.span(this.id, index);
+    if (!span) throw new RangeError(`no entry ${index}`);
+    const problem = span.code !== 0 ? new OrvaneError(span.problem, 'entry', span.code) : null;
+    if (span.length === 0) {
+      return new Readable({read() { problem ? this.destroy(problem) : this.push(null); }});
+    }
+    const data = fs.createReadStream(null, {fd: this.fd, autoClose: false, start: span.offset,
+                                            end: span.offset + span.length - 1, highWaterMark: 4 << 20});
+    if (!problem) return data;
+    const out = new Readable({read() { data.resume(); }});
+    data.on('data', (chunk) => { if (!out.push(chunk)) data.pause(); });
+    data.on('end', () => out.destroy(problem));
+    data.on('error', (error) => out.destroy(error));
+    return out;
+  }
+
+  // Every chosen entry into the folder `into` itself (made when missing): names judged by the
+  // unpack rules, folders made one level at a time and never followed through a link, a link at
+  // a file's name replaced, never written through; each entry written whole or reported.
+  // Returns {written, problems: [{index, name, problem}]}.
+  async unpack(into, {include = [], exclude = [], onEntry} = {}) {
+    const plan = this.engine.plan(this.id, {include, exclude});
+    fs.mkdirSync(into, {recursive: true});
+    const problems = [];
+    let written = 0;
+    for (const item of plan.entries) {
+      if (item.fate === 'not-chosen') continue;
+      if (item.fate === 'skip') {
+        problems.push({index: item.index, name: item.name, problem: item.problem});
+        continue;
+      }
+      const parts = item.path.split('/');
+      let folder = into;
+      let blocked = null;
+      for (const part of parts.slice(0, -1)) {
+        folder = path.join(folder, part);
+        try {
+          fs.mkdirSync(folder);
+        } catch (error) {
+          if (error.code !== 'EEXIST') { blocked = error.message; break; }
+        }
+        const stat = fs.lstatSync(folder);
+        const words = (english) => this.engine.translate(english).replace('{folder}', path.relative(into, folder));
+        if (stat.isSymbolicLink()) { blocked = words('the folder {folder} is a link'); break; }
+        if (!stat.isDirectory()) { blocked = words('a file stands where the folder {folder} must be'); break; }
+      }
+      if (blocked) {
+        problems.push({index: item.index, name: item.name, problem: blocked});
+        continue;
+      }
+      const target = path.join(folder, parts[parts.length - 1]);
+      try {
+        const stat = fs.lstatSync(target, {throwIfNoEntry: false});
+        if (stat && !stat.isFile()) fs.rmSync(target, {force: true});
+        const out = fs.openSync(target, fs.constants.O_WRONLY | fs.constants.O_CREAT | fs.constants.O_TRUNC |
+                                        fs.constants.O_NOFOLLOW, 0o644);
+        const data = item.length > 0
+          ? fs.createReadStream(null, {fd: this.fd, autoClose: false, start: item.offset,
+                                       end: item.offset + item.length - 1, highWaterMark: 1 << 20})
+          : Readable.from([]);
+        await pipeline(data, fs.createWriteStream(null, {fd: out}));
+      } catch (error) {
+        problems.push({index: item.index, name: item.name, problem: error.message});
+        continue;
+      }
+      if (item.code !== 0) {
+        problems.push({index: item.index, name: item.name, problem: item.problem});
+      } else {
+        written++;
+      }
+      if (onEntry) onEntry(item);
+    }
+    for (const pattern of plan.unmatched) {
+      problems.push({index: -1, name: pattern, problem: this.engine.translate('no entry matches')});
+    }
+    return {written, problems};
+  }
+
+  close() {
+    if (this.fd !== null) {
+      this.engine.close(this.id, this.enginePath);
+      fs.closeSync(this.fd);
+      this.fd = null;
+    }
+  }
+}
+
+// Opens the archive at `file` (a path): its header record and file table are read at once.
+export async function open(file) {
+  const made = await engine();
+  const fd = fs.openSync(file, 'r');
+  const opened = made.open(path.basename(String(file)), fileSource(fd), 1 << 20);
+  if (opened.warning) {
+    fs.closeSync(fd);
+    const {text, reason, kind} = opened.warning;
+    throw new OrvaneError(reason ? `${text}: ${file} (${reason})` : `${text}: ${file}`, kind);
+  }
+  return new Archive(made, file, fd, opened);
+}

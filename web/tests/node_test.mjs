@@ -1,0 +1,166 @@
+// The npm package against the native orvane: installed from its tarball into an empty folder,
+// `orvane list|info|cat|test|unpack` must print the same bytes and end with the same statuses,
+// and the JS API must give the same header, table, bytes and files.
+// node node_test.mjs NATIVE_ORVANE PACKAGE.tgz SAMPLE.hv3
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pipeline } from 'node:stream/promises';
+
+import { fixtureSet } from './fixtures.mjs';
+
+const [native, tarball, sample] = process.argv.slice(2).map((p) => path.resolve(p));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-node-test-'));
+let passed = 0;
+let failed = 0;
+
+async function check(name, body) {
+  try {
+    await body();
+    passed++;
+  } catch (error) {
+    failed++;
+    console.log(`FAILED ${name}\n${error.stack || error}`);
+  }
+}
+
+// Fixtures, and the package installed where nothing else is.
+const fixtures = path.join(work, 'fixtures');
+fs.mkdirSync(fixtures);
+for (const [name, bytes] of Object.entries(fixtureSet())) fs.writeFileSync(path.join(fixtures, name), bytes);
+fs.copyFileSync(sample, path.join(fixtures, 'sample.hv3'));
+const project = path.join(work, 'project');
+fs.mkdirSync(project);
+fs.writeFileSync(path.join(project, 'package.json'), '{"name": "orvane-consumer", "private": true, "type": "module"}\n');
+const install = spawnSync('npm', ['install', '--offline', '--no-audit', '--no-fund', '--ignore-scripts', tarball],
+                          {cwd: project, encoding: 'utf8'});
+assert.equal(install.status, 0, install.stderr);
+const npxOrvane = path.join(project, 'node_modules', '.bin', 'orvane');
+
+const env = {...process.env, LC_ALL: 'C.UTF-8', LANG: 'C.UTF-8', LANGUAGE: ''};
+function run(program, args, cwd) {
+  const result = spawnSync(program, args, {cwd, env, maxBuffer: 1 << 30});
+  return {status: result.status, stdout: result.stdout, stderr: result.stderr.toString()};
+}
+
+function tree(folder) {
+  const found = {};
+  const walk = (at) => {
+    for (const entry of fs.readdirSync(at, {withFileTypes: true})) {
+      const full = path.join(at, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else found[path.relative(folder, full)] = fs.readFileSync(full).toString('base64');
+    }
+  };
+  if (fs.existsSync(folder)) walk(folder);
+  return found;
+}
+
+const archives = ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'file-then-folder.hv3', 'not-an-archive.hv3', 'missing.hv3'];
+const commands = [['list'], ['list', '-l'], ['list', '--json'], ['info'], ['info', '-a'], ['info', '--json'],
+                  ['test'], ['test', '-q']];
+for (const archive of archives) {
+  for (const command of commands) {
+    await check(`${command.join(' ')} ${archive}`, () => {
+      const want = run(native, [...command, archive], fixtures);
+      const got = run(npxOrvane, [...command, archive], fixtures);
+      assert.equal(got.stderr, want.stderr);
+      assert.equal(got.stdout.toString('base64'), want.stdout.toString('base64'));
+      assert.equal(got.status, want.status);
+    });
+  }
+}
+for (const [archive, names] of [['sample.hv3', ['notes.md', '봄날의 노래.txt', 'absent']], ['plain.hv3', ['big.bin', 'docs/notes.md']],
+                                 ['cut.hv3', ['readme.txt']], ['bad-position.hv3', ['misplaced.txt', 'last.txt']]]) {
+  await check(`cat ${archive}`, () => {
+    const want = run(native, ['cat', archive, ...names], fixtures);
+    const got = run(npxOrvane, ['cat', archive, ...names], fixtures);
+    assert.equal(got.stderr, want.stderr);
+    assert.ok(got.stdout.equals(want.stdout), 'cat gives other bytes');
+    assert.equal(got.status, want.status);
+  });
+}
+await check('usage errors', () => {
+  for (const args of [['bogus'], ['list'], ['unpack', '--frobnicate', 'x.hv3']]) {
+    const want = run(native, args, fixtures);
+    const got = run(npxOrvane, args, fixtures);
+    assert.equal(got.status, want.status, args.join(' '));
+    assert.equal(got.stderr, want.stderr, args.join(' '));
+  }
+});
+for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'file-then-folder.hv3', 'not-an-archive.hv3']) {
+  await check(`unpack ${archive}`, () => {
+    const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
+    const gotDir = fs.mkdtempSync(path.join(work, 'npx-'));
+    const want = run(native, ['unpack', '-v', '-o', wantDir, archive], fixtures);
+    const got = run(npxOrvane, ['unpack', '-v', '-o', gotDir, archive], fixtures);
+    assert.equal(got.status, want.status);
+    assert.equal(got.stderr.replaceAll(gotDir, 'OUT'), want.stderr.replaceAll(wantDir, 'OUT'));
+    assert.equal(got.stdout.toString().replaceAll(gotDir, 'OUT'), want.stdout.toString().replaceAll(wantDir, 'OUT'));
+    assert.deepEqual(tree(gotDir), tree(wantDir));
+  });
+}
+
+await check('unpack -j 4 of 300 entries (one worker where there are no threads)', () => {
+  const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
+  const gotDir = fs.mkdtempSync(path.join(work, 'npx-'));
+  const want = run(native, ['unpack', '-j', '4', '-o', wantDir, 'many.hv3'], fixtures);
+  const got = run(npxOrvane, ['unpack', '-j', '4', '-o', gotDir, 'many.hv3'], fixtures);
+  assert.equal(got.status, want.status);
+  assert.equal(got.stderr, want.stderr);
+  assert.equal(Object.keys(tree(gotDir)).length, 300);
+  assert.deepEqual(tree(gotDir), tree(wantDir));
+});
+
+// The JS API, from a module of the consuming project.
+const api = await import(path.join(project, 'node_modules', 'orvane', 'index.mjs'));
+for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv3', 'file-then-folder.hv3']) {
+  await check(`API ${archive}`, async () => {
+    const file = path.join(fixtures, archive);
+    const opened = await api.open(file);
+    const table = JSON.parse(run(native, ['list', '--json', archive], fixtures).stdout.toString());
+    const header = JSON.parse(run(native, ['info', '--json', archive], fixtures).stdout.toString());
+    assert.deepEqual(opened.entries, table.entries);
+    assert.deepEqual(opened.header, header);
+    assert.equal(opened.infoText(), run(native, ['info', archive], fixtures).stdout.toString());
+    for (const entry of opened.entries) {
+      const want = run(native, ['cat', archive, entry.name], fixtures);
+      const chunks = [];
+      const reading = (async () => { for await (const chunk of opened.read(entry)) chunks.push(chunk); })();
+      if (want.status === 0) {
+        await reading;
+      } else {
+        await assert.rejects(reading, {name: 'OrvaneError', kind: 'entry', code: 2001,
+                                       message: want.stderr.trim().split(': ').pop()});
+      }
+      assert.ok(Buffer.concat(chunks).equals(want.stdout), entry.name);
+    }
+    const into = fs.mkdtempSync(path.join(work, 'api-'));
+    const result = await opened.unpack(into);
+    const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
+    const unpacked = run(native, ['unpack', '-o', wantDir, archive], fixtures);
+    // The same reasons as the command line's lines ("orvane: ARCHIVE: NAME: REASON").
+    assert.deepEqual(result.problems.map((problem) => `orvane: ${archive}: ${problem.name}: ${problem.problem}`),
+                     unpacked.stderr.split('\n').filter(Boolean));
+    assert.deepEqual(tree(into), tree(path.join(wantDir, archive.replace(/\.hv3$/, ''))));
+    assert.equal(result.problems.length, {'unsafe.hv3': 2, 'bad-position.hv3': 1, 'file-then-folder.hv3': 1}[archive] || 0);
+    opened.close();
+  });
+}
+await check('API refuses what is not an archive', async () => {
+  await assert.rejects(api.open(path.join(fixtures, 'not-an-archive.hv3')), {name: 'OrvaneError', kind: 'not-an-archive'});
+  await assert.rejects(api.open(path.join(fixtures, 'cut.hv3')), {name: 'OrvaneError', kind: 'damaged'});
+});
+await check('API read of a large entry streams it whole', async () => {
+  const opened = await api.open(path.join(fixtures, 'plain.hv3'));
+  const out = path.join(work, 'big.out');
+  await pipeline(opened.read(opened.entries.find((entry) => entry.name === 'big.bin')), fs.createWriteStream(out));
+  assert.ok(fs.readFileSync(out).equals(run(native, ['cat', 'plain.hv3', 'big.bin'], fixtures).stdout));
+  opened.close();
+});
+
+fs.rmSync(work, {recursive: true, force: true});
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
