@@ -24,8 +24,9 @@ struct UnpackArguments {
 };
 
 int RunUnpack(const UnpackArguments& arguments);
-int RunList(const std::string& archive, bool json, TableForm form);
-int RunInfo(const std::string& archive, bool json, bool allFields);
+// list and info: each archive in turn, headed by its name when there are several (show_archive.h).
+int RunList(const std::vector<std::string>& archives, bool json, TableForm form);
+int RunInfo(const std::vector<std::string>& archives, bool json, bool allFields);
 // Each named entry's data on stdout, in the order given, compared with its stored checksum
 // unless `noVerify`.
 int RunCat(const std::string& archive, const std::vector<std::string>& names, bool noVerify);

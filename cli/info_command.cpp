@@ -9,10 +9,11 @@
 
 namespace orvane::cli {
 
-int RunInfo(const std::string& archive, bool json, bool allFields) {
-    return ShowArchive(archive, [json, allFields](const CHv3Reader& reader, std::FILE* out) {
-        WriteText(out, json ? HeaderRecordJson(reader) + "\n" : HeaderRecordText(reader, allFields));
-    });
+int RunInfo(const std::vector<std::string>& archives, bool json, bool allFields) {
+    return ShowArchives(
+        archives, json,
+        [allFields](const CHv3Reader& reader, std::FILE* out) { WriteText(out, HeaderRecordText(reader, allFields)); },
+        [](const CHv3Reader& reader) { return HeaderRecordJson(reader); });
 }
 
 }  // namespace orvane::cli

@@ -4,19 +4,14 @@
 #include "archive_json.h"
 #include "archive_text.h"
 #include "commands.h"
-#include "console_output.h"
 #include "show_archive.h"
 
 namespace orvane::cli {
 
-int RunList(const std::string& archive, bool json, TableForm form) {
-    return ShowArchive(archive, [json, form](const CHv3Reader& reader, std::FILE* out) {
-        if (json) {
-            WriteText(out, FileTableJson(reader) + "\n");
-        } else {
-            WriteFileTableText(reader, form, out);
-        }
-    });
+int RunList(const std::vector<std::string>& archives, bool json, TableForm form) {
+    return ShowArchives(
+        archives, json, [form](const CHv3Reader& reader, std::FILE* out) { WriteFileTableText(reader, form, out); },
+        [](const CHv3Reader& reader) { return FileTableJson(reader); });
 }
 
 }  // namespace orvane::cli

@@ -16,10 +16,11 @@
 #include "mount_commands.h"
 #endif
 #include "native_path.h"
+#include "terminal_text.h"
 #ifdef ORVANE_WITH_PACK
 #include "pack_command.h"
 #endif
-#include "terminal_text.h"
+#include "usage_check.h"
 #include "usage_text.h"
 #ifdef _WIN32
 #include "utf8_arguments.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace orvane::cli;
+using orvane::Fill;
 
 std::vector<std::string> CommandNames(const CLI::App& app) {
     std::vector<std::string> names;
@@ -95,6 +97,28 @@ int ShowHelp(const CLI::App& app, const std::string& topic) {
     return ReportUnknownCommand(app, topic);
 }
 
+// -o DIR: a folder, or nothing yet (it is made with its missing parents), never a file; the UTF-8
+// word read as this platform's path (CLI11's own check would read it in the ANSI code page on
+// Windows).
+std::string FolderOrNothing(const std::string& word) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(word), error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+        return Fill(_("{folder} is a file, not a folder"), {{"folder", EscapeBytesForTerminal(word)}});
+    }
+    return {};
+}
+
+// -j N: a whole number from 1 to 64, in digits.
+std::string JobCount(const std::string& word) {
+    const bool digits = !word.empty() && word.size() <= 2 &&
+                        word.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && std::stoi(word) >= 1 && std::stoi(word) <= 64) {
+        return {};
+    }
+    return Fill(_("{word} is not a number from 1 to 64"), {{"word", "'" + EscapeBytesForTerminal(word) + "'"}});
+}
+
 // Every message, from the first, goes to prepared streams in the user's language.
 int Run(int argc, char** argv) {
     PrepareStandardStreams();
@@ -114,7 +138,8 @@ int Run(int argc, char** argv) {
     unpack->add_flag("-q,--quiet", unpackArguments.quiet, _("Show no progress bar"));
     unpack->add_option("-o,--output", unpackArguments.outputParent,
                        _("Put the output folders into DIR (made with its missing parents)"))
-        ->option_text("DIR");
+        ->option_text("DIR")
+        ->check(FolderOrNothing, "DIR");
     unpack->add_option("-i,--include", unpackArguments.includes,
                        _("Unpack only entries whose name matches GLOB (*, ?, [...]; * also matches /); repeatable"))
         ->option_text("GLOB")
@@ -132,7 +157,7 @@ int Run(int argc, char** argv) {
                        _("Extract with N threads at once (default: the number of CPUs, at most 4; "
                          "1: one file after another); the result is the same"))
         ->option_text("N")
-        ->check(CLI::Range(1U, 64U));
+        ->check(JobCount, "N");
     unpack->add_flag("--no-verify", unpackArguments.noVerify,
                      _("Do not compare each file with the checksum the archive stores for it"));
     unpack->add_option("PATH", unpackArguments.paths, _("Archives to unpack, in order"))->required();
@@ -161,19 +186,20 @@ int Run(int argc, char** argv) {
 #endif
 
     std::string archive;
+    std::vector<std::string> shownArchives;
     bool json = false;
     bool longForm = false;
     CLI::App* list = app.add_subcommand("list", _("Show the archive's file table."));
-    list->add_option("ARCHIVE", archive, _("The archive"))->required();
+    list->add_option("ARCHIVE", shownArchives, _("The archives, each headed by its name when there are several"))->required();
     list->add_flag("-l,--long", longForm,
                    _("Show index, position, size, crc, mtime and name (default: size, date, name)"));
-    list->add_flag("--json", json, _("Write JSON instead of a table"));
+    list->add_flag("--json", json, _("Write JSON instead of a table (with several archives: an array)"));
 
     bool allFields = false;
     CLI::App* info = app.add_subcommand("info", _("Show the archive's header record."));
-    info->add_option("ARCHIVE", archive, _("The archive"))->required();
+    info->add_option("ARCHIVE", shownArchives, _("The archives, each headed by its name when there are several"))->required();
     info->add_flag("-a,--all", allFields, _("Show empty fields too"));
-    info->add_flag("--json", json, _("Write JSON instead of text"));
+    info->add_flag("--json", json, _("Write JSON instead of text (with several archives: an array)"));
 
     std::vector<std::string> names;
     CLI::App* cat = app.add_subcommand("cat", _("Write the data of the named entries to standard output."));
@@ -212,6 +238,10 @@ int Run(int argc, char** argv) {
     if (const std::optional<std::string> word = UnknownCommand(app, argc, argv)) {
         return ReportUnknownCommand(app, *word);
     }
+    if (const std::optional<UsageProblem> problem = FirstUsageProblem(app, argc, argv)) {
+        WriteText(stderr, UsageProblemLines(*problem));
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& helpOrVersion) {
@@ -220,7 +250,7 @@ int Run(int argc, char** argv) {
         WriteText(stdout, out.str());
         return kExitClean;
     } catch (const CLI::ParseError& error) {
-        WriteText(stderr, "orvane: " + UsageErrorText(error) + '\n' + UsageHint() + '\n');
+        WriteText(stderr, UsageProblemLines({CommandWord(app, argc, argv), UsageErrorText(error)}));
         return kExitUsage;
     }
 
@@ -243,10 +273,10 @@ int Run(int argc, char** argv) {
     }
 #endif
     if (list->parsed()) {
-        return RunList(archive, json, longForm ? TableForm::Long : TableForm::Short);
+        return RunList(shownArchives, json, longForm ? TableForm::Long : TableForm::Short);
     }
     if (info->parsed()) {
-        return RunInfo(archive, json, allFields);
+        return RunInfo(shownArchives, json, allFields);
     }
     if (cat->parsed()) {
         return RunCat(archive, names, catNoVerify);

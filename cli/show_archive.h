@@ -1,31 +1,68 @@
-// The one archive that list and info show, opened with any trouble reported on stderr.
+// The archives that list and info show, each opened with any trouble reported on stderr.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "archive_path.h"
+#include "console_output.h"
 #include "diagnostics.h"
 #include "exit_codes.h"
 #include "hv3_reader.h"
+#include "json_text.h"
+#include "terminal_text.h"
+#include "utf16_text.h"
 
 namespace orvane::cli {
 
-// Opens one archive for list and info, reporting any trouble on stderr. An archive cut short is
-// shown as far as it goes, each entry whose data the cut reached named, and fails the command.
-template <typename Render>
-inline int ShowArchive(const std::string& argument, Render render) {
-    CHv3Reader reader;
-    if (!OpenArchiveArgument(argument, reader)) {
-        return kExitWarning;
+// One archive: what `text` writes, or with `json` the one document `json` returns, as it always
+// was. Several: each archive's text headed by "==> ARCHIVE <==" and parted by a blank line (as
+// head shows several files), or with `json` one array of the documents, each with "archive" (the
+// word as given) as its first key. An archive that cannot be opened gets its line on stderr and
+// no place on stdout; the others are still shown. An archive cut short is shown as far as it goes,
+// each entry whose data the cut reached named on stderr, and fails the command.
+template <typename Text, typename Json>
+inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Text text, Json document) {
+    const bool several = arguments.size() > 1;
+    bool problem = false;
+    bool first = true;
+    if (json && several) {
+        WriteText(stdout, "[");
     }
-    render(reader, stdout);
+    for (const std::string& argument : arguments) {
+        CHv3Reader reader;
+        if (!OpenArchiveArgument(argument, reader)) {
+            problem = true;
+            continue;
+        }
+        if (json && several) {
+            const std::u16string name = Utf8ToUtf16Replacing(argument);
+            const JsonTexts texts({name});
+            const std::string body = document(reader);
+            WriteText(stdout, std::string(first ? "" : ",") + "{\"archive\":" +
+                                  texts.Dump(nlohmann::ordered_json(texts.Value(name))) +
+                                  (body.size() > 2 ? "," : "") + body.substr(1));
+        } else if (json) {
+            WriteText(stdout, document(reader) + "\n");
+        } else {
+            if (several) {
+                WriteText(stdout, (first ? "==> " : "\n==> ") + EscapeBytesForTerminal(argument) + " <==\n");
+            }
+            text(reader, stdout);
+        }
+        first = false;
+        if (reader.Cut()) {
+            std::fflush(stdout);  // what was shown comes before the lines about it
+            PrintEntriesCut(stderr, argument, reader);
+            problem = true;
+        }
+    }
+    if (json && several) {
+        WriteText(stdout, "]\n");
+    }
     const int written = FinishStandardOutput();
-    if (reader.Cut()) {
-        PrintEntriesCut(stderr, argument, reader);
-        return kExitWarning;
-    }
-    return written;
+    return problem ? kExitWarning : written;
 }
 
 }  // namespace orvane::cli

@@ -76,7 +76,6 @@ constexpr UsageError kUsageErrors[] = {
     {"A subcommand is required", N_("a command is required")},
     {"(.+) is required", N_("{1} is required")},
     {"The following arguments? (?:was|were) not expected: (.+)", N_("unexpected argument: {1}")},
-    {"(.+): Directory does not exist: (.*)", N_("{1}: no such folder: {2}")},
     {"(.+): [0-9]+ required .+ missing", N_("{1}: a value is missing")},
 };
 
@@ -93,10 +92,6 @@ std::string UsageErrorText(const CLI::ParseError& error) {
         }
     }
     return english;
-}
-
-std::string UsageHint() {
-    return _("Run with --help for more information.");
 }
 
 }  // namespace orvane::cli

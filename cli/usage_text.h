@@ -14,7 +14,4 @@ void TranslateHelp(CLI::App& app);
 // The usage error's message in the user's language; CLI11's English where it is not one of ours.
 std::string UsageErrorText(const CLI::ParseError& error);
 
-// The line that follows a usage error.
-std::string UsageHint();
-
 }  // namespace orvane::cli

@@ -9,6 +9,7 @@
 #include "header_fields.h"
 #include "hex_text.h"
 #include "json_text.h"
+#include "native_path.h"
 
 namespace orvane::cli {
 
@@ -29,6 +30,7 @@ std::string FileTableJson(const CHv3Reader& reader) {
         nlohmann::ordered_json row = {
             {"index", index},
             {"name", texts.Value(entry.name)},
+            {"shown_name", texts.Value(ListedEntryName(entry.name))},
             {"position", entry.position},
             {"size", entry.size},
             {"crc", entry.crc},

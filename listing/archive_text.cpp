@@ -10,6 +10,7 @@
 #include "count_text.h"
 #include "file_time_text.h"
 #include "header_fields.h"
+#include "native_path.h"
 #include "hex_text.h"
 #include "terminal_text.h"
 
@@ -45,7 +46,7 @@ std::string TableRow(const FileEntry& entry, int index, TableForm form) {
         std::snprintf(columns, sizeof columns, "%11" PRId32 "  %-20s  ", entry.size, date.c_str());
     }
     std::string line = columns;
-    line += EscapeForTerminal(entry.name);
+    line += EscapeForTerminal(ListedEntryName(entry.name));
     line += '\n';
     return line;
 }

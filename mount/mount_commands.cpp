@@ -27,9 +27,25 @@ namespace {
 
 constexpr const char* kFuseDevice = "/dev/fuse";
 
+// The folder as the mount table names it; resolving links fails on a mount whose process has
+// died ("Transport endpoint is not connected"), so that case keeps the plain absolute path.
+std::string AbsoluteMountPath(const std::string& argument) {
+    char resolved[PATH_MAX];
+    if (realpath(argument.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    std::error_code ignored;
+    return std::filesystem::absolute(argument, ignored).lexically_normal().string();
+}
+
 // The mount point made absolute with links resolved (the background process leaves the working
-// folder), once it is known to be an empty folder; nothing after a message otherwise.
+// folder), once it is known to be an empty folder; nothing after a message otherwise. The mount
+// table is asked first: a folder an archive is mounted on shows that archive's files.
 std::optional<std::string> CheckMountPoint(const std::string& argument) {
+    if (IsOrvaneMount(AbsoluteMountPath(argument))) {
+        cli::PrintProblem(stderr, _("an archive is mounted there already"), argument);
+        return std::nullopt;
+    }
     char resolved[PATH_MAX];
     if (realpath(argument.c_str(), resolved) == nullptr) {
         cli::PrintProblem(stderr, _("cannot use the mount point"), argument,
@@ -49,10 +65,6 @@ std::optional<std::string> CheckMountPoint(const std::string& argument) {
             return std::nullopt;
         }
     }
-    if (IsOrvaneMount(resolved)) {
-        cli::PrintProblem(stderr, _("an archive is mounted there already"), argument);
-        return std::nullopt;
-    }
     return std::string(resolved);
 }
 
@@ -65,17 +77,6 @@ bool CheckFuseDevice() {
     }
     close(fd);
     return true;
-}
-
-// The folder as the mount table names it; resolving links fails on a mount whose process has
-// died ("Transport endpoint is not connected"), so that case keeps the plain absolute path.
-std::string AbsoluteMountPath(const std::string& argument) {
-    char resolved[PATH_MAX];
-    if (realpath(argument.c_str(), resolved) != nullptr) {
-        return resolved;
-    }
-    std::error_code ignored;
-    return std::filesystem::absolute(argument, ignored).lexically_normal().string();
 }
 
 // fusermount3 unmounts for any user who may; its own message explains a refusal (busy...).

@@ -39,6 +39,18 @@ inline constexpr char kShownSeparator = '/';
 inline constexpr const char* kTypedSeparators = "/";
 #endif
 
+// An entry's name as list and the report lines show it: on POSIX every '\' as '/', the one
+// separator there, so a name pasted back from the screen is the one unpack writes; on Windows as
+// stored, since '\' and '/' both separate folders there. Nothing else changes (a NUL and what
+// follows it stay, to be escaped for the terminal).
+inline std::u16string ListedEntryName(std::u16string_view name) {
+    std::u16string shown(name);
+#ifndef _WIN32
+    std::replace(shown.begin(), shown.end(), u'\\', u'/');
+#endif
+    return shown;
+}
+
 // An entry's name as the path it is written under, with this platform's separator.
 inline std::u16string ShownEntryName(std::u16string_view name) {
     std::u16string shown = ComparableEntryName(name);

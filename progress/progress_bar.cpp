@@ -14,6 +14,11 @@ namespace {
 constexpr auto kQuietPeriod = std::chrono::seconds(1);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr std::size_t kFallbackColumns = 80;
+// Columns the line leaves free at its end: two for the "^C" a terminal echoes after it when
+// the user interrupts (echoed before orvane can erase anything, and wrapped onto a second row
+// that "\r" could no longer reach if it did not fit), and the last, which some terminals wrap
+// on as soon as it is written.
+constexpr std::size_t kFreeColumns = 3;
 
 std::size_t MeasuredColumns(std::FILE* out) {
     const std::size_t columns = TerminalColumns(out);
@@ -52,8 +57,9 @@ void ProgressBar::Advance(std::uint64_t bytes) {
     }
     std::string line = "\r";
     const std::chrono::duration<double> elapsed = now - m_started;
+    const std::size_t columns = m_columns();
     line += ProgressLine({m_done, m_total, elapsed.count()}, m_label,
-                         std::max<std::size_t>(m_columns(), 1) - 1);
+                         columns > kFreeColumns ? columns - kFreeColumns : 0);
     line += "\x1b[K";  // clears what a longer earlier line left
     WriteText(m_out, line);
     std::fflush(m_out);

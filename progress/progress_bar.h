@@ -12,8 +12,9 @@ namespace orvane::cli {
 // Draws nothing at all unless enabled (stderr is a terminal and -q was not given), and nothing
 // for an archive that is done within the first second, so quick unpacks stay silent. Once
 // shown, the line is redrawn at most ten times a second and erased when the archive is done.
-// Each drawing measures the terminal's width again and leaves its last column free, so the line
-// never wraps, not even on terminals that wrap as soon as the last column is written.
+// Each drawing measures the terminal's width again and leaves its last three columns free, so the
+// line never wraps, not even on terminals that wrap as soon as the last column is written, nor
+// when the terminal echoes "^C" after it on an interrupt.
 class ProgressBar {
 public:
     using Clock = std::chrono::steady_clock;

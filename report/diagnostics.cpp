@@ -8,6 +8,7 @@
 #include "exit_codes.h"
 #include "hex_text.h"
 #include "messages.h"
+#include "native_path.h"
 #include "system_reason.h"
 #include "terminal_text.h"
 
@@ -125,7 +126,7 @@ void PrintChecksumMismatch(std::FILE* out, std::string_view archive, const Check
 
 void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,
                           std::string_view reason) {
-    WriteLine(out, "orvane: " + EscapeBytesForTerminal(archive) + ": " + EscapeForTerminal(subject) +
+    WriteLine(out, "orvane: " + EscapeBytesForTerminal(archive) + ": " + EscapeForTerminal(ListedEntryName(subject)) +
                        ": " + EscapeBytesForTerminal(reason));
 }
 

@@ -95,6 +95,27 @@ bool Matches(const std::u32string& pattern, const std::u32string& name) {
     return p == pattern.size();
 }
 
+// A pattern without '*', '?' or '[' that names a folder takes what lies under it, as tar's
+// member names do: "docs" and "docs/" take "docs/a.txt" and "docs\\b\\c.txt".
+bool NamesFolderAbove(std::u16string_view pattern, std::u16string_view name) {
+    if (pattern.find_first_of(u"*?[") != std::u16string_view::npos) {
+        return false;
+    }
+    std::u16string folder = ComparableEntryName(pattern);
+    while (!folder.empty() && folder.back() == u'/') {
+        folder.pop_back();
+    }
+    if (folder.empty()) {
+        return false;
+    }
+    folder += u'/';
+    return ComparableEntryName(name).rfind(folder, 0) == 0;
+}
+
+bool Selects(std::u16string_view pattern, std::u16string_view name) {
+    return GlobMatches(pattern, name) || NamesFolderAbove(pattern, name);
+}
+
 }  // namespace
 
 std::u16string ComparableEntryName(std::u16string_view name) {
@@ -120,7 +141,7 @@ EntrySelection::EntrySelection(std::vector<std::u16string> includes,
 bool EntrySelection::Takes(std::u16string_view name) {
     bool included = m_includes.empty();
     for (std::size_t i = 0; i < m_includes.size(); ++i) {
-        if (GlobMatches(m_includes[i], name)) {
+        if (Selects(m_includes[i], name)) {
             m_matched[i] = true;
             included = true;
         }
@@ -129,7 +150,7 @@ bool EntrySelection::Takes(std::u16string_view name) {
         return false;
     }
     for (const std::u16string& exclude : m_excludes) {
-        if (GlobMatches(exclude, name)) {
+        if (Selects(exclude, name)) {
             return false;
         }
     }

@@ -22,7 +22,8 @@ std::u16string ComparableEntryName(std::u16string_view name);
 bool GlobMatches(std::u16string_view pattern, std::u16string_view name);
 
 // The -i and -x patterns of one archive: an entry is taken when it matches some include (or
-// there is none) and no exclude. Remembers which includes matched, so the ones that matched
+// there is none) and no exclude. A pattern without '*', '?' or '[' also matches every name
+// under the folder it names ("docs" matches "docs/a.txt"), as tar's member names do. Remembers which includes matched, so the ones that matched
 // nothing can be reported; make a new one for each archive.
 class EntrySelection {
 public:

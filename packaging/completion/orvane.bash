@@ -33,9 +33,10 @@ _orvane_json_text() {
     printf '%b\n' "$out"
 }
 
-# The entry names of an archive, one a line, from `orvane list --json`: its form never changes.
+# The entry names of an archive as list shows them ('/' between folders), one a line, from
+# `orvane list --json`: its form never changes.
 _orvane_entry_names() {
-    local json line name='"name":"(([^"\\]|\\.)*)"'
+    local json line name='"shown_name":"(([^"\\]|\\.)*)"'
     json=$(LC_ALL=C "$1" list --json -- "$2" 2>/dev/null) || return
     while IFS= read -r line; do
         [[ $line =~ $name ]] && _orvane_json_text "${BASH_REMATCH[1]}"
@@ -80,48 +81,56 @@ _orvane() {
         done
     done < <(_orvane_help_entries Options "${help[@]}")
 
-    if [[ -n ${value_of[$prev]:-} ]]; then
-        [[ ${value_of[$prev]} == DIR* ]] && _filedir -d || _filedir
-        return
-    fi
-    $split && return
-    if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "${options[*]}" -- "$cur"))
-        return
-    fi
-    if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "$(_orvane_help_entries Subcommands "$program")" -- "$cur"))
-        return
-    fi
-
-    # Which positional the word is: options and their values do not count, and after "--"
-    # everything is positional.
+    # Which positional each word is: options and their values do not count, and after "--"
+    # everything is positional. The archive is the first one, wherever it stands (unpack -i
+    # GLOB comes before it).
     local -a positionals=()
     while IFS= read -r entry; do
         positionals+=("$entry")
     done < <(_orvane_help_entries Positionals "${help[@]}")
     # cat names its entries after the archive (also before its --help says so).
     ((${#positionals[@]} == 0)) && [[ $command == cat ]] && positionals=("ARCHIVE" "NAME ...")
-    ((${#positionals[@]} == 0)) && { _filedir; return; }
     local index=0 archive='' word i options_done=false
-    for ((i = at + 1; i < cword; i++)); do
+    for ((i = at + 1; i < ${#words[@]}; i++)); do
+        ((i == cword)) && continue
         word=${words[i]}
         if ! $options_done && [[ $word == -- ]]; then
             options_done=true
         elif ! $options_done && [[ $word == -* ]]; then
             [[ $word != *=* && -n ${value_of[$word]:-} ]] && ((i++))
         else
-            [[ ${positionals[index]:-} == ARCHIVE* && -z $archive ]] && archive=$word
-            [[ ${positionals[index]:-} == *' ...'* ]] || ((index++))
+            [[ -z $archive && ${positionals[0]:-} == @(ARCHIVE|PATH)* ]] && archive=$word
+            ((i < cword)) && [[ ${positionals[index]:-} != *' ...'* ]] && ((index++))
         fi
     done
     ((index >= ${#positionals[@]})) && index=$((${#positionals[@]} - 1))
 
-    case ${positionals[index]:-} in
+    local kind=${positionals[index]:-}
+    if [[ -n ${value_of[$prev]:-} ]]; then
+        kind=${value_of[$prev]}
+    elif [[ $cur == -* ]] || $split; then
+        kind=OPTION
+    elif [[ -z $command ]]; then
+        kind=COMMAND
+    fi
+    case $kind in
+    OPTION)
+        $split && return
+        COMPREPLY=($(compgen -W "${options[*]}" -- "$cur"))
+        ;;
+    COMMAND*)
+        COMPREPLY=($(compgen -W "$(_orvane_help_entries Subcommands "$program")" -- "$cur"))
+        ;;
+    N)  # -j: some counts of threads (any from 1 to 64 is taken)
+        COMPREPLY=($(compgen -W "1 2 4 8 16 32 64" -- "$cur"))
+        ;;
+    TIME*)  # --mtime: @SECONDS (SOURCE_DATE_EPOCH where set) or a date
+        COMPREPLY=($(compgen -W "${SOURCE_DATE_EPOCH:+@$SOURCE_DATE_EPOCH} $(date -u +%F)" -- "$cur"))
+        ;;
     ARCHIVE* | PATH*)
         _filedir '[hH][vV]3'
         ;;
-    NAME* | ENTRY* | ENTRIES*)
+    NAME* | ENTRY* | ENTRIES* | GLOB*)
         [[ -n $archive ]] || return
         local quoted
         COMPREPLY=()

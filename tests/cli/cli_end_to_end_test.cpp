@@ -202,7 +202,7 @@ TEST_F(OrvaneTest, UsageErrorsExitWithTwo) {
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{}, {"explode"}, {"unpack"}, {"list"}, {"info"},
           {"unpack", "-j", "0", "x.hv3"}, {"list", "--bogus", "x.hv3"},
-          {"list", "a.hv3", "b.hv3"}}) {
+          {"cat", "a.hv3"}}) {
         const ProgramResult result = Run(command);
         EXPECT_EQ(result.exitStatus, 2) << ::testing::PrintToString(command);
         EXPECT_NE(result.err, "") << ::testing::PrintToString(command);
@@ -236,12 +236,15 @@ TEST_F(OrvaneTest, ListJsonCarriesEveryFieldOfEveryEntry) {
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const nlohmann::json document = nlohmann::json::parse(result.out);
-    const nlohmann::json expected = nlohmann::json::parse(R"({"entries":[
-        {"index":0,"name":"봄날.txt","position":92,"size":5,"crc":305441741,"mtime":"0001020304050607"},
-        {"index":1,"name":"ab\u0000cd.txt","position":-1,"size":-2147483648,"crc":4294967295,
+    nlohmann::json expected = nlohmann::json::parse(R"({"entries":[
+        {"index":0,"name":"봄날.txt","shown_name":"봄날.txt","position":92,"size":5,"crc":305441741,"mtime":"0001020304050607"},
+        {"index":1,"name":"ab\u0000cd.txt","shown_name":"ab\u0000cd.txt","position":-1,"size":-2147483648,"crc":4294967295,
          "mtime":"ffee000000000010"},
-        {"index":2,"name":"\"quoted\"\\","position":2147483647,"size":0,"crc":0,
+        {"index":2,"name":"\"quoted\"\\","shown_name":"\"quoted\"/","position":2147483647,"size":0,"crc":0,
          "mtime":"0000000000000000"}]})");
+#ifdef _WIN32  // both separators are Windows's own: the name is shown as stored
+    expected["entries"][2]["shown_name"] = "\"quoted\"\\";
+#endif
     EXPECT_EQ(document, expected);
     EXPECT_EQ(document["entries"][1]["name"].get<std::string>().size(), 9u) << "the NUL unit stays";
     EXPECT_LT(result.out.find("\"index\""), result.out.find("\"name\"")) << "keys in the stated order";
@@ -558,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
 #ifdef _WIN32  // the backslash is the separator there, shown as itself
                       R"(taken\x.txt: a file stands where the folder taken must be)"},
 #else
-                      R"(taken\\x.txt: a file stands where the folder taken must be)"},
+                      R"(taken/x.txt: a file stands where the folder taken must be)"},
 #endif
         EntryLineCase{"NameShownAsListShowsIt", u"evil\x1b[2J/../x", 3, Pattern(3),
                       R"(evil\x1b[2J/../x: unsafe name (..))"}),

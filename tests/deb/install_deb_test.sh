@@ -19,6 +19,19 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"; dpkg-query -W orvane >/dev/null 2>&1 && apt_get purge orvane >/dev/null' EXIT
 
 cd "$deb_dir"
+# What apt shows before installing: the maintainer, what it is for, what mount needs, the licence.
+deb=$(ls ./orvane_*.deb | head -n 1)
+[[ $(dpkg-deb -f "$deb" Maintainer) == "The Orvane developers <developers@orvane.org>" ]] ||
+    fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+[[ $(dpkg-deb -f "$deb" Recommends) == *fuse3* ]] || fail "fuse3 (fusermount3) is not recommended"
+description=$(dpkg-deb -f "$deb" Description)
+for word in unpack list info cat test pack mount; do
+    [[ $description == *"$word"* ]] || fail "the description does not say what $word is for"
+done
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/orvane/copyright)
+grep -qx 'License: Expat' <<<"$copyright" || fail "the copyright file does not give the MIT (Expat) licence"
+! grep -qi 'all rights reserved' <<<"$copyright" || fail "the copyright file still reserves all rights"
+
 apt_get install ./orvane_*.deb
 
 [[ $(/usr/bin/orvane --version) == "orvane $version" ]] || fail "/usr/bin/orvane --version"

@@ -21,12 +21,17 @@ TEST_F(MountTest, BackgroundMountIsReadyWhenTheCommandReturns) {
     EXPECT_EQ(mounted.exitStatus, 0);
     EXPECT_EQ(mounted.out + mounted.err, "");
     const ReadOutcome read = ReadThrough(folder / "a" / "b.txt");  // no waiting: it is there
+    // A second mount on the same point is told what stands there, not that the folder is full.
+    const ProgramResult again =
+        RunProgram(kOrvane, {"mount", archive.string(), folder.string()}, scratch.path());
     const ProgramResult unmounted =
         RunProgram(kOrvane, {"unmount", folder.string()}, scratch.path());
     if (unmounted.exitStatus != 0) {
         RunProgram("/usr/bin/fusermount3", {"-u", "-z", folder.string()}, "/");
     }
     EXPECT_EQ(read, (ReadOutcome{Pattern(5000, 1), 0, 0}));
+    EXPECT_EQ(again.exitStatus, 1);
+    EXPECT_EQ(again.err, "orvane: an archive is mounted there already: " + folder.string() + "\n");
     EXPECT_EQ(unmounted.exitStatus, 0);
     EXPECT_EQ(unmounted.out + unmounted.err, "");
     EXPECT_FALSE(mount::IsOrvaneMount(folder.string()));

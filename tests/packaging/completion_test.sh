@@ -17,6 +17,10 @@ cp "$sample" "my sample.hv3"
 touch other.HV3 notes.txt
 hostile=('$(touch pwned)' "it's \"quoted\".txt" 'back\slash.txt' '😀 smile.txt' 'docs/guide.txt')
 "$make_named_archive" hostile.hv3 "${hostile[@]}"
+# Names complete as list shows them: '\' between folders as '/'.
+shown_hostile=("${hostile[@]//\\//}")
+"$make_named_archive" many.hv3 'many\f0003.txt' 'many\f0004.txt' '봄\노래.txt'
+export SOURCE_DATE_EPOCH=1700000000
 
 # The options and commands orvane's own help lists: whatever it lists must complete.
 section() {  # section title, command...: the section's entries without their descriptions
@@ -39,10 +43,12 @@ unpack"
     "orvane unpack -o |folder"
     "orvane unpack |folder
 hostile.hv3
+many.hv3
 my sample.hv3
 other.HV3"
     "orvane list --json |folder
 hostile.hv3
+many.hv3
 my sample.hv3
 other.HV3"
     "orvane cat my\\ sample.hv3 |notes.md
@@ -52,7 +58,27 @@ other.HV3"
 읽어보세요.txt"
     "orvane cat my\\ sample.hv3 봄|봄날의 노래.txt"
     "orvane cat -- 'my sample.hv3' 읽|읽어보세요.txt"
-    "orvane cat hostile.hv3 |$(printf '%s\n' "${hostile[@]}")"
+    "orvane cat hostile.hv3 |$(printf '%s\n' "${shown_hostile[@]}")"
+    "orvane help |$commands"
+    "orvane help li|list"
+    "orvane unpack -j |1
+2
+4
+8
+16
+32
+64"
+    "orvane unpack -q --output |folder"
+    "orvane pack --mtime |@1700000000
+$(date -u +%F)"
+    "orvane cat many.hv3 many/f000|many/f0003.txt
+many/f0004.txt"
+    "orvane cat many.hv3 봄/|봄/노래.txt"
+    "orvane unpack many.hv3 -i |many/f0003.txt
+many/f0004.txt
+봄/노래.txt"
+    "orvane unpack -q many.hv3 -x many/f|many/f0003.txt
+many/f0004.txt"
 )
 
 failures=0
@@ -88,7 +114,7 @@ done
 # An entry name is inserted quoted: read back by the shell it is the name itself, never run.
 while IFS= read -r inserted; do
     eval "set -- $inserted"
-    printf '%s\n' "${hostile[@]}" | grep -qxF -- "$1" || {
+    printf '%s\n' "${shown_hostile[@]}" | grep -qxF -- "$1" || {
         echo "FAIL: $inserted reads back as $1"
         failures=$((failures + 1))
     }

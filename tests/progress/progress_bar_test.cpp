@@ -102,7 +102,8 @@ TEST_F(ProgressBarTest, DisabledDrawsNothingHoweverLong) {
     EXPECT_EQ(Written(), "");
 }
 
-// The width is measured at every drawing: a terminal made narrower gets a narrower line.
+// The width is measured at every drawing: a terminal made narrower gets a narrower line, three
+// columns short of the edge (room for an echoed "^C" and the last column).
 TEST_F(ProgressBarTest, EachDrawingFitsTheWidthOfTheMoment) {
     ProgressBar bar = MakeBar(true);
     const std::string label = "a long archive name that cannot fit in a narrow terminal.hv3";
@@ -113,8 +114,8 @@ TEST_F(ProgressBarTest, EachDrawingFitsTheWidthOfTheMoment) {
     m_now += 200ms;
     bar.Advance(100);
     bar.Finish();
-    EXPECT_EQ(Written(), "\r" + ProgressLine({100, 1000, 1.1}, label, 199) + "\x1b[K\r" +
-                             ProgressLine({200, 1000, 1.3}, label, 29) + "\x1b[K\r\x1b[K");
+    EXPECT_EQ(Written(), "\r" + ProgressLine({100, 1000, 1.1}, label, 197) + "\x1b[K\r" +
+                             ProgressLine({200, 1000, 1.3}, label, 27) + "\x1b[K\r\x1b[K");
 }
 
 }  // namespace

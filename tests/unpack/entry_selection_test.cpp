@@ -80,6 +80,14 @@ TEST(EntrySelectionTest, TakesWhatSomeIncludeAndNoExcludeMatches) {
         {{u"b.bin", u"*.zip", u"a.txt"}, {}, {true, true, false}, {u"*.zip"}},
         // An include counts as matched even where an exclude then drops the entry.
         {{u"a.txt"}, {u"*"}, {false, false, false}, {}},
+        // A folder's name, typed with either separator and with or without a trailing one,
+        // takes what is under it; with a wildcard it is only a pattern again.
+        {{u"docs"}, {}, {false, false, true}, {}},
+        {{u"docs/"}, {}, {false, false, true}, {}},
+        {{u"docs\\"}, {}, {false, false, true}, {}},
+        {{u"doc"}, {}, {false, false, false}, {u"doc"}},
+        {{u"doc?"}, {}, {false, false, false}, {u"doc?"}},
+        {{}, {u"docs"}, {true, true, false}, {}},
     };
     for (const Case& c : cases) {
         EntrySelection selection(c.includes, c.excludes);
