@@ -73,7 +73,7 @@ int ReportUnknownCommand(const CLI::App& app, const std::string& word) {
     return kExitUsage;
 }
 
-// list, info and cat read one archive: a pattern that matches several is a usage error.
+// cat reads one archive: a pattern that matches several is a usage error.
 int ReportSeveralArchives(const std::string& pattern, std::size_t count) {
     WriteText(stderr, "orvane: " + orvane::Fill(_("{pattern} matches {count} archives; this command reads one"),
                                         {{"pattern", EscapeBytesForTerminal(pattern)},
@@ -260,7 +260,10 @@ int Run(int argc, char** argv) {
         unpackArguments.paths = ExpandArchivePatterns(unpackArguments.paths);
         return RunUnpack(unpackArguments);
     }
-    if (list->parsed() || info->parsed() || cat->parsed()) {
+    if (list->parsed() || info->parsed()) {
+        shownArchives = ExpandArchivePatterns(shownArchives);
+    }
+    if (cat->parsed()) {
         const std::vector<std::string> archives = ExpandArchivePatterns({archive});
         if (archives.size() > 1) {
             return ReportSeveralArchives(archive, archives.size());

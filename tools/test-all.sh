@@ -91,11 +91,11 @@ echo "whole command: $(_orvane_seconds_since "$started") s"
 # CTest's line per test: "12/345 Test  #12: name ....   Passed    1.23 sec".
 echo
 echo "=== the ten slowest tests (seconds, stage, test)"
-for name in package native sanitize windows; do
+for name in package native sanitize windows fuzz web; do
   [[ -f $work/$name.log ]] || continue
   sed -n -E "s/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 $name \1/p" \
     "$work/$name.log"
-done | sort -k1,1 -g -r | head -n 10 | awk '{ printf "%9.2f  %-9s %s\n", $1, $2, $3 }'
+done | sort -k1,1 -g -r | awk 'NR <= 10 { printf "%9.2f  %-9s %s\n", $1, $2, $3 }'  # no head: its early exit would end sort by SIGPIPE, and pipefail the script
 
 # One line per CTest run ("100% tests passed, 0 tests failed out of 345"), then the total.
 echo
@@ -103,7 +103,7 @@ echo "=== tests per CTest run"
 passed=0
 failed=0
 pattern='tests passed, ([0-9]+) tests? failed out of ([0-9]+)'
-for name in package native sanitize windows; do
+for name in package native sanitize windows fuzz web; do
   [[ -f $work/$name.log ]] || continue
   while IFS= read -r line; do
     if [[ $line =~ $pattern ]]; then

@@ -105,18 +105,23 @@ TEST_F(WindowsCommandLineTest, APatternThatMatchesNothingIsAMissingFile) {
     }
 }
 
-// list, info and cat read one archive: a pattern for one works, one for several is refused.
+// cat reads one archive: a pattern for one works, one for several is refused; list and info
+// take every archive a pattern matches, each headed by its name.
 TEST_F(WindowsCommandLineTest, OneArchiveCommandsTakeAPatternForOneArchiveOnly) {
     Write("one.hv3", Archive("alpha"));
     Write("two.hv3", Archive("beta"));
     const ProgramResult single = Run({"cat", "on?.hv3", "a.txt"});
     EXPECT_EQ(single.exitStatus, 0) << single.err;
     EXPECT_EQ(single.out, "alpha");
+    const ProgramResult several = Run({"cat", "*.hv3", "a.txt"});
+    EXPECT_EQ(several.exitStatus, 2);
+    EXPECT_EQ(several.out, "");
+    EXPECT_NE(several.err.find("*.hv3"), std::string::npos) << several.err;
     for (const char* command : {"list", "info"}) {
-        const ProgramResult several = Run({command, "*.hv3"});
-        EXPECT_EQ(several.exitStatus, 2) << command;
-        EXPECT_EQ(several.out, "") << command;
-        EXPECT_NE(several.err.find("*.hv3"), std::string::npos) << several.err;
+        const ProgramResult both = Run({command, "*.hv3"});
+        EXPECT_EQ(both.exitStatus, 0) << command << '\n' << both.err;
+        EXPECT_NE(both.out.find("==> one.hv3 <=="), std::string::npos) << command << '\n' << both.out;
+        EXPECT_NE(both.out.find("==> two.hv3 <=="), std::string::npos) << command << '\n' << both.out;
     }
 }
 

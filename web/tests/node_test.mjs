@@ -122,7 +122,8 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv
     const opened = await api.open(file);
     const table = JSON.parse(run(native, ['list', '--json', archive], fixtures).stdout.toString());
     const header = JSON.parse(run(native, ['info', '--json', archive], fixtures).stdout.toString());
-    assert.deepEqual(opened.entries, table.entries);
+    // The API gives each name as stored; list --json gives the shown form beside it as well.
+    assert.deepEqual(opened.entries, table.entries.map(({shown_name: _shown, ...stored}) => stored));
     assert.deepEqual(opened.header, header);
     assert.equal(opened.infoText(), run(native, ['info', archive], fixtures).stdout.toString());
     for (const entry of opened.entries) {
