@@ -191,11 +191,17 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
     // Where every byte passes through this process (a checksum, a pipe, a system without kernel
     // copies), a large entry is read one step ahead on a second thread, so reading and the
     // sink's work overlap.
-    // The read-ahead thread also sums what it reads, so the checksum costs this thread nothing.
+    // The checksum goes to the thread with less to do: beside a file's writes, which copy every
+    // byte once more, the read-ahead thread sums what it reads; a sink that is not a file (a
+    // pipe, /dev/null) leaves this thread free, and summing here keeps the reading thread's pace
+    // at the disk's: `cat` of 1 GiB to /dev/null took 0.19 s with the sum on the reading thread
+    // against 0.13 s here, 0.09 s unchecked.
     std::optional<ReadAhead> ahead;
+    const bool sumAhead = target.file != nullptr;
     if (copier == nullptr && length >= kReadAheadFrom) {
-        ahead.emplace(archive, offset, length, kReadAheadBlock, control.checksum);
+        ahead.emplace(archive, offset, length, kReadAheadBlock, sumAhead ? control.checksum : nullptr);
     }
+    std::uint32_t consumerSum = 0;
     PiecesSum sum(archive, offset, ahead ? nullptr : control.checksum, copier != nullptr);
     std::int64_t remaining = length;
     while (remaining > 0) {
@@ -206,6 +212,9 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
         if (ahead) {
             const std::span<const char> block = ahead->Next();
             delivered = block.size();
+            if (!sumAhead && control.checksum != nullptr) {
+                consumerSum = control.checksum(consumerSum, block.data(), block.size());
+            }
             result = WriteChecked(target.sink, block.data(), block.size(), control.stop, detail);
         } else {
             result = CopyStep(archive, offset, wanted, target, buffers, control, copier, sum, detail, delivered);
@@ -222,7 +231,11 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
         }
     }
     report.Finish(false);
-    detail.checksum = ahead && control.checksum != nullptr ? std::optional<std::uint32_t>(ahead->Checksum()) : sum.Finish();
+    if (ahead && control.checksum != nullptr) {
+        detail.checksum = sumAhead ? ahead->Checksum() : consumerSum;
+    } else {
+        detail.checksum = sum.Finish();
+    }
     return 0;
 }
 

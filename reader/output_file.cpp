@@ -16,6 +16,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #endif
 
 namespace orvane {
@@ -309,10 +312,49 @@ int RenameNoReplace(int folder, const char* from, const char* to) {
 #endif
 }
 
+// Linux 6.10 and later link an unnamed file the caller made through its descriptor itself
+// (AT_EMPTY_PATH) without privilege, a path lookup cheaper than /proc's; older kernels refuse it
+// with ENOENT, and the /proc link is used from then on.
+std::atomic<bool> g_emptyPathLinks{true};
+
 int LinkUnnamed(int fd, int folder, const char* name) {
+#ifdef AT_EMPTY_PATH
+    if (g_emptyPathLinks.load(std::memory_order_relaxed)) {
+        const int result = ::linkat(fd, "", folder, name, AT_EMPTY_PATH);
+        if (result == 0 || (errno != ENOENT && errno != EPERM)) {
+            return result;
+        }
+        g_emptyPathLinks.store(false, std::memory_order_relaxed);
+    }
+#endif
     char procPath[40];
     std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
     return ::linkat(AT_FDCWD, procPath, folder, name, AT_SYMLINK_FOLLOW);
+}
+
+// Local file systems whose close never reports a write error (they have no flush of their own):
+// ext2/3/4, XFS, Btrfs, tmpfs, F2FS. Elsewhere (NFS, FUSE, SMB) a close may be the first to say
+// that a write failed.
+bool CloseReportsNothing(int fd) {
+#ifdef __linux__
+    struct statfs info;
+    if (::fstatfs(fd, &info) != 0) {
+        return false;
+    }
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // F2FS
+        return true;
+    default:
+        return false;
+    }
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 }  // namespace
@@ -422,14 +464,17 @@ std::error_code OutputFile::Write(const char* data, std::size_t size) {
 
 // A file system reports deferred write errors on every close of a descriptor (the flush of NFS
 // and FUSE), so an unnamed file, which must stay open until it is linked, is checked by closing
-// a copy of its descriptor. The descriptor is gone whatever close returns (also on EINTR, on
-// Linux): never retried.
+// a copy of its descriptor, where closing can report anything at all (on ext4 the copy and its
+// close cost a small file a tenth of its time). The descriptor is gone whatever close returns
+// (also on EINTR, on Linux): never retried.
 std::error_code OutputFile::Finish() {
     if (m_fd < 0) {
         return {EBADF, std::system_category()};
     }
     int result = 0;
-    if (m_unnamed) {
+    if (m_unnamed && CloseReportsNothing(m_fd)) {
+        // nothing to check
+    } else if (m_unnamed) {
         const int copy = ::dup(m_fd);
         result = copy < 0 ? -1 : ::close(copy);
     } else {

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
-# Usage: tools/install-deps.sh [build|all]   (build: what building orvane needs; all: every test too)
+# Usage: tools/install-deps.sh [build|suite-build|all]
+#   build: what building orvane needs; suite-build: and its test programs; all: every test too
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkgconf libcli11-dev nlohmann-json3-dev libutfcpp-dev
   libutf8proc-dev libdeflate-dev libfuse3-dev fuse3 help2man gettext ccache)
 test_packages=(
-  libgtest-dev googletest libbenchmark-dev
+  libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine wine32:i386 wine64
   xvfb xdotool x11-utils xauth imagemagick fonts-nanum fonts-wine icoutils python3-pefile
@@ -17,10 +18,15 @@ test_packages=(
   emscripten chromium nodejs python3
 )
 
+suite_build_packages=(libgtest-dev googletest)
+
 wanted=("${build_packages[@]}")
-if [[ "${1:-all}" == all ]]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-all}" in
+  build) ;;
+  suite-build) wanted+=("${suite_build_packages[@]}") ;;
+  all) wanted+=("${suite_build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: tools/install-deps.sh [build|suite-build|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -4,7 +4,8 @@
 # and one total line over every CTest run.
 #
 # Native and sanitize run in one lane; beside them, a second lane makes the Wine prefix and runs
-# the package stage (apt, dpkg and lintian, mostly waiting). Windows, fuzz and web then run alone.
+# the package stage (apt, dpkg and lintian, mostly waiting). Windows and fuzz then run alone, and
+# web beside the emulated 32-bit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,11 +16,15 @@ export ORVANE_TIMES=$work/times
 started=$EPOCHREALTIME
 source tools/stages/phases.sh
 
+# What the native build needs first; the rest of the packages come in beside it (the second lane
+# below), and the native tests wait for them.
 ORVANE_STAGE=set-up
 orvane_phase packages
-tools/install-deps.sh all
+tools/install-deps.sh suite-build
 orvane_phase done
 ORVANE_STAGE=
+export ORVANE_PACKAGES_PENDING=$work/packages-pending
+: >"$ORVANE_PACKAGES_PENDING"
 
 # run_stage NAME [ARG...]: tools/stages/NAME.sh, its output into $work/NAME.log, its wall time and
 # status into $work/NAME.stage; ORVANE_STAGE=LABEL before it files both under LABEL instead.
@@ -44,9 +49,19 @@ run_shown() {
   wait "$tail_pid" 2>/dev/null || true
 }
 
-# The second lane: the Wine prefix (wineboot) while the package stage builds and runs apt, dpkg
-# and lintian, beside native and sanitize.
+# The second lane: the test packages, then the Wine prefix (wineboot) while the package stage
+# builds and runs apt, dpkg and lintian, beside native and sanitize.
 (
+  status=0 lane_start=$EPOCHREALTIME
+  (
+    ORVANE_STAGE=test-packages
+    orvane_phase set-up
+    tools/install-deps.sh all
+    orvane_phase done
+  ) >"$work/test-packages.log" 2>&1 || status=$?
+  printf '%s %s\n' "$(_orvane_seconds_since "$lane_start")" "$status" >"$work/test-packages.stage"
+  rm -f "$ORVANE_PACKAGES_PENDING"
+  [[ $status == 0 ]] || exit 0  # the stages that need them fail, and say so
   ORVANE_STAGE=windows-prefix run_stage windows --prefix &
   run_stage package
   wait
@@ -57,23 +72,29 @@ run_shown native
 run_shown sanitize
 
 wait "$side_lane" || true
-for name in windows-prefix package; do
+for name in test-packages windows-prefix package; do
   echo "=== $name (beside native and sanitize) ==="
   cat "$work/$name.log"
 done
 
-# Alone: the emulated 32-bit programs must get a core each to open within their time, and the
-# fuzzers run for a fixed time, so each execution they lose to other work is lost.
+# Alone: the fuzzers run for a fixed time, so each execution they lose to other work is lost.
 run_shown windows
 run_shown fuzz
+# Where this machine cannot run 32-bit code, the emulated 32-bit programs keep one core busy for
+# minutes: beside them, the compile check of the 32-bit sources and the web stage use the other.
+ORVANE_STAGE=windows-emulated run_stage windows --emulated &
+emulated_lane=$!
 run_shown web
+wait "$emulated_lane" || true
+echo "=== windows-emulated (beside web) ==="
+cat "$work/windows-emulated.log"
 
 # The closing notes.
 echo
 echo "=== wall times (seconds)"
 printf '%-16s %9s %9s %9s %9s\n' stage set-up build tests whole
 failed_stages=()
-for name in set-up windows-prefix package native sanitize tsan windows fuzz web; do
+for name in set-up test-packages windows-prefix package native sanitize tsan windows fuzz windows-emulated web; do
   setup=$(awk -F'\t' -v s="$name" '$1 == s && $2 != "build" && $2 != "tests" { t += $3; seen = 1 } END { if (seen) printf "%.1f", t }' "$ORVANE_TIMES")
   build=$(awk -F'\t' -v s="$name" '$1 == s && $2 == "build" { t += $3; seen = 1 } END { if (seen) printf "%.1f", t }' "$ORVANE_TIMES")
   tests=$(awk -F'\t' -v s="$name" '$1 == s && $2 == "tests" { t += $3; seen = 1 } END { if (seen) printf "%.1f", t }' "$ORVANE_TIMES")
@@ -85,13 +106,14 @@ for name in set-up windows-prefix package native sanitize tsan windows fuzz web;
   [[ -n $setup$build$tests$whole ]] || continue
   printf '%-16s %9s %9s %9s %9s\n' "$name" "${setup:--}" "${build:--}" "${tests:--}" "${whole:--}"
 done
-echo "(sanitize includes tsan; windows-prefix and package ran beside native and sanitize)"
+echo "(sanitize includes tsan; test-packages, windows-prefix and package ran beside native and sanitize,"
+echo " windows-emulated beside web)"
 echo "whole command: $(_orvane_seconds_since "$started") s"
 
 # CTest's line per test: "12/345 Test  #12: name ....   Passed    1.23 sec".
 echo
 echo "=== the ten slowest tests (seconds, stage, test)"
-for name in package native sanitize windows fuzz web; do
+for name in package native sanitize windows fuzz windows-emulated web; do
   [[ -f $work/$name.log ]] || continue
   sed -n -E "s/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 $name \1/p" \
     "$work/$name.log"
@@ -103,7 +125,7 @@ echo "=== tests per CTest run"
 passed=0
 failed=0
 pattern='tests passed, ([0-9]+) tests? failed out of ([0-9]+)'
-for name in package native sanitize windows fuzz web; do
+for name in package native sanitize windows fuzz windows-emulated web; do
   [[ -f $work/$name.log ]] || continue
   while IFS= read -r line; do
     if [[ $line =~ $pattern ]]; then

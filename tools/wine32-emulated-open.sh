@@ -21,7 +21,7 @@ status=0
 # Output to files: Wine's background processes would hold a pipe open. The log stands in for the
 # Explorer windows (ORVANE_TEST_FOLDER_LOG); timeout: a dialog left open would wait for ever.
 # A UTF-8 locale, so Wine reads the Korean name of the command line as UTF-8.
-LANG=C.UTF-8 ORVANE_TEST_FOLDER_LOG="$windows_scratch\\shown.txt" timeout 900 \
+LANG=C.UTF-8 ORVANE_TEST_FOLDER_LOG="$windows_scratch\\shown.txt" timeout 1500 \
   env -u WINELOADER WINELOADERNOEXEC=1 "$ORVANE_QEMU_I386" "$ORVANE_WINE32_LOADER" "$program" \
   "$windows_scratch\\first.hv3" "$windows_scratch\\둘째.hv3" \
   >"$scratch/out" 2>"$scratch/err" </dev/null || status=$?

@@ -37,8 +37,8 @@ probe_status=$?
 set -e
 cat "$scratch/probe.out"
 
-# Ended by the probe's click; given two minutes to wind down under emulation.
-for _ in $(seq 120); do
+# Ended by the probe's click; given five minutes to wind down under emulation (beside compiles).
+for _ in $(seq 300); do
   kill -0 "$program_pid" 2>/dev/null || break
   sleep 1
 done

@@ -14,7 +14,7 @@
 namespace orvane::testing {
 namespace {
 
-constexpr auto kEmulatedStart = std::chrono::minutes(10);
+constexpr auto kEmulatedStart = std::chrono::minutes(15);
 
 bool IsWow64Process32(DWORD processId) {
     BOOL wow64 = FALSE;

@@ -9,6 +9,11 @@ orvane_phase set-up
 cmake --preset debug >/dev/null
 orvane_phase build
 cmake --build --preset debug -j2
+# test-all.sh installs the packages the tests use while this stage builds.
+orvane_phase waiting
+while [[ -n ${ORVANE_PACKAGES_PENDING:-} && -e $ORVANE_PACKAGES_PENDING ]]; do
+  sleep 1
+done
 orvane_phase tests
 ctest --preset debug -j2
 orvane_phase done

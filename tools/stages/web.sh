@@ -8,11 +8,13 @@ source tools/stages/phases.sh
 # Debian's emscripten finds its JavaScript tools (acorn) through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
 
+# The native orvane the package is compared with: the native stage's own (a tree of its own
+# would compile every source once more).
 orvane_phase set-up
-cmake --preset release >/dev/null
-cmake --preset wasm -DORVANE_NATIVE_ORVANE="$PWD/build/release/cli/orvane" >/dev/null
+cmake --preset debug >/dev/null
+cmake --preset wasm -DORVANE_NATIVE_ORVANE="$PWD/build/debug/cli/orvane" >/dev/null
 orvane_phase build
-cmake --build --preset release --target orvane
+cmake --build --preset debug --target orvane
 cmake --build --preset wasm
 orvane_phase tests
 ctest --test-dir build/wasm --output-on-failure

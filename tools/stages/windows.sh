@@ -12,6 +12,10 @@
 # Usage: windows.sh            the stage
 #        windows.sh --prefix   only the Wine prefix the stage will use (test-all.sh makes it while
 #                              other stages build)
+#        windows.sh --emulated after the stage, on a machine that cannot run 32-bit code: the
+#                              emulated 32-bit tests, beside the compile check of the 32-bit
+#                              sources (test-all.sh runs this beside the web stage: emulation
+#                              keeps one core busy for minutes)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/wine-env.sh
@@ -57,6 +61,36 @@ if [[ ${1:-} == --prefix ]]; then
   exit 0
 fi
 
+# Every 32-bit object file of the tree: a 32-bit-only compile error or warning in a test program
+# still fails here. Only the test programs' links (and GoogleTest's own build for them) are left
+# out.
+compile_check_32bit() {
+  local objects
+  mapfile -t objects < <(ninja -C build/windows -t targets all |
+    awk -F': ' '$2 ~ /^(CXX|RC)_COMPILER__/ && $1 !~ /^googletest\// { print $1 }')
+  cmake --build --preset windows -j1 --target "${objects[@]}"
+}
+
+if [[ ${1:-} == --emulated ]]; then
+  if $runs_32bit; then
+    exit 0  # the stage ran the 32-bit suite itself
+  fi
+  orvane_phase set-up
+  orvane_xvfb_start
+  prepare_prefix win64 windows-x64
+  orvane_phase tests
+  compile_check_32bit >"build/windows/compile-check.log" 2>&1 &
+  compile_pid=$!
+  status=0
+  ctest --preset windows-x64 -L emulated || status=$?
+  if ! wait "$compile_pid"; then
+    cat build/windows/compile-check.log
+    status=1
+  fi
+  orvane_phase done
+  exit "$status"
+fi
+
 orvane_phase set-up
 orvane_xvfb_start
 echo "Xvfb on $DISPLAY"
@@ -64,12 +98,13 @@ echo "Xvfb on $DISPLAY"
 # Every target of a preset whose programs run here: test programs and all.
 run_suite() {
   local preset=$1
+  shift
   orvane_phase set-up
   cmake --preset "$preset" -DORVANE_RUN_PROGRAM_TESTS=ON >/dev/null
   orvane_phase build
   cmake --build --preset "$preset" -j2
   orvane_phase tests
-  ctest --preset "$preset"
+  ctest --preset "$preset" "$@"
 }
 
 if $runs_32bit; then
@@ -81,21 +116,17 @@ else
   else
     echo "This machine cannot run 32-bit programs:"
   fi
-  echo "building the shipped 32-bit programs and compiling every other 32-bit source, then"
-  echo "running the suite as 64-bit Windows programs under wine64, and the 32-bit programs"
-  echo "themselves under user-mode emulation."
+  echo "building the shipped 32-bit programs, then running the suite as 64-bit Windows programs"
+  echo "under wine64; windows.sh --emulated then runs the 32-bit programs themselves under"
+  echo "user-mode emulation and compiles every other 32-bit source."
   cmake --preset windows -DORVANE_RUN_PROGRAM_TESTS=OFF >/dev/null
   orvane_phase build
-  # The programs that ship (and that the host checks and the emulated tests use), and every
-  # object file of the tree: a 32-bit-only compile error or warning in a test program still fails
-  # here. Only the test programs' links (and GoogleTest's own build for them) are left out.
-  mapfile -t objects < <(ninja -C build/windows -t targets all |
-    awk -F': ' '$2 ~ /^(CXX|RC)_COMPILER__/ && $1 !~ /^googletest\// { print $1 }')
-  cmake --build --preset windows -j2 --target Orvane orvane installer "${objects[@]}"
+  # The programs that ship (and that the host checks and the emulated tests use).
+  cmake --build --preset windows -j2 --target Orvane orvane installer
   orvane_phase tests
   ctest --preset windows -L host
   orvane_phase set-up
   prepare_prefix win64 windows-x64
-  run_suite windows-x64
+  run_suite windows-x64 -LE emulated
 fi
 orvane_phase done

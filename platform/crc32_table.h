@@ -1,0 +1,13 @@
+// CRC-32 by lookup tables, for builds without libdeflate (Windows, WebAssembly).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvane::cli {
+
+// As Crc32Update: eight bytes a step through eight tables ("slicing by 8"), some four times the
+// speed of a byte at a time.
+std::uint32_t Crc32ByTable(std::uint32_t crc, const void* data, std::size_t size);
+
+}  // namespace orvane::cli
