@@ -150,9 +150,17 @@ void Targets(std::ostringstream& out, const RunReport& report) {
                   ratio > 0 && ratio <= 1.0);
     }
     if (report.check) {
-        const double ratio = MedianRatio(*report.check, "cat");
-        TargetRow(out, "orvane test -q, " + report.check->description + ": at most 1.5x cat of the archive",
-                  Ratio(ratio), ratio > 0 && ratio <= 1.5);
+        // Each of orvane's two commands against cat: test -q is the table's first row.
+        const double testRatio = MedianRatio(*report.check, "cat");
+        const ToolSeries* cat = FindSeries(*report.check, "cat");
+        const ToolSeries* orvaneCat = FindSeries(*report.check, "orvane cat");
+        const double catRatio = cat != nullptr && orvaneCat != nullptr && Median(cat->seconds) > 0
+                                    ? Median(orvaneCat->seconds) / Median(cat->seconds)
+                                    : 0;
+        TargetRow(out, "orvane test -q and orvane cat, " + report.check->description +
+                           ": each at most 1.5x cat of the archive",
+                  Ratio(testRatio) + " and " + Ratio(catRatio),
+                  testRatio > 0 && testRatio <= 1.5 && catRatio > 0 && catRatio <= 1.5);
         long peak = 0;
         for (const ToolSeries& s : report.check->series) {
             if (s.label != "cat") {

@@ -89,6 +89,9 @@ ComparedResult TimeUnpack(const Options& options, const Workload& workload, cons
     const std::vector<Tool> tools = {
         {"orvane unpack -q", {options.orvane, "unpack", "-q", "-o", out / "orvane", hv3},
          out / "orvane", out / "orvane" / "archive", true},
+        // What checking the entries' checksums costs: the same unpack without it.
+        {"orvane unpack -q --no-verify", {options.orvane, "unpack", "-q", "--no-verify", "-o", out / "unchecked", hv3},
+         out / "unchecked", out / "unchecked" / "archive", true},
         {"bsdtar -xf", {"bsdtar", "-xf", tar, "-C", out / "bsdtar"}, out / "bsdtar", out / "bsdtar", false},
         {"tar -xf", {"tar", "-xf", tar, "-C", out / "tar"}, out / "tar", out / "tar", false},
         {"cp -r --reflink=never", {"cp", "-r", "--reflink=never", folder / "files", out / "cp" / "files"},

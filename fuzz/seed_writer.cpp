@@ -68,19 +68,6 @@ std::vector<Seed> UnpackSeeds() {
     return seeds;
 }
 
-// Where the root's `occurrence`-th sub-chunk of kind `tag` begins.
-std::size_t RootChunkStart(const Bytes& archive, const char (&tag)[5], int occurrence) {
-    std::size_t position = 16;
-    while (position + 16 <= archive.size()) {
-        if (LoadU32(&archive[position]) == MakeTag(tag) && occurrence-- == 0) {
-            return position;
-        }
-        position += 16 + LoadU32(&archive[position + 4]) + LoadU32(&archive[position + 8]) +
-                    LoadU32(&archive[position + 12]);
-    }
-    return archive.size();
-}
-
 // Archives cut short at the places a download can stop: in a chunk header, an attribute record
 // and a data area, with all FINF chunks first and with each FINF beside its data.
 std::vector<Seed> SalvageSeeds() {

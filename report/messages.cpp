@@ -1,5 +1,5 @@
-// Messages in the user's language: GNU gettext; on Windows, the Korean catalog built into the
-// program; English where neither is available.
+// Messages in the user's language: GNU gettext; on Windows and in WebAssembly, the Korean catalog
+// built into the program; English where neither is available.
 #include "messages.h"
 
 #if ORVANE_HAVE_GETTEXT
@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <system_error>
 #elif ORVANE_HAVE_KOREAN_CATALOG
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
@@ -63,8 +65,9 @@ const char* TranslatePlural(const char* singular, const char* plural, unsigned l
 
 #elif ORVANE_HAVE_KOREAN_CATALOG
 
-// Windows has no gettext: the Korean catalog is inside the program, and the language is chosen
-// as gettext would from the environment, else from the user's Windows display language.
+// Windows and WebAssembly have no gettext: the Korean catalog is inside the program, and the
+// language is chosen as gettext would from the environment, else from the user's Windows display
+// language (the web page sets it from the browser's: UseKoreanMessages).
 namespace {
 
 MessageCatalog& Catalog() {
@@ -99,15 +102,21 @@ bool KoreanWanted() {
     if (const std::optional<std::string> language = LanguageFromEnvironment()) {
         return language->rfind("ko", 0) == 0;
     }
+#ifdef _WIN32
     return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_KOREAN;
+#else
+    return false;
+#endif
 }
 
 }  // namespace
 
+void UseKoreanMessages(bool korean) {
+    Catalog() = korean ? MessageCatalog(KoreanCatalog()) : MessageCatalog();
+}
+
 void InitMessages() {
-    if (KoreanWanted()) {
-        Catalog() = MessageCatalog(KoreanCatalog());
-    }
+    UseKoreanMessages(KoreanWanted());
 }
 
 const char* Translate(const char* english) {

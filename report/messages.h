@@ -10,6 +10,10 @@ namespace orvane::cli {
 // Takes the messages locale from the environment (LC_ALL, LC_MESSAGES, LANG, and LANGUAGE, as
 // gettext reads them) and finds the catalog. Call first thing in main().
 void InitMessages();
+// Korean from the built-in catalog, or English, for a front end that knows the user's language
+// better than the environment does (the web page follows the browser's). Only where the catalog
+// is built in (Windows, WebAssembly).
+void UseKoreanMessages(bool korean);
 
 // The text in the user's language; the English text itself when there is no translation (a
 // build with neither gettext nor the built-in catalog is English only).

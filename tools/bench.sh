@@ -44,3 +44,11 @@ df -h build/bench | tail -1 | awk '{print "scratch space free under build/bench:
 mkdir -p docs
 build/bench/bench/orvane_bench_run --orvane build/bench/cli/orvane --tools build/bench/bench \
   --work build/bench/data --report docs/performance.md --scale "$scale" --runs "$runs"
+
+# The WebAssembly build against the same orvane, where emscripten and Chromium are installed: a
+# section at the end of docs/performance.md.
+if command -v emcc >/dev/null && [[ -x /usr/lib/chromium/chromium ]]; then
+  bench/web_bench.sh build/bench/cli/orvane docs/performance.md
+else
+  echo "tools/bench.sh: emscripten or chromium is missing, so the WebAssembly figures are left out (tools/install-deps.sh all)" >&2
+fi

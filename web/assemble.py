@@ -36,6 +36,9 @@ for name, text in (('worker', worker), ('app', app)):
 page = (here / 'page' / 'page.html').read_text()
 page = page.replace('@WORKER@', worker, 1)
 page = page.replace('@APP@', app, 1)
+# The page is a file of its own, handed on as it is: it carries the licence.
+licence = (here.parent / 'LICENSE').read_text().replace('--', '- -')
+page = page.replace('<!DOCTYPE html>\n', '<!DOCTYPE html>\n<!--\n' + licence + '-->\n', 1)
 (build / 'orvane.html').write_text(page)
 
 # The npm package.
@@ -47,6 +50,7 @@ for name in ('index.mjs', 'index.d.ts', 'browser.mjs', 'browser.d.ts', 'README.m
 for name in ('engine.mjs', 'browser_io.mjs'):
     shutil.copy(here / 'js' / name, package / name)
 shutil.copy(build / 'orvane-core.mjs', package / 'orvane-core.mjs')
+shutil.copy(here.parent / 'LICENSE', package / 'LICENSE')
 cli = (build / 'orvane-cli.cjs').read_text()
 (package / 'bin' / 'orvane.cjs').write_text('#!/usr/bin/env node\n' + cli)
 (package / 'bin' / 'orvane.cjs').chmod(0o755)

@@ -144,19 +144,6 @@ Bytes WholeArchive(Layout layout) {
                                         : BuildArchiveBeside(CutEntries(), crcs);
 }
 
-// Where the root's `occurrence`-th sub-chunk of kind `tag` begins.
-std::size_t ChunkStart(const Bytes& archive, const char (&tag)[5], int occurrence) {
-    std::size_t position = 16;
-    while (position + 16 <= archive.size()) {
-        if (LoadU32(&archive[position]) == MakeTag(tag) && occurrence-- == 0) {
-            return position;
-        }
-        position += 16 + LoadU32(&archive[position + 4]) + LoadU32(&archive[position + 8]) +
-                    LoadU32(&archive[position + 12]);
-    }
-    return archive.size();
-}
-
 struct CutCase {
     const char* label;
     Layout layout;
@@ -173,22 +160,22 @@ void PrintTo(const CutCase& c, std::ostream* os) {
 
 const std::vector<CutCase> kCutCases = {
     {"table_first_cut_in_a_data_area", Layout::TableFirst,
-     [](const Bytes& a) { return ChunkStart(a, "FILE", 1) + 16 + 1000; }, "2 of 3 entries lost",
+     [](const Bytes& a) { return RootChunkStart(a, "FILE", 1) + 16 + 1000; }, "2 of 3 entries lost",
      {"a.txt", "b.bin", "c.txt"},
      {"b.bin: data cut short: 1000 of 90000 bytes", "c.txt: data cut short: 0 of 50 bytes"},
      {true, false, false}},
     {"table_first_cut_in_a_file_chunk_header", Layout::TableFirst,
-     [](const Bytes& a) { return ChunkStart(a, "FILE", 2) + 9; }, "1 of 3 entries lost",
+     [](const Bytes& a) { return RootChunkStart(a, "FILE", 2) + 9; }, "1 of 3 entries lost",
      {"a.txt", "b.bin", "c.txt"}, {"c.txt: data cut short: 0 of 50 bytes"}, {true, true, false}},
     {"table_first_cut_in_the_table", Layout::TableFirst,
-     [](const Bytes& a) { return ChunkStart(a, "FINF", 2) + 20; }, "0 entries whole, those after the cut lost",
+     [](const Bytes& a) { return RootChunkStart(a, "FINF", 2) + 20; }, "0 entries whole, those after the cut lost",
      {"a.txt", "b.bin"}, {"a.txt: data cut short: 0 of 300 bytes", "b.bin: data cut short: 0 of 90000 bytes"},
      {false, false}},
     {"beside_cut_in_an_attribute_record", Layout::Beside,
-     [](const Bytes& a) { return ChunkStart(a, "FINF", 2) + 16 + 11; }, "2 entries whole, those after the cut lost",
+     [](const Bytes& a) { return RootChunkStart(a, "FINF", 2) + 16 + 11; }, "2 entries whole, those after the cut lost",
      {"a.txt", "b.bin"}, {}, {true, true}},
     {"beside_cut_in_a_data_area", Layout::Beside,
-     [](const Bytes& a) { return ChunkStart(a, "FILE", 1) + 16 + 777; }, "1 entry whole, those after the cut lost",
+     [](const Bytes& a) { return RootChunkStart(a, "FILE", 1) + 16 + 777; }, "1 entry whole, those after the cut lost",
      {"a.txt", "b.bin"}, {"b.bin: data cut short: 777 of 90000 bytes"}, {true, false}},
 };
 
@@ -264,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(CutPoints, CutArchiveTest, ::testing::ValuesIn(kCutCase
 // Cut before the first whole FINF chunk: nothing to give up, refused as before.
 TEST_F(OrvaneTest, ACutBeforeTheFirstEntryIsRefused) {
     const Bytes whole = WholeArchive(Layout::TableFirst);
-    Write("cut.hv3", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(ChunkStart(whole, "FINF", 0) + 9)));
+    Write("cut.hv3", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(RootChunkStart(whole, "FINF", 0) + 9)));
     for (const char* command : {"list", "unpack"}) {
         const ProgramResult result = Run({command, "cut.hv3"});
         EXPECT_EQ(result.exitStatus, 1) << command;

@@ -15,19 +15,15 @@ Bytes ThreeEntries(Layout layout) {
     return layout == Layout::TableFirst ? BuildArchive(entries) : BuildArchiveBeside(entries);
 }
 
-// Where the root's `occurrence`-th sub-chunk of kind `tag` begins, read from the bytes.
+// Where the root's `occurrence`-th sub-chunk of kind `tag` begins; a test that names a chunk the
+// archive lacks fails here.
 std::size_t ChunkStart(const Bytes& archive, const char (&tag)[5], int occurrence) {
-    std::size_t position = 16;
-    while (position + 16 <= archive.size()) {
-        const std::uint32_t lengths = LoadU32(&archive[position + 4]) + LoadU32(&archive[position + 8]) +
-                                      LoadU32(&archive[position + 12]);
-        if (LoadU32(&archive[position]) == MakeTag(tag) && occurrence-- == 0) {
-            return position;
-        }
-        position += 16 + lengths;
+    const std::size_t start = RootChunkStart(archive, tag, occurrence);
+    if (start == archive.size()) {
+        ADD_FAILURE() << "no such chunk";
+        return 0;
     }
-    ADD_FAILURE() << "no such chunk";
-    return 0;
+    return start;
 }
 
 // The archive ends `offset` bytes into that chunk (16: right after its header).

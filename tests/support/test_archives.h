@@ -126,4 +126,18 @@ inline Bytes ArchiveWithPayload(const std::vector<FinfSpec>& entries, const Byte
     return archive;
 }
 
+// Where the root's `occurrence`-th sub-chunk of kind `tag` begins, read from the bytes; the
+// archive's size when there is none.
+inline std::size_t RootChunkStart(const Bytes& archive, const char (&tag)[5], int occurrence) {
+    std::size_t position = 16;
+    while (position + 16 <= archive.size()) {
+        if (LoadU32(&archive[position]) == MakeTag(tag) && occurrence-- == 0) {
+            return position;
+        }
+        position += 16 + LoadU32(&archive[position + 4]) + LoadU32(&archive[position + 8]) +
+                    LoadU32(&archive[position + 12]);
+    }
+    return archive.size();
+}
+
 }  // namespace orvane::testing

@@ -55,6 +55,13 @@ export async function saveFolder(engine, file, plan, root, progress) {
   const problems = [];
   const translate = (text) => engine.translate(text);
   for (const item of items) {
+    // Whole or absent, as the command line: an entry the archive does not hold whole is only
+    // reported.
+    if (item.code !== 0) {
+      problems.push({name: item.name, problem: item.problem});
+      done += item.length;
+      continue;
+    }
     const parts = item.path.split('/');
     const place = await folderFor(root, parts.slice(0, -1), translate);
     if (place.problem) {
@@ -73,7 +80,6 @@ export async function saveFolder(engine, file, plan, root, progress) {
       problems.push({name: item.name, problem: error.message});
       continue;
     }
-    if (item.code !== 0) problems.push({name: item.name, problem: item.problem});
   }
   progress(total, total);
   return {problems, written: items.length - problems.length};
@@ -92,6 +98,11 @@ export async function makeZip(file, plan, progress) {
   let shown = 0;
   const problems = [];
   for (const item of items) {
+    if (item.code !== 0) {  // whole or absent, as in a folder
+      problems.push({name: item.name, problem: item.problem});
+      done += item.length;
+      continue;
+    }
     const data = file.slice(item.offset, item.offset + item.length);
     let crc = 0;
     const reader = data.stream().getReader();
@@ -102,7 +113,6 @@ export async function makeZip(file, plan, progress) {
       done += value.length;
       if (done - shown >= (8 << 20)) { shown = done; progress(done, total); }
     }
-    if (item.code !== 0) problems.push({name: item.name, problem: item.problem});
     const name = encoder.encode(item.path);
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
@@ -129,8 +139,9 @@ export async function makeZip(file, plan, progress) {
   const centralSize = central.reduce((sum, part) => sum + part.byteLength, 0);
   const end = new DataView(new ArrayBuffer(22));
   end.setUint32(0, 0x06054b50, true);
-  end.setUint16(8, items.length, true);
-  end.setUint16(10, items.length, true);
+  const members = central.length / 2;  // a record and a name each
+  end.setUint16(8, members, true);
+  end.setUint16(10, members, true);
   end.setUint32(12, centralSize, true);
   end.setUint32(16, offset, true);
   progress(total, total);

@@ -1,4 +1,30 @@
 // The engine's calls (web/src/core_binding.cpp), the same in the browser's worker and in Node.
+
+// An archive that cannot be opened: `kind` is "not-an-archive" or "damaged".
+export class OrvaneError extends Error {
+  constructor(message, kind, code) {
+    super(message);
+    this.name = 'OrvaneError';
+    this.kind = kind;
+    if (code !== undefined) this.code = code;
+  }
+}
+
+// A function that starts the engine from `createCore` once and gives it ever after; `korean()`
+// tells, at that start, whether its texts are Korean.
+export function engineStarter(createCore, korean) {
+  let started = null;
+  return () => {
+    if (!started) {
+      started = createCore().then((module) => {
+        const made = new Engine(module);
+        made.useKorean(korean());
+        return made;
+      });
+    }
+    return started;
+  };
+}
 export class Engine {
   constructor(module) {
     this.m = module;

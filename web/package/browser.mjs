@@ -1,32 +1,18 @@
 // Orvane in the browser, for bundlers: the page's own engine and data path, in a Web Worker (the
 // archive is read in place with FileReaderSync, which only workers have).
 import createOrvaneCore from './orvane-core.mjs';
-import { Engine } from './engine.mjs';
+import { OrvaneError, engineStarter } from './engine.mjs';
 import { fileSource, makeZip, saveFolder } from './browser_io.mjs';
 
-let enginePromise = null;
-function engine() {
-  if (!enginePromise) {
-    if (typeof FileReaderSync === 'undefined') {
-      throw new Error('orvane: open() runs in a Web Worker (it reads the archive with FileReaderSync)');
-    }
-    enginePromise = createOrvaneCore().then((module) => {
-      const made = new Engine(module);
-      made.useKorean(String(self.navigator && self.navigator.language || '').toLowerCase().startsWith('ko'));
-      return made;
-    });
-  }
-  return enginePromise;
-}
+export { OrvaneError };
 
-// An archive that cannot be opened: `kind` is "not-an-archive" or "damaged".
-export class OrvaneError extends Error {
-  constructor(message, kind, code) {
-    super(message);
-    this.name = 'OrvaneError';
-    this.kind = kind;
-    if (code !== undefined) this.code = code;
+const startEngine = engineStarter(createOrvaneCore,
+  () => String(self.navigator && self.navigator.language || '').toLowerCase().startsWith('ko'));
+function engine() {
+  if (typeof FileReaderSync === 'undefined') {
+    throw new Error('orvane: open() runs in a Web Worker (it reads the archive with FileReaderSync)');
   }
+  return startEngine();
 }
 
 // Opens `file` (a File): its header record and file table are read at once.

@@ -27,7 +27,6 @@
 #include "messages.h"
 #include "path_pieces.h"
 #include "utf16_text.h"
-#include "web_messages.h"
 
 namespace orvane::web {
 

@@ -14,28 +14,17 @@ import zlib from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
-import { fixtureSet, pattern } from './fixtures.mjs';
+import { checkRun, pattern, writeFixtures } from './fixtures.mjs';
 
 const [page, sample, screenshot] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-browser-test-'));
-let passed = 0;
-let failed = 0;
+const {check, end} = checkRun();
 
-async function check(name, body) {
-  try {
-    await body();
-    passed++;
-  } catch (error) {
-    failed++;
-    console.log(`FAILED ${name}\n${error.stack || error}`);
-  }
-}
+await check('the page carries its licence', () => {
+  assert.match(fs.readFileSync(page, 'utf8'), /^<!DOCTYPE html>\n<!--\nMIT License\n/);
+});
 
-const fixtures = path.join(work, 'fixtures');
-fs.mkdirSync(fixtures);
-const set = fixtureSet();
-for (const [name, bytes] of Object.entries(set)) fs.writeFileSync(path.join(fixtures, name), bytes);
-fs.copyFileSync(sample, path.join(fixtures, 'sample.hv3'));
+const {fixtures, set} = writeFixtures(work, sample);
 const site = path.join(work, 'site');
 fs.mkdirSync(site);
 fs.copyFileSync(page, path.join(site, 'orvane.html'));
@@ -301,5 +290,4 @@ try {
   await browser.close();
   fs.rmSync(work, {recursive: true, force: true});
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+end();

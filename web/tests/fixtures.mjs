@@ -1,6 +1,40 @@
 // Small archives for the web tests, laid out byte by byte: the root chunk holds HEAD, then a
 // FINF chunk per entry, then a FILE chunk per entry, as the project's writer lays them out.
+import fs from 'node:fs';
+import path from 'node:path';
 import zlib from 'node:zlib';
+
+// A run of named checks: a failure is printed and counted, and the run goes on; end() prints the
+// count and ends the process with its status.
+export function checkRun() {
+  let passed = 0;
+  let failed = 0;
+  return {
+    async check(name, body) {
+      try {
+        await body();
+        passed++;
+      } catch (error) {
+        failed++;
+        console.log(`FAILED ${name}\n${error.stack || error}`);
+      }
+    },
+    end() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed === 0 ? 0 : 1);
+    },
+  };
+}
+
+// fixtureSet() and the sample, written into WORK/fixtures: that folder, and the set.
+export function writeFixtures(work, sample) {
+  const fixtures = path.join(work, 'fixtures');
+  fs.mkdirSync(fixtures);
+  const set = fixtureSet();
+  for (const [name, bytes] of Object.entries(set)) fs.writeFileSync(path.join(fixtures, name), bytes);
+  fs.copyFileSync(sample, path.join(fixtures, 'sample.hv3'));
+  return {fixtures, set};
+}
 
 function tag(text) {
   return Buffer.from(text, 'latin1');

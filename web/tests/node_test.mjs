@@ -9,28 +9,14 @@ import os from 'node:os';
 import path from 'node:path';
 import { pipeline } from 'node:stream/promises';
 
-import { fixtureSet } from './fixtures.mjs';
+import { checkRun, writeFixtures } from './fixtures.mjs';
 
 const [native, tarball, sample] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-node-test-'));
-let passed = 0;
-let failed = 0;
-
-async function check(name, body) {
-  try {
-    await body();
-    passed++;
-  } catch (error) {
-    failed++;
-    console.log(`FAILED ${name}\n${error.stack || error}`);
-  }
-}
+const {check, end} = checkRun();
 
 // Fixtures, and the package installed where nothing else is.
-const fixtures = path.join(work, 'fixtures');
-fs.mkdirSync(fixtures);
-for (const [name, bytes] of Object.entries(fixtureSet())) fs.writeFileSync(path.join(fixtures, name), bytes);
-fs.copyFileSync(sample, path.join(fixtures, 'sample.hv3'));
+const {fixtures} = writeFixtures(work, sample);
 const project = path.join(work, 'project');
 fs.mkdirSync(project);
 fs.writeFileSync(path.join(project, 'package.json'), '{"name": "orvane-consumer", "private": true, "type": "module"}\n');
@@ -38,6 +24,12 @@ const install = spawnSync('npm', ['install', '--offline', '--no-audit', '--no-fu
                           {cwd: project, encoding: 'utf8'});
 assert.equal(install.status, 0, install.stderr);
 const npxOrvane = path.join(project, 'node_modules', '.bin', 'orvane');
+
+await check('the package carries its licence', () => {
+  const installed = path.join(project, 'node_modules', 'orvane');
+  assert.equal(JSON.parse(fs.readFileSync(path.join(installed, 'package.json'), 'utf8')).license, 'MIT');
+  assert.match(fs.readFileSync(path.join(installed, 'LICENSE'), 'utf8'), /^MIT License/);
+});
 
 const env = {...process.env, LC_ALL: 'C.UTF-8', LANG: 'C.UTF-8', LANGUAGE: ''};
 function run(program, args, cwd) {
@@ -163,5 +155,4 @@ await check('API read of a large entry streams it whole', async () => {
 });
 
 fs.rmSync(work, {recursive: true, force: true});
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+end();
