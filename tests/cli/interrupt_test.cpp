@@ -85,10 +85,15 @@ TEST_P(InterruptTest, RemovesTheIncompleteFileAndDiesByTheSignal) {
     } else if (fs::exists(dir / "books" / "last.txt")) {
         EXPECT_EQ(ReadFile(dir / "books" / "last.txt"), AsciiBytes("last"));  // another thread's, whole
     }
-    EXPECT_EQ(ReadFile(dir / "books" / "first.txt"), AsciiBytes("first"));
+    // One thread writes the entries in order, so the one before the large entry is done; with
+    // threads another thread may still have held it when the stop came (seen under the
+    // sanitizers on a loaded machine): then it is whole or absent.
+    if (std::string(c.jobs) == "1" || fs::exists(dir / "books" / "first.txt")) {
+        EXPECT_EQ(ReadFile(dir / "books" / "first.txt"), AsciiBytes("first"));
+    }
     EXPECT_EQ(ReadFile(dir / "books" / "keep.txt"), AsciiBytes("mine"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "books"), fs::directory_iterator()),
-              fs::exists(dir / "books" / "last.txt") ? 3 : 2)
+              1 + fs::exists(dir / "books" / "first.txt") + fs::exists(dir / "books" / "last.txt"))
         << "nothing else, no temporary file";
     EXPECT_EQ(fs::file_size(dir / "books.hv3"), archiveSize);
     EXPECT_EQ(ReadFile(dir / "output"), Bytes{});
