@@ -45,20 +45,6 @@ DWORD WindowsErrorOf(std::errc condition) {
     }
 }
 
-std::wstring MessageOf(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer != nullptr ? buffer : L"", length);
-    ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                             text.back() == L'.')) {
-        text.pop_back();
-    }
-    return text;
-}
-
 }  // namespace
 
 std::wstring SystemReasonWide(const std::error_code& error) {
@@ -71,7 +57,7 @@ std::wstring SystemReasonWide(const std::error_code& error) {
     } else if (error.category() == std::generic_category()) {
         code = WindowsErrorOf(static_cast<std::errc>(error.value()));
     }
-    std::wstring text = code != 0 ? MessageOf(code) : std::wstring();
+    std::wstring text = code != 0 ? SystemMessageText(code) : std::wstring();
     if (text.empty()) {
         // No system text for it: the number, which a search or a support page can still use.
         wchar_t number[32] = {};

@@ -33,4 +33,20 @@ inline std::wstring WideFromUtf8(std::string_view utf8) {
     return wide;
 }
 
+// Windows' own text for an error code in `language` (0: the user's), as the programs show it:
+// no line end, no final full stop; empty where Windows has none.
+inline std::wstring SystemMessageText(DWORD code, WORD language = 0) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        language, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text(buffer != nullptr ? buffer : L"", length);
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                             text.back() == L'.')) {
+        text.pop_back();
+    }
+    return text;
+}
+
 }  // namespace orvane::cli

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orvane_fixture.h"
+#include "windows_text.h"
 
 namespace orvane::testing {
 namespace {
@@ -33,25 +34,9 @@ private:
     std::wstring m_old;
 };
 
-std::string Utf8(const std::wstring& wide) {
-    std::string utf8(wide.size() * 3, '\0');
-    utf8.resize(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                                               utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
-    return utf8;
-}
-
 // Windows' Korean text for an error, without its line end and final full stop.
 std::string KoreanSystemText(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer != nullptr ? buffer : L"", length);
-    ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.')) {
-        text.pop_back();
-    }
-    return Utf8(text);
+    return cli::Utf8FromWide(cli::SystemMessageText(code, MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN)));
 }
 
 bool IsUtf8(const std::string& text) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "folder_window.h"
+#include "windows_text.h"
 #include "window_probe.h"
 
 namespace orvane::testing {
@@ -84,17 +85,7 @@ inline std::vector<std::wstring> BoxTexts(HWND box) {
 
 // Windows' own Korean text for an error, as the programs show it: no line end, no final stop.
 inline std::wstring KoreanSystemMessage(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer != nullptr ? buffer : L"", length);
-    ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                             text.back() == L'.')) {
-        text.pop_back();
-    }
-    return text;
+    return cli::SystemMessageText(code, MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN));
 }
 
 inline bool ContainsHangul(const std::wstring& text) {
