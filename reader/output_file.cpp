@@ -332,14 +332,17 @@ int LinkUnnamed(int fd, int folder, const char* name) {
     return ::linkat(AT_FDCWD, procPath, folder, name, AT_SYMLINK_FOLLOW);
 }
 
+}  // namespace
+
 // Local file systems whose close never reports a write error (they have no flush of their own):
 // ext2/3/4, XFS, Btrfs, tmpfs, F2FS. Elsewhere (NFS, FUSE, SMB) a close may be the first to say
-// that a write failed.
-bool CloseReportsNothing(int fd) {
+// that a write failed. A file made in a folder is on the folder's file system; a file's own
+// descriptor serves as well.
+OutputFile::CloseReports OutputFile::FolderCloses(int folder) {
 #ifdef __linux__
     struct statfs info;
-    if (::fstatfs(fd, &info) != 0) {
-        return false;
+    if (::fstatfs(folder, &info) != 0) {
+        return CloseReports::Maybe;
     }
     switch (static_cast<unsigned long>(info.f_type)) {
     case 0xEF53:      // ext2, ext3, ext4
@@ -347,17 +350,15 @@ bool CloseReportsNothing(int fd) {
     case 0x9123683E:  // Btrfs
     case 0x01021994:  // tmpfs
     case 0xF2F52010:  // F2FS
-        return true;
+        return CloseReports::Nothing;
     default:
-        return false;
+        return CloseReports::Maybe;
     }
 #else
-    (void)fd;
-    return false;
+    (void)folder;
+    return CloseReports::Maybe;
 #endif
 }
-
-}  // namespace
 
 void OutputFile::UseUnnamedFiles(bool use) {
     g_useUnnamedFiles.store(use);
@@ -371,19 +372,20 @@ std::error_code OutputFile::OpenNew(const std::filesystem::path& path) {
     return OpenNewIn(AT_FDCWD, path.c_str());
 }
 
-std::error_code OutputFile::OpenIn(int folder, const char* name) {
-    return PrepareIn(folder, name, false);
+std::error_code OutputFile::OpenIn(int folder, const char* name, CloseReports closes) {
+    return PrepareIn(folder, name, false, closes);
 }
 
-std::error_code OutputFile::OpenNewIn(int folder, const char* name) {
-    return PrepareIn(folder, name, true);
+std::error_code OutputFile::OpenNewIn(int folder, const char* name, CloseReports closes) {
+    return PrepareIn(folder, name, true, closes);
 }
 
-std::error_code OutputFile::PrepareIn(int folder, const char* name, bool onlyNew) {
+std::error_code OutputFile::PrepareIn(int folder, const char* name, bool onlyNew, CloseReports closes) {
     Discard();
     CloseOwnFolder();
     m_bytesWritten = 0;
     m_onlyNew = onlyNew;
+    m_closes = closes;
     // A path is split into its folder, held open here, and its last component.
     const std::filesystem::path path(name);
     if (folder == AT_FDCWD && path.has_parent_path()) {
@@ -472,7 +474,10 @@ std::error_code OutputFile::Finish() {
         return {EBADF, std::system_category()};
     }
     int result = 0;
-    if (m_unnamed && CloseReportsNothing(m_fd)) {
+    if (m_unnamed && m_closes == CloseReports::Unknown) {
+        m_closes = FolderCloses(m_fd);
+    }
+    if (m_unnamed && m_closes == CloseReports::Nothing) {
         // nothing to check
     } else if (m_unnamed) {
         const int copy = ::dup(m_fd);

@@ -43,10 +43,15 @@ public:
     void Protect(const FileIdentity& archive) { m_protected = archive; }
     static bool ArchiveThere(const std::error_code& error);
 #ifndef _WIN32
+    // Whether a close can report a write error that no write did (NFS and FUSE flush on close),
+    // for the files of a folder: Finish then checks it before the file gets its name. A caller
+    // that holds a folder for many files asks once (FolderCloses) instead of once per file.
+    enum class CloseReports { Unknown, Maybe, Nothing };
+    static CloseReports FolderCloses(int folder);
     // Open and OpenNew for `name` inside the folder `folder` (a descriptor, or AT_FDCWD), which
     // must stay open until Commit or Discard.
-    std::error_code OpenIn(int folder, const char* name);
-    std::error_code OpenNewIn(int folder, const char* name);
+    std::error_code OpenIn(int folder, const char* name, CloseReports closes = CloseReports::Unknown);
+    std::error_code OpenNewIn(int folder, const char* name, CloseReports closes = CloseReports::Unknown);
     // The open file's descriptor, for copies the system makes itself (see RangeCopier).
     int Descriptor() const { return m_fd; }
     // For tests: false makes every file take the hidden temporary name, as on a file system
@@ -93,9 +98,10 @@ private:
     int m_folder = -1;        // the folder the name is in (AT_FDCWD, or a descriptor)
     int m_ownFolder = -1;     // that folder's descriptor when Open opened it itself
     bool m_unnamed = false;   // O_TMPFILE: the file has no name until Commit
+    CloseReports m_closes = CloseReports::Unknown;  // what the folder's file system says
     std::string m_name;       // the entry's name inside m_folder
     std::string m_temporary;  // the hidden temporary name, while it exists
-    std::error_code PrepareIn(int folder, const char* name, bool onlyNew);
+    std::error_code PrepareIn(int folder, const char* name, bool onlyNew, CloseReports closes);
     void CloseOwnFolder();
 #endif
 };

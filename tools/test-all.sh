@@ -4,8 +4,8 @@
 # and one total line over every CTest run.
 #
 # Native and sanitize run in one lane; beside them, a second lane makes the Wine prefix and runs
-# the package stage (apt, dpkg and lintian, mostly waiting). Windows and fuzz then run alone, and
-# web beside the emulated 32-bit tests.
+# the package stage (apt, dpkg and lintian, mostly waiting). Windows then runs alone, and web and
+# fuzz beside the emulated 32-bit tests where there are any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -77,17 +77,23 @@ for name in test-packages windows-prefix package; do
   cat "$work/$name.log"
 done
 
-# Alone: the fuzzers run for a fixed time, so each execution they lose to other work is lost.
 run_shown windows
-run_shown fuzz
 # Where this machine cannot run 32-bit code, the emulated 32-bit programs keep one core busy for
-# minutes: beside them, the compile check of the 32-bit sources and the web stage use the other.
-ORVANE_STAGE=windows-emulated run_stage windows --emulated &
-emulated_lane=$!
-run_shown web
-wait "$emulated_lane" || true
-echo "=== windows-emulated (beside web) ==="
-cat "$work/windows-emulated.log"
+# minutes: beside them, the compile check of the 32-bit sources, the web stage and the fuzz stage
+# use the other. The fuzzers run for a fixed time, so beside the emulated programs they run twice
+# as long, for as many executions as alone; where nothing is emulated they run alone.
+if tools/stages/windows.sh --emulates; then
+  ORVANE_STAGE=windows-emulated run_stage windows --emulated &
+  emulated_lane=$!
+  run_shown web
+  FUZZ_SECONDS=$((2 * ${FUZZ_SECONDS:-45})) run_shown fuzz
+  wait "$emulated_lane" || true
+  echo "=== windows-emulated (beside web and fuzz) ==="
+  cat "$work/windows-emulated.log"
+else
+  run_shown fuzz
+  run_shown web
+fi
 
 # The closing notes.
 echo
@@ -107,7 +113,7 @@ for name in set-up test-packages windows-prefix package native sanitize tsan win
   printf '%-16s %9s %9s %9s %9s\n' "$name" "${setup:--}" "${build:--}" "${tests:--}" "${whole:--}"
 done
 echo "(sanitize includes tsan; test-packages, windows-prefix and package ran beside native and sanitize,"
-echo " windows-emulated beside web)"
+echo " windows-emulated beside web and fuzz)"
 echo "whole command: $(_orvane_seconds_since "$started") s"
 
 # CTest's line per test: "12/345 Test  #12: name ....   Passed    1.23 sec".

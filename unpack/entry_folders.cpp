@@ -76,16 +76,16 @@ std::error_code OutputTree::OpenFile(OutputFile& out, bool onlyNew) {
 #else
 
 OutputTree::OutputTree(const NativeString& outputFolder) : m_outputFolder(outputFolder) {
-    m_root = ::open(outputFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_root < 0) {
+    m_root.fd = ::open(outputFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_root.fd < 0) {
         m_rootError = OsError(errno);
     }
 }
 
 OutputTree::~OutputTree() {
     Release(0);
-    if (m_root >= 0) {
-        ::close(m_root);
+    if (m_root.fd >= 0) {
+        ::close(m_root.fd);
     }
 }
 
@@ -97,7 +97,7 @@ void OutputTree::Release(std::size_t keep) {
 }
 
 FolderProblem OutputTree::Descend(const NativeString& component, std::error_code& error) {
-    if (m_root < 0) {
+    if (m_root.fd < 0) {
         error = m_rootError;
         return FolderProblem::NotCreated;
     }
@@ -105,7 +105,7 @@ FolderProblem OutputTree::Descend(const NativeString& component, std::error_code
         error = OsError(ENAMETOOLONG);
         return FolderProblem::NotCreated;
     }
-    const int parent = Deepest();
+    const int parent = Deepest().fd;
     const char* name = component.c_str();
     if (::mkdirat(parent, name, 0777) != 0 && errno != EEXIST) {
         error = OsError(errno);
@@ -114,7 +114,7 @@ FolderProblem OutputTree::Descend(const NativeString& component, std::error_code
     // O_NOFOLLOW: whatever stands there now is what gets held, and a link is refused.
     const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-        m_chain.push_back({component, fd});
+        m_chain.push_back({component, fd, OutputFile::CloseReports::Unknown});
         return FolderProblem::None;
     }
     const int openError = errno;
@@ -134,10 +134,15 @@ FolderProblem OutputTree::Descend(const NativeString& component, std::error_code
 }
 
 std::error_code OutputTree::OpenFile(OutputFile& out, bool onlyNew) {
-    if (m_root < 0) {
+    if (m_root.fd < 0) {
         return m_rootError;
     }
-    return onlyNew ? out.OpenNewIn(Deepest(), m_leaf.c_str()) : out.OpenIn(Deepest(), m_leaf.c_str());
+    HeldFolder& folder = Deepest();
+    if (folder.closes == OutputFile::CloseReports::Unknown) {
+        folder.closes = OutputFile::FolderCloses(folder.fd);
+    }
+    return onlyNew ? out.OpenNewIn(folder.fd, m_leaf.c_str(), folder.closes)
+                   : out.OpenIn(folder.fd, m_leaf.c_str(), folder.closes);
 }
 
 #endif

@@ -51,6 +51,8 @@ private:
         NativeString name;  // one component, as on disk
 #ifndef _WIN32
         int fd = -1;
+        // Asked of the folder's file system when a file is first made in it.
+        OutputFile::CloseReports closes = OutputFile::CloseReports::Unknown;
 #endif
     };
     // The folder `component` inside the deepest held one, made if missing, then held.
@@ -59,9 +61,9 @@ private:
 
     NativeString m_outputFolder;
 #ifndef _WIN32
-    int m_root = -1;
+    HeldFolder m_root;            // the output folder itself (fd -1 when it cannot be opened)
     std::error_code m_rootError;  // why the output folder could not be opened
-    int Deepest() const { return m_chain.empty() ? m_root : m_chain.back().fd; }
+    HeldFolder& Deepest() { return m_chain.empty() ? m_root : m_chain.back(); }
 #endif
     std::vector<HeldFolder> m_chain;  // the folders of the last name entered, outermost first
     NativeString m_component;         // reused for each component

@@ -12,6 +12,8 @@
 # Usage: windows.sh            the stage
 #        windows.sh --prefix   only the Wine prefix the stage will use (test-all.sh makes it while
 #                              other stages build)
+#        windows.sh --emulates succeeds when this machine needs --emulated (it cannot run
+#                              32-bit code, or ORVANE_WINE32=emulated)
 #        windows.sh --emulated after the stage, on a machine that cannot run 32-bit code: the
 #                              emulated 32-bit tests, beside the compile check of the 32-bit
 #                              sources (test-all.sh runs this beside the web stage: emulation
@@ -26,6 +28,11 @@ if [[ ${ORVANE_WINE32:-} != emulated ]] && orvane_host_runs_32bit; then
   runs_32bit=true
 else
   runs_32bit=false
+fi
+
+if [[ ${1:-} == --emulates ]]; then
+  ! $runs_32bit
+  exit
 fi
 
 cleanup() {
