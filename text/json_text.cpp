@@ -1,5 +1,6 @@
 // Putting UTF-16 texts from an archive, unpaired surrogates included, into a JSON document.
 #include "json_text.h"
+#include "utf16_units.h"
 
 #include <cstdio>
 #include <iterator>
@@ -15,14 +16,6 @@ constexpr char32_t kCodeSpaceSize = 0x110000;
 
 bool IsSurrogateCode(char32_t code) {
     return code >= 0xD800 && code <= 0xDFFF;
-}
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // Calls `onCode` for each character and `onUnpaired` for each unpaired surrogate, in order.

@@ -1,5 +1,6 @@
 // Turning archive texts and paths into text that is safe to put on a terminal.
 #include "terminal_text.h"
+#include "utf16_units.h"
 
 #include <cstdio>
 #include <iterator>
@@ -40,14 +41,6 @@ void AppendShown(std::string& out, char32_t code) {
     } else {
         AppendEscape(out, "\\u%04x", static_cast<unsigned>(code));
     }
-}
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Judging an entry's name by its text alone, and turning it into a native path piece.
 #include "entry_name.h"
+#include "utf16_units.h"
 
 #include <algorithm>
 
@@ -9,14 +10,6 @@ namespace {
 
 bool IsSeparator(char16_t unit) {
     return unit == u'\\' || unit == u'/';
-}
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 void AppendUtf8(std::string& out, char32_t code) {

@@ -11,8 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kDamaged = "not an HV3 file, or the file is cut short";
-
 // ---- Checksums ----
 
 // A small entry, one large enough to be copied by the kernel where it can, and another small one.

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 // The warnings in English, the messages' own language (the harness runs orvane in it); their
 // Korean, the dialog's texts, is checked in language_test.cpp.
 constexpr std::string_view kNotAnArchive = "not an HV3 file";
-constexpr std::string_view kDamaged = "not an HV3 file, or the file is cut short";
 
 
 Bytes TwoFileArchive() {

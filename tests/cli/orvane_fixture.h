@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -31,6 +32,9 @@ inline std::string ShownPath(std::string path) {
 #endif
     return path;
 }
+
+// What orvane says of a file that is not an archive or is cut short.
+inline constexpr std::string_view kDamaged = "not an HV3 file, or the file is cut short";
 
 // Windows error codes (winerror.h) the tests expect, named on every platform.
 inline constexpr unsigned long kWindowsFileNotFound = 2;

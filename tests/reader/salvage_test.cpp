@@ -123,10 +123,6 @@ Bytes Patched(Bytes bytes, std::size_t offset, std::int32_t value) {
     return bytes;
 }
 
-Bytes Finf(std::u16string_view name) {
-    return Chunk("FINF", Record("NAME", TextValue(name)));
-}
-
 Bytes CutInMiddleData() {
     Bytes archive = ThreeEntries(Layout::TableFirst);
     archive.resize(ChunkStart(archive, "FILE", 1) + 16 + 5000);

@@ -6,10 +6,6 @@
 namespace orvane::testing {
 namespace {
 
-Bytes Finf(std::u16string_view name) {
-    return Chunk("FINF", Record("NAME", TextValue(name)));
-}
-
 Bytes Cut(Bytes bytes, std::size_t length) {
     bytes.resize(length);
     return bytes;

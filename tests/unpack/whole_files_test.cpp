@@ -50,7 +50,7 @@ public:
 
 // Every entry's outcome in one archive, over an output folder that already holds files: what
 // each name holds afterwards. Nothing else may be there, no temporary file in particular.
-struct NameCase {
+struct WholeFileCase {
     const char* label;
     FinfSpec entry;                    // positions into the payload of WholeFilesTest
     std::optional<Bytes> before;       // an old file at the name
@@ -59,7 +59,7 @@ struct NameCase {
 };
 
 const Bytes kData = Pattern(300000);   // larger than one copy buffer: several writes
-const Bytes kOld = AsciiBytes("old");
+const Bytes kOldFile = AsciiBytes("old");
 
 // The payload: kData's FILE chunk at 0, an empty one, then a FILE chunk that declares 400 bytes
 // and holds 10.
@@ -75,19 +75,19 @@ const std::int32_t kSize = static_cast<std::int32_t>(kData.size());
 const std::int32_t kEmptyAt = 16 + kSize;
 const std::int32_t kCutAt = kEmptyAt + 16;
 
-const std::vector<NameCase> kNameCases = {
+const std::vector<WholeFileCase> kNameCases = {
     {"new_name", {u"new.bin", 0, kSize}, std::nullopt, kData, EntryFate::Written},
-    {"replaces_an_old_file", {u"old.bin", 0, kSize}, kOld, kData, EntryFate::Written},
+    {"replaces_an_old_file", {u"old.bin", 0, kSize}, kOldFile, kData, EntryFate::Written},
     {"cut_short_leaves_no_file", {u"cut.bin", kCutAt, 400}, std::nullopt, std::nullopt, EntryFate::Failed},
-    {"cut_short_keeps_the_old_file", {u"cut-over-old.bin", kCutAt, 400}, kOld, kOld, EntryFate::Failed},
-    {"bad_chunk_keeps_the_old_file", {u"bad.bin", 0, kSize + 1}, kOld, kOld, EntryFate::Failed},
-    {"empty_entry_replaces_an_old_file", {u"empty", kEmptyAt, 0}, kOld, Bytes{}, EntryFate::Written},
+    {"cut_short_keeps_the_old_file", {u"cut-over-old.bin", kCutAt, 400}, kOldFile, kOldFile, EntryFate::Failed},
+    {"bad_chunk_keeps_the_old_file", {u"bad.bin", 0, kSize + 1}, kOldFile, kOldFile, EntryFate::Failed},
+    {"empty_entry_replaces_an_old_file", {u"empty", kEmptyAt, 0}, kOldFile, Bytes{}, EntryFate::Written},
     {"in_a_new_folder", {u"sub/in.bin", 0, kSize}, std::nullopt, kData, EntryFate::Written},
 };
 
 TEST(WholeFilesTest, EachNameHoldsItsWholeEntryOrWhatStoodThere) {
     std::vector<FinfSpec> table;
-    for (const NameCase& c : kNameCases) {
+    for (const WholeFileCase& c : kNameCases) {
         table.push_back(c.entry);
     }
     const Bytes archive = ArchiveWithPayload(table, Payload());
@@ -99,7 +99,7 @@ TEST(WholeFilesTest, EachNameHoldsItsWholeEntryOrWhatStoodThere) {
             WriteFile(dir / "a.hv3", archive);
             fs::create_directory(dir / "a");
             std::map<fs::path, Bytes> expected;
-            for (const NameCase& c : kNameCases) {
+            for (const WholeFileCase& c : kNameCases) {
                 const fs::path name = fs::path(c.entry.name).make_preferred();
                 if (c.before) {
                     WriteFile(dir / "a" / name, *c.before);
@@ -132,12 +132,12 @@ TEST(WholeFilesTest, KeepingOldFilesGoesThroughTheSamePath) {
         TempDir dir;
         WriteFile(dir / "a.hv3", archive);
         fs::create_directory(dir / "a");
-        WriteFile(dir / "a" / "old.bin", kOld);
+        WriteFile(dir / "a" / "old.bin", kOldFile);
         RecordingPlatform platform;
         UnpackOptions options;
         options.keepOldFiles = true;
         UnpackHv3((dir / "a.hv3").native(), platform, options);
-        EXPECT_EQ(Snapshot(dir / "a"), (std::map<fs::path, Bytes>{{"old.bin", kOld}, {"new.bin", kData}}));
+        EXPECT_EQ(Snapshot(dir / "a"), (std::map<fs::path, Bytes>{{"old.bin", kOldFile}, {"new.bin", kData}}));
         ASSERT_EQ(platform.outcomes.size(), 2u);
         EXPECT_EQ(platform.outcomes[0].fate, EntryFate::Kept);
         EXPECT_EQ(platform.outcomes[1].fate, EntryFate::Written);
@@ -164,14 +164,14 @@ TEST(WholeFilesTest, AStopLeavesNoTemporaryFile) {
         TempDir dir;
         WriteFile(dir / "a.hv3", archive);
         fs::create_directory(dir / "a");
-        WriteFile(dir / "a" / "old.bin", kOld);
+        WriteFile(dir / "a" / "old.bin", kOldFile);
         StopFlag stop{false};
         StopAfterFirstBlock platform(stop);
         UnpackOptions options;
         options.stopRequested = &stop;
         UnpackHv3((dir / "a.hv3").native(), platform, options);
         EXPECT_TRUE(stop.load());
-        EXPECT_EQ(Snapshot(dir / "a"), (std::map<fs::path, Bytes>{{"old.bin", kOld}}));
+        EXPECT_EQ(Snapshot(dir / "a"), (std::map<fs::path, Bytes>{{"old.bin", kOldFile}}));
     }
 }
 
