@@ -333,15 +333,8 @@ void Method(std::ostringstream& out) {
            "- Output files are written without a name and linked to it once whole (docs/robustness.md, "
            "\"Whole or absent\"): per file `openat(O_TMPFILE)`, the writes and `linkat`, where the floor has "
            "one `openat(O_CREAT)`; on a file system whose close can report a deferred write error (NFS, "
-           "FUSE) also a `dup` and `close` of the descriptor before the link. What that step costs, "
-           "measured on this 2-CPU machine with nothing else running, by a loop of those calls alone "
-           "writing 20000 files of 4 KiB into one ext4 folder from two processes side by side (the "
-           "two-core floor's shape): create, write and close 14.7-15.3 us per file of wall time; unnamed "
-           "file, write, link and close 18.3-19.2 us (3.5 us more, about 23%); with the dup and close "
-           "too 20.0-20.4 us; linked through /proc instead of by its descriptor 19.8-20.2 us. The cost "
-           "is ext4 putting each unnamed file on its orphan list and taking it off again, both "
-           "journalled, and the folder's lock serialises it, so a second core does not hide it: the "
-           "step alone puts small files at about 1.2x the two-core floor before orvane reads a byte.\n"
+           "FUSE) also a `dup` and `close` of the descriptor before the link. What that step costs by "
+           "itself is measured at the end of this page (\"Giving each small file its name in one step\").\n"
            "\n";
 }
 

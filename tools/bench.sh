@@ -38,12 +38,28 @@ fi
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   -DORVANE_BUILD_BENCH=ON -DORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build build/bench -j2 --target orvane orvane_bench_generate orvane_bench_open orvane_bench_run \
-  orvane_bench_micro orvane_bench_floor
+  orvane_bench_micro orvane_bench_floor orvane_bench_name_step
 
 df -h build/bench | tail -1 | awk '{print "scratch space free under build/bench: " $4}'
 mkdir -p docs
 build/bench/bench/orvane_bench_run --orvane build/bench/cli/orvane --tools build/bench/bench \
   --work build/bench/data --report docs/performance.md --scale "$scale" --runs "$runs"
+
+# What giving a small file its name in one step costs by itself, beside the floor's calls.
+case "$scale" in default) files=20000 ;; small) files=2000 ;; esac
+{
+  echo
+  echo "## Giving each small file its name in one step"
+  echo
+  echo "$files files of 4 KiB written into one fresh folder on the workloads' file system by two"
+  echo "processes side by side, each every other file (the two-core floor's shape), with nothing but"
+  echo "these calls; $runs runs after one warm-up (bench/name_step_main.cpp). On ext4 an unnamed file"
+  echo "goes on the orphan list and comes off it again, both journalled, under the folder's lock, so"
+  echo "a second core does not hide the cost: this ratio is the least that whole-or-absent files"
+  echo "put on the two-core floor of (b)."
+  echo
+  build/bench/bench/orvane_bench_name_step build/bench/data "$files" "$runs"
+} >>docs/performance.md
 
 # The WebAssembly build against the same orvane, where emscripten and Chromium are installed: a
 # section at the end of docs/performance.md.
