@@ -6,9 +6,7 @@
 namespace orvane {
 
 ChecksumBehind::ChecksumBehind(const ArchiveFile& archive, std::int64_t offset, ChecksumUpdate checksum)
-    : m_archive(archive), m_offset(offset), m_checksum(checksum),
-      m_buffer(new char[kBlockSize]),  // not make_unique_for_overwrite: libc++ 13 lacks it
-      m_thread([this] { SumRuns(); }) {}
+    : m_archive(archive), m_offset(offset), m_checksum(checksum), m_thread([this] { SumRuns(); }) {}
 
 ChecksumBehind::~ChecksumBehind() {
     {
@@ -50,9 +48,14 @@ void ChecksumBehind::SumRuns() {
             from = m_summed;
             length = static_cast<std::size_t>(std::min<std::int64_t>(m_copied - m_summed, kBlockSize));
         }
-        const bool read = m_archive.ReadAt(m_offset + from, m_buffer.get(), length) == length;
+        // The buffer grows with the runs, up to a block: what it holds was copied, so it never
+        // outgrows the archive.
+        if (m_buffer.size() < length) {
+            m_buffer.resize(length);
+        }
+        const bool read = m_archive.ReadAt(m_offset + from, m_buffer.data(), length) == length;
         if (read) {
-            m_sum = m_checksum(m_sum, m_buffer.get(), length);
+            m_sum = m_checksum(m_sum, m_buffer.data(), length);
         }
         {
             const std::lock_guard lock(m_mutex);

@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "archive_file.h"
 #include "checksum.h"
@@ -41,7 +41,7 @@ private:
     const ArchiveFile& m_archive;
     const std::int64_t m_offset;
     const ChecksumUpdate m_checksum;
-    std::unique_ptr<char[]> m_buffer;
+    std::vector<char> m_buffer;  // the thread's own
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::int64_t m_copied = 0;  // guarded by m_mutex, as the three below

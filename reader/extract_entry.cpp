@@ -182,8 +182,9 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
 // A large entry's data, in steps of up to 8 MiB copied by the kernel, 1 MiB read ahead or
 // 256 KiB through the buffer (written in pieces of 64 KiB). A step never asks for more than the
 // entry still holds, and one that brings less means the archive ends there, so the file then
-// holds exactly the bytes a 4096-byte loop would have copied.
-std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::int32_t length,
+// holds exactly the bytes a 4096-byte loop would have copied. `held` is how many bytes the
+// archive held from `offset` on when it was opened.
+std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::int32_t length, std::int64_t held,
                           EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
                           BlockReport& report, ExtractionDetail& detail) {
     const RangeCopier* copier =
@@ -198,7 +199,9 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
     // against 0.13 s here, 0.09 s unchecked.
     std::optional<ReadAhead> ahead;
     const bool sumAhead = target.file != nullptr;
-    if (copier == nullptr && length >= kReadAheadFrom) {
+    // Only for bytes that are there: a cut entry declaring more than the archive holds must not
+    // make the reader allocate for bytes that do not exist.
+    if (copier == nullptr && std::min<std::int64_t>(length, held) >= kReadAheadFrom) {
         ahead.emplace(archive, offset, length, kReadAheadBlock, sumAhead ? control.checksum : nullptr);
     }
     std::uint32_t consumerSum = 0;
@@ -342,8 +345,9 @@ std::int32_t CHv3Reader::CopyEntryData(const FileEntry& entry, EntryTarget targe
         }
         return cut ? kExtractTruncated : 0;
     }
-    return CopyInPieces(m_data, EntryDataOffset(entry.position), header.dataLength,
-                        target, buffers, control, report, detail);
+    const std::int64_t offset = EntryDataOffset(entry.position);
+    return CopyInPieces(m_data, offset, header.dataLength, m_fileSize - offset, target, buffers, control, report,
+                        detail);
 }
 
 }  // namespace orvane

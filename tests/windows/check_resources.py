@@ -17,8 +17,11 @@ import pefile
 
 RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 14, 16, 24
 KOREAN, US_ENGLISH = 0x0412, 0x0409
+# Windows' own DLLs, on every Windows the programs run on. shlwapi.dll comes with the wildcard
+# matching that the dialog's libraries hold beside what it calls (they compile eight sources to a
+# unit, and the linker takes a unit whole).
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comdlg32.dll", "comctl32.dll",
-               "shell32.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll"}
+               "shell32.dll", "shlwapi.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll"}
 
 failures = []
 
