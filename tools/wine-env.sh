@@ -26,11 +26,13 @@ orvane_host_runs_32bit() {
   "$loader" --version >/dev/null 2>&1
 }
 
-# The environment every Wine call of ours uses: quiet, and no offer to install Mono or Gecko.
+# The environment every Wine call of ours uses: quiet, no offer to install Mono or Gecko, and a
+# UTF-8 locale.
 orvane_wine_exports() {
   export WINEARCH=$1 WINEPREFIX=$2
   export WINEDEBUG=${ORVANE_WINEDEBUG:--all}
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  source "$(dirname "${BASH_SOURCE[0]}")/utf8-locale.sh"
   if [[ $1 == win64 ]]; then
     WINELOADER=$(orvane_wine_loader win64) && export WINELOADER
   fi

@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 ORVANE_STAGE=${ORVANE_STAGE:-web}
 source tools/stages/phases.sh
+source tools/utf8-locale.sh
 # Debian's emscripten finds its JavaScript tools (acorn) through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
 

@@ -10,11 +10,10 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
-import { checkRun, pattern, writeFixtures } from './fixtures.mjs';
+import { checkRun, pattern, referenceCrc32, writeFixtures } from './fixtures.mjs';
 
 const [page, sample, screenshot] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-browser-test-'));
@@ -96,7 +95,7 @@ function readZip(bytes) {
     const extra = bytes.readUInt16LE(at + 28);
     const name = bytes.subarray(at + 30, at + 30 + nameLength).toString('utf8');
     const data = bytes.subarray(at + 30 + nameLength + extra, at + 30 + nameLength + extra + size);
-    assert.equal(zlib.crc32(data), crc, `CRC of ${name}`);
+    assert.equal(referenceCrc32(data), crc, `CRC of ${name}`);
     files[name] = Buffer.from(data);
     at += 30 + nameLength + extra + size;
   }

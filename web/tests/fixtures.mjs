@@ -2,7 +2,19 @@
 // FINF chunk per entry, then a FILE chunk per entry, as the project's writer lays them out.
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
+
+// CRC-32 bit by bit, as the archives' stored checksums are made: Node's own zlib.crc32 came in
+// Node 20.15, and Debian 12's Node is 18.
+export function referenceCrc32(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; bit++) {
+      crc = (crc >>> 1) ^ (0xEDB88320 & -(crc & 1));
+    }
+  }
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
 
 // A run of named checks: a failure is printed and counted, and the run goes on; end() prints the
 // count and ends the process with its status.
@@ -86,7 +98,7 @@ export function makeArchive(entries, title = 'Test') {
   for (const entry of entries) {
     finfs.push(chunk('FINF', Buffer.concat([
       record('NAME', text(entry.name)), record('POS4', int32(entry.position ?? position)), record('SIZE', int32(entry.data.length)),
-      record('CRC3', uint32(zlib.crc32 ? zlib.crc32(entry.data) : 0)), record('MTIM', kTime),
+      record('CRC3', uint32(referenceCrc32(entry.data))), record('MTIM', kTime),
       record('DIRE', int32(0)),
     ]), Buffer.alloc(0), Buffer.alloc(0)));
     const file = chunk('FILE', Buffer.alloc(0), Buffer.alloc(0), entry.data);
