@@ -1,6 +1,8 @@
 // orvane_bench_floor: the least a single thread can do to unpack: handed every entry's data
 // offset, size and name in advance, it only creates each file, copies its bytes inside the kernel
 // and closes it. No parsing of the archive, no checks. Timed beside the real tools as the floor.
+// With --unnamed, each file is made without a name and linked to it once written, as orvane makes
+// every file whole or absent: the floor of that way of writing.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,8 +22,9 @@ struct PlannedFile {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: orvane_bench_floor ARCHIVE PLAN OUTPUT_FOLDER\n"
+    const bool unnamed = argc == 5 && std::string(argv[4]) == "--unnamed";
+    if (argc != 4 && !unnamed) {
+        std::fprintf(stderr, "usage: orvane_bench_floor ARCHIVE PLAN OUTPUT_FOLDER [--unnamed]\n"
                              "  PLAN: one line per entry: data offset, size, name\n");
         return 2;
     }
@@ -37,7 +40,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const PlannedFile& file : plan) {
-        const int out = ::openat(folder, file.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int out = unnamed ? ::openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644)
+                                : ::openat(folder, file.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (out < 0) {
             std::perror(file.name.c_str());
             return 1;
@@ -50,6 +54,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
             left -= copied;
+        }
+        if (unnamed && ::linkat(out, "", folder, file.name.c_str(), AT_EMPTY_PATH) != 0) {
+            std::perror(file.name.c_str());
+            return 1;
         }
         ::close(out);
     }

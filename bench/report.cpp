@@ -99,6 +99,10 @@ constexpr PeerTarget kPeerTargets[] = {
     {"b", "bsdtar -xf", "bsdtar", 1.0},     {"c", "bsdtar -xf", "bsdtar", 1.0},
     {"a", "tar -xf", "GNU tar", 1.0},       {"b", "tar -xf", "GNU tar", 1.0},
     {"c", "tar -xf", "GNU tar", 1.0},       {"a", "cp -r --reflink=never", "cp -r", 1.1},
+    // What comparing every entry with its checksum costs, against the same unpack without it.
+    {"a", kUncheckedLabel, "orvane unpack --no-verify", 1.05},
+    {"b", kUncheckedLabel, "orvane unpack --no-verify", 1.05},
+    {"c", kUncheckedLabel, "orvane unpack --no-verify", 1.05},
 };
 
 void Targets(std::ostringstream& out, const RunReport& report) {
@@ -219,6 +223,27 @@ void MissedNotes(std::ostringstream& out, const RunReport& report) {
         if (const ComparedResult* result = FindUnpack(report, target.key)) {
             ratioNote(*result, target.peer, target.limit);
         }
+    }
+    // What the two-core floor's misses are made of: the one-step naming that whole-or-absent files
+    // need, measured on the floor's own calls, and orvane's work on top of it.
+    for (const PeerTarget& target : kPeerTargets) {
+        const ComparedResult* result = FindUnpack(report, target.key);
+        if (result == nullptr || std::string(target.peer) != kTwoCoreFloorLabel ||
+            MedianRatio(*result, target.peer) <= target.limit) {
+            continue;
+        }
+        const ToolSeries* floor = FindSeries(*result, kTwoCoreFloorLabel);
+        const ToolSeries* unnamed = FindSeries(*result, kTwoCoreUnnamedFloorLabel);
+        if (floor == nullptr || unnamed == nullptr || Median(floor->seconds) <= 0) {
+            continue;
+        }
+        notes << "- " << result->description << ": the two-core floor with each file unnamed until whole, as "
+              << "orvane writes them, took " << Seconds(Median(unnamed->seconds)) << " ("
+              << Ratio(Median(unnamed->seconds) / Median(floor->seconds)) << " the two-core floor's "
+              << Seconds(Median(floor->seconds)) << "): the naming step alone "
+              << (Median(unnamed->seconds) / Median(floor->seconds) > target.limit ? "exceeds" : "stays within")
+              << " the target's " << Ratio(target.limit) << ". orvane against that row: "
+              << Ratio(MedianRatio(*result, kTwoCoreUnnamedFloorLabel)) << ".\n";
     }
     for (const ComparedResult& result : report.packs) {
         ratioNote(result, "bsdtar -cf", 1.0);

@@ -10,11 +10,16 @@
 
 namespace orvane::bench {
 
+// orvane's unpack without its checksum comparison: what checking costs.
+inline constexpr const char* kUncheckedLabel = "orvane unpack -q --no-verify";
 // The row of the floor program (floor_main.cpp): the least a single thread can do.
 inline constexpr const char* kFloorLabel = "floor";
 // Two floor processes side by side, each given every other entry, into one folder: the machine's
 // own limit for many small files, which a single thread cannot show.
 inline constexpr const char* kTwoCoreFloorLabel = "floor, two processes";
+// The same, each file made without a name and linked to it once whole, as orvane writes them:
+// what remains between orvane and this row is orvane's own work.
+inline constexpr const char* kTwoCoreUnnamedFloorLabel = "floor, two processes, files unnamed until whole";
 
 // series[0] is orvane; the others are its peers on the same files.
 struct ComparedResult {

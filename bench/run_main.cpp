@@ -90,7 +90,7 @@ ComparedResult TimeUnpack(const Options& options, const Workload& workload, cons
         {"orvane unpack -q", {options.orvane, "unpack", "-q", "-o", out / "orvane", hv3},
          out / "orvane", out / "orvane" / "archive", true},
         // What checking the entries' checksums costs: the same unpack without it.
-        {"orvane unpack -q --no-verify", {options.orvane, "unpack", "-q", "--no-verify", "-o", out / "unchecked", hv3},
+        {kUncheckedLabel, {options.orvane, "unpack", "-q", "--no-verify", "-o", out / "unchecked", hv3},
          out / "unchecked", out / "unchecked" / "archive", true},
         {"bsdtar -xf", {"bsdtar", "-xf", tar, "-C", out / "bsdtar"}, out / "bsdtar", out / "bsdtar", false},
         {"tar -xf", {"tar", "-xf", tar, "-C", out / "tar"}, out / "tar", out / "tar", false},
@@ -104,6 +104,12 @@ ComparedResult TimeUnpack(const Options& options, const Workload& workload, cons
           (options.tools / "orvane_bench_floor").string(), hv3, folder / "floor-plan-0.txt",
           folder / "floor-plan-1.txt", out / "floor2"},
          out / "floor2", out / "floor2", true},
+        {kTwoCoreUnnamedFloorLabel,
+         {"sh", "-c", "\"$0\" \"$1\" \"$2\" \"$4\" --unnamed & first=$!; \"$0\" \"$1\" \"$3\" \"$4\" --unnamed; "
+                      "second=$?; wait \"$first\" && [ \"$second\" -eq 0 ]",
+          (options.tools / "orvane_bench_floor").string(), hv3, folder / "floor-plan-0.txt",
+          folder / "floor-plan-1.txt", out / "floor2u"},
+         out / "floor2u", out / "floor2u", true},
     };
     return {workload.key, workload.description, workload.set.files.size(),
             TimeAlternately(tools, options.runs, workload.set)};

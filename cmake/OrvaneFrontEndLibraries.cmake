@@ -3,14 +3,14 @@
 # that uses it finds it.
 if(WIN32)
   # Header-only libraries from the host's Debian packages; the compiled ones (utf8proc,
-  # libdeflate) have no mingw build, and their Windows counterparts are the *_table.cpp files.
+  # ISA-L) have no mingw build, and their Windows counterparts are the *_table.cpp files.
   include(OrvaneHostHeaders)
 else()
   find_package(CLI11 REQUIRED)
   find_package(nlohmann_json REQUIRED)
-  # Debian's libutf8proc-dev and libdeflate-dev ship pkg-config files, not CMake packages.
+  # Debian's libutf8proc-dev and libisal-dev ship pkg-config files, not CMake packages.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
-  pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+  pkg_check_modules(LIBISAL REQUIRED IMPORTED_TARGET libisal)
   include(GNUInstallDirs)
 endif()

@@ -1,4 +1,4 @@
-// CRC-32 by lookup tables, for builds without libdeflate (Windows, WebAssembly).
+// CRC-32 by lookup tables, for builds without ISA-L (Windows, WebAssembly).
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// CRC-32 on Windows, where no libdeflate is at hand: the tables.
+// CRC-32 on Windows, where no ISA-L is at hand: the tables.
 #include "crc32.h"
 #include "crc32_table.h"
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <optional>
 
-#include "checksum_behind.h"
 #include "hv3_reader.h"
 #include "output_file.h"
 #include "range_copier.h"
@@ -87,47 +86,24 @@ std::int32_t WriteChecked(EntrySink& sink, const char* data, std::size_t size, c
     return 0;
 }
 
-// The checksum of a large entry's data as CopyInPieces moves it, when the copy was handed one.
-// The kernel's copies never show this process their bytes: a second thread sums them right
-// behind the copy (ChecksumBehind). Once the kernel has copied part of an entry, the bytes that
-// go through the buffer after it are handed to that thread too, so the sum keeps their order;
-// without kernel copies they are summed as they pass.
+// The checksum of a large entry's data as CopyInPieces moves it through the buffer, when the
+// copy was handed one.
 class PiecesSum {
 public:
-    PiecesSum(const ArchiveFile& archive, std::int64_t offset, ChecksumUpdate checksum, bool kernelCopies)
-        : m_checksum(checksum) {
-        if (checksum != nullptr && kernelCopies) {
-            m_behind.emplace(archive, offset, checksum);
-        }
-    }
+    explicit PiecesSum(ChecksumUpdate checksum) : m_checksum(checksum) {}
 
-    void CopiedByKernel(std::size_t bytes) {
-        if (m_behind) {
-            m_behind->Copied(bytes);
-        }
-    }
     void Passed(const char* data, std::size_t bytes) {
-        if (m_behind) {
-            m_behind->Copied(bytes);
-        } else if (m_checksum != nullptr) {
+        if (m_checksum != nullptr) {
             m_sum = m_checksum(m_sum, data, bytes);
         }
     }
-    // The sum of everything copied; none without a checksum, or when the thread could not read
-    // the bytes again.
-    std::optional<std::uint32_t> Finish() {
-        if (m_checksum == nullptr) {
-            return std::nullopt;
-        }
-        if (m_behind && !m_behind->Finish(m_sum)) {
-            return std::nullopt;
-        }
-        return m_sum;
+    // The sum of everything passed; none without a checksum.
+    std::optional<std::uint32_t> Sum() const {
+        return m_checksum != nullptr ? std::optional<std::uint32_t>(m_sum) : std::nullopt;
     }
 
 private:
     ChecksumUpdate m_checksum;
-    std::optional<ChecksumBehind> m_behind;
     std::uint32_t m_sum = 0;
 };
 
@@ -152,7 +128,6 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
             break;
         }
         target.file->CountCopied(result.copied);  // CopyEntry takes the file's count as written
-        sum.CopiedByKernel(result.copied);
         delivered += result.copied;
         if (result.error) {
             detail.error = result.error;
@@ -187,11 +162,19 @@ std::int32_t CopyStep(const ArchiveFile& archive, std::int64_t offset, std::size
 std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::int32_t length, std::int64_t held,
                           EntryTarget target, CopyBuffers& buffers, const CopyControl& control,
                           BlockReport& report, ExtractionDetail& detail) {
-    const RangeCopier* copier =
-        target.file != nullptr && !buffers.KernelCopiesRefused() ? control.copier : nullptr;
+    // The kernel's copy never shows this process the bytes it moves, so a checked entry is read,
+    // summed and written in one pass instead: on the machine of docs/performance.md that pass,
+    // summing with ISA-L, took as long as the kernel's copy alone (200 entries of 5 MiB), where
+    // the kernel's copy followed by a second read of the same bytes to sum them took half again.
+    const RangeCopier* copier = target.file != nullptr && control.checksum == nullptr && !buffers.KernelCopiesRefused()
+                                    ? control.copier
+                                    : nullptr;
     // Where every byte passes through this process (a checksum, a pipe, a system without kernel
     // copies), a large entry is read one step ahead on a second thread, so reading and the
-    // sink's work overlap.
+    // sink's work overlap: a single 1 GiB entry, checked, took 0.25 s so against 0.38 s in one
+    // thread. Not beside other threads' copies: they keep the cores busy already, and the
+    // hand-overs only add work (200 entries of 5 MiB in two threads: 0.20 s in one pass each,
+    // 0.25 s read ahead).
     // The checksum goes to the thread with less to do: beside a file's writes, which copy every
     // byte once more, the read-ahead thread sums what it reads; a sink that is not a file (a
     // pipe, /dev/null) leaves this thread free, and summing here keeps the reading thread's pace
@@ -201,11 +184,11 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
     const bool sumAhead = target.file != nullptr;
     // Only for bytes that are there: a cut entry declaring more than the archive holds must not
     // make the reader allocate for bytes that do not exist.
-    if (copier == nullptr && std::min<std::int64_t>(length, held) >= kReadAheadFrom) {
+    if (copier == nullptr && !control.besideOtherCopies && std::min<std::int64_t>(length, held) >= kReadAheadFrom) {
         ahead.emplace(archive, offset, length, kReadAheadBlock, sumAhead ? control.checksum : nullptr);
     }
     std::uint32_t consumerSum = 0;
-    PiecesSum sum(archive, offset, ahead ? nullptr : control.checksum, copier != nullptr);
+    PiecesSum sum(ahead ? nullptr : control.checksum);
     std::int64_t remaining = length;
     while (remaining > 0) {
         const std::size_t step = copier != nullptr ? kKernelCopyStep : ahead ? kReadAheadBlock : CopyBuffers::kSize;
@@ -237,7 +220,7 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
     if (ahead && control.checksum != nullptr) {
         detail.checksum = sumAhead ? ahead->Checksum() : consumerSum;
     } else {
-        detail.checksum = sum.Finish();
+        detail.checksum = sum.Sum();
     }
     return 0;
 }

@@ -61,13 +61,15 @@ class RangeCopier;
 
 // What a copy tells and heeds as it goes: the observer of the blocks written (may be null or
 // empty), the stop flag (may be null), the platform's way of copying inside the system, tried
-// first for the data of large entries written to files (null: read and write), and the checksum
-// to compute over the data as it is copied (null: none).
+// first for the data of large unchecked entries written to files (null: read and write), the
+// checksum to compute over the data as it is copied (null: none), and whether other threads copy
+// entries at the same time (then nothing is read ahead on a thread of its own).
 struct CopyControl {
     const std::function<void(std::size_t)>* observer = nullptr;
     const StopFlag* stop = nullptr;
     const RangeCopier* copier = nullptr;
     ChecksumUpdate checksum = nullptr;
+    bool besideOtherCopies = false;
 };
 
 // Where a copy delivers the data: `sink`, which is `file` itself when it is an output file.

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <libdeflate.h>
-
 #include "chunk_bytes.h"
+#include "crc32.h"
 #include "hv3_writer.h"
 
 namespace {
@@ -77,7 +76,7 @@ Bytes RootAttributes(std::int32_t archiveSize) {
 }
 
 std::uint32_t Crc32(const Bytes& data) {
-    return libdeflate_crc32(0, data.data(), data.size());
+    return orvane::cli::Crc32Update(0, data.data(), data.size());
 }
 
 // The root holds HEAD, one FINF per file (with CRC3 and MTIM), then the FILE chunks.

@@ -164,8 +164,8 @@ private:
                 detail.error = error;
             }
         } else {
-            code = m_reader.CopyEntry(index, m_out, m_mode, m_buffers, {&m_observer, m_stop, m_copier, m_checksum},
-                                      detail);
+            code = m_reader.CopyEntry(index, m_out, m_mode, m_buffers,
+                                      {&m_observer, m_stop, m_copier, m_checksum, m_doomed != nullptr}, detail);
         }
         if (code == 0) {
             checksum = detail.checksum;
@@ -180,7 +180,7 @@ private:
     const StopFlag* m_stop;
     const RangeCopier* m_copier;
     const ChecksumUpdate m_checksum;
-    const std::atomic<bool>* m_doomed;
+    const std::atomic<bool>* m_doomed;  // given only to workers of a pool: they copy beside each other
     OutputTree m_tree;
     OutputFile m_out;
     CopyBuffers m_buffers;

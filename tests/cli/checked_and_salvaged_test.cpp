@@ -13,9 +13,11 @@ namespace fs = std::filesystem;
 
 // ---- Checksums ----
 
-// A small entry, one large enough to be copied by the kernel where it can, and another small one.
+// A small entry, one large enough to be read ahead on a thread of its own where no other thread
+// copies beside it (one thread; with several it is read and written in one pass), and another
+// small one.
 std::vector<EntrySpec> ThreeEntries() {
-    return {{u"small.txt", Pattern(3000, 1)}, {u"large.bin", Pattern(300000, 2)}, {u"last.txt", Pattern(900, 3)}};
+    return {{u"small.txt", Pattern(3000, 1)}, {u"large.bin", Pattern(1200000, 2)}, {u"last.txt", Pattern(900, 3)}};
 }
 
 enum class Stored { Right, Wrong };

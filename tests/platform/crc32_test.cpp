@@ -1,5 +1,5 @@
 // CRC-32 by tables against the definition, bit by bit, at every alignment and tail length the
-// eight-byte steps meet; and the platform's own Crc32Update (libdeflate or the tables) against it.
+// eight-byte steps meet; and the platform's own Crc32Update (ISA-L or the tables) against it.
 #include <gtest/gtest.h>
 
 #include <cstdint>

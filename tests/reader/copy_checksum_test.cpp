@@ -1,6 +1,5 @@
-// Checksums summed on a second thread as data is copied: by the read-ahead, and behind a kernel copy.
+// Checksums summed on a second thread as data is copied: by the read-ahead.
 #include "archive_file.h"
-#include "checksum_behind.h"
 #include "read_ahead.h"
 #include "reader_fixture.h"
 
@@ -40,31 +39,6 @@ TEST_F(CopyChecksumTest, ReadAheadSumsEveryBlockItHandsOut) {
         seen += ahead.Next().size();
     }
     EXPECT_EQ(ahead.Checksum(), FnvOf(content, offset, total));
-}
-
-TEST_F(CopyChecksumTest, SumsBehindCopiesOfAnySize) {
-    const std::size_t offset = 7;
-    ChecksumBehind behind(file, offset, &Fnv);
-    std::size_t copied = 0;
-    for (std::size_t step : {std::size_t{1}, std::size_t{1024 * 1024 + 3}, std::size_t{0}, std::size_t{2 * 1024 * 1024}}) {
-        behind.Copied(step);
-        copied += step;
-    }
-    std::uint32_t sum = 0;
-    ASSERT_TRUE(behind.Finish(sum));
-    EXPECT_EQ(sum, FnvOf(content, offset, copied));
-}
-
-TEST_F(CopyChecksumTest, BytesThatCannotBeReadAgainGiveNoSum) {
-    ChecksumBehind behind(file, static_cast<std::int64_t>(content.size()) - 10, &Fnv);
-    behind.Copied(20);  // ten of them past the end of the file
-    std::uint32_t sum = 0;
-    EXPECT_FALSE(behind.Finish(sum));
-}
-
-TEST_F(CopyChecksumTest, AnUnfinishedSumEndsWithItsOwner) {
-    ChecksumBehind behind(file, 0, &Fnv);
-    behind.Copied(content.size());
 }
 
 }  // namespace

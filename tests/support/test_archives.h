@@ -37,7 +37,7 @@ inline Bytes Finf(std::u16string_view name) {
     return Chunk("FINF", Record("NAME", TextValue(name)));
 }
 
-// CRC-32 bit by bit, as the reference the program's table-driven and libdeflate ones must agree with.
+// CRC-32 bit by bit, as the reference the program's table-driven and ISA-L ones must agree with.
 inline std::uint32_t ReferenceCrc32(const Bytes& data) {
     std::uint32_t crc = 0xFFFFFFFF;
     for (unsigned char byte : data) {
