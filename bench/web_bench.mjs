@@ -75,7 +75,7 @@ const nodeStart = seconds('node', ['-e', '0']);
 const moduleStart = seconds('node', [cli, '--version']);
 console.log(`Node's own start ${nodeStart.toFixed(3)} s; the command's start (--version) ${moduleStart.toFixed(3)} s`);
 
-// The JS API's stream of the same entry, in this process.
+// The JS API's stream of the same entry, checked as `cat` checks it, in this process.
 const api = await import(path.join(web, 'npm', 'index.mjs'));
 {
   const start = process.hrtime.bigint();
@@ -83,7 +83,7 @@ const api = await import(path.join(web, 'npm', 'index.mjs'));
   await pipeline(archive.read(archive.entries[0]), new Writable({write(chunk, encoding, done) { done(); }}));
   archive.close();
   const apiSeconds = Number(process.hrtime.bigint() - start) / 1e9;
-  row('Node: JS API open() and read() of a 1 GiB entry, in process', nativeCat, apiSeconds);
+  row('Node: JS API open() and read() of a 1 GiB entry, checked, in process', nativeCat, apiSeconds);
 }
 
 // Chromium.
@@ -164,7 +164,7 @@ if (report) {
     `${process.version} against the native orvane above, each command's best of three; in Chromium, the page's unpacking into the origin-private file system against plain \`file.stream()\` of the same File.`, '',
     '| target | measured | |', '|---|---|---|',
     `| Node: list of 100,000 entries at most 3x native | ${list.ratio.toFixed(2)}x | ${verdict(list.ratio <= 3)} |`,
-    `| Node: reading 1 GiB at most 2x native (cat checked, cat --no-verify, JS API read()) | ${checked.ratio.toFixed(2)}x, ${unchecked.ratio.toFixed(2)}x, ${api.ratio.toFixed(2)}x | ${verdict(readBest <= 2)} |`,
+    `| Node: reading 1 GiB at most 2x native (cat checked, cat --no-verify, JS API read() checked) | ${checked.ratio.toFixed(2)}x, ${unchecked.ratio.toFixed(2)}x, ${api.ratio.toFixed(2)}x | ${verdict(readBest <= 2)} |`,
     `| Chromium: unpacking at least 0.7x file.stream() | ${opfs.ratio.toFixed(2)}x | ${verdict(opfs.ratio >= 0.7)} |`,
     `| WebAssembly memory under 64 MiB, an archive file past 4 GiB listed and unpacked | ${memory.past4GiB.toFixed(0)} MiB | ${verdict(memory.past4GiB < 64)} |`,
     '', '| workload | native | WebAssembly | ratio |', '|---|---:|---:|---:|',
@@ -174,7 +174,8 @@ if (report) {
     `Every command in Node first pays Node's own start (\`node -e 0\`: ${nodeStart.toFixed(3)} s) and the command's module (\`orvane-cli.cjs --version\`: ${moduleStart.toFixed(3)} s in all), ` +
     `against ${nativeCat.toFixed(3)} s for the native \`cat\` of the whole 1 GiB entry, checksum included. ` +
     'Inside WebAssembly a CRC-32 has no carry-less multiplication: the command sums with Node\'s own `zlib.crc32` (tables where Node has none). ' +
-    'The JS API\'s `read()` is a Node stream: its chunks are fresh buffers, and Node\'s streams hand over a 1 GiB file in 0.58 s at best (1 MiB chunks; 0.07 s for `fs.readSync` into one reused buffer), whatever reads them.',
+    'The JS API\'s `read()` is a Node stream: its chunks are fresh buffers, and Node\'s streams hand over a 1 GiB file in 0.58 s at best (1 MiB chunks; 0.07 s for `fs.readSync` into one reused buffer), whatever reads them; ' +
+    'it sums them with `zlib.crc32` as they pass, 0.2 s for 1 GiB already in the cache (`{verify: false}` skips that).',
     '',
     `Chromium: unpacking into the private file system ${opfs.unpackMiBps.toFixed(0)} MiB/s against \`file.stream()\` ${opfs.streamMiBps.toFixed(0)} MiB/s; ` +
     `WebAssembly memory ${memory.past4GiB.toFixed(0)} MiB after the 4.5 GiB file was listed and unpacked, ${memory.entries100k.toFixed(0)} MiB after 100,000 entries were listed.`,

@@ -7,7 +7,6 @@
 #include "count_text.h"
 #include "crc32.h"
 #include "diagnostics.h"
-#include "hex_text.h"
 #include "exit_codes.h"
 #include "messages.h"
 #include "terminal_text.h"
@@ -83,9 +82,7 @@ bool TestArchive(const std::string& archive, bool quiet) {
             PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
             sound = false;
         } else if (crc32 && checks[index].computed != entry.crc) {
-            PrintArchiveItemLine(stderr, archive, entry.name,
-                                 Fill(_("checksum mismatch (stored {stored}, computed {computed})"),
-                                      {{"stored", Hex32(entry.crc)}, {"computed", Hex32(checks[index].computed)}}));
+            PrintChecksumMismatch(stderr, archive, {entryIndex, entry.name, entry.crc, checks[index].computed});
             sound = false;
         }
     }

@@ -118,10 +118,13 @@ void PrintEntriesCut(std::FILE* out, std::string_view archive, const CHv3Reader&
     }
 }
 
+std::string ChecksumMismatchReason(const ChecksumMismatch& mismatch) {
+    return Fill(_("checksum mismatch (stored {stored}, computed {computed})"),
+                {{"stored", Hex32(mismatch.stored)}, {"computed", Hex32(mismatch.computed)}});
+}
+
 void PrintChecksumMismatch(std::FILE* out, std::string_view archive, const ChecksumMismatch& mismatch) {
-    PrintArchiveItemLine(out, archive, mismatch.name,
-                         Fill(_("checksum mismatch (stored {stored}, computed {computed})"),
-                              {{"stored", Hex32(mismatch.stored)}, {"computed", Hex32(mismatch.computed)}}));
+    PrintArchiveItemLine(out, archive, mismatch.name, ChecksumMismatchReason(mismatch));
 }
 
 void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,

@@ -33,6 +33,9 @@ void PrintCut(std::FILE* out, std::string_view archive, const CutSummary& cut);
 // For list and info, which copy nothing: one line for each entry whose data the cut reached.
 void PrintEntriesCut(std::FILE* out, std::string_view archive, const CHv3Reader& reader);
 
+// "checksum mismatch (stored X, computed Y)", in the language chosen.
+std::string ChecksumMismatchReason(const ChecksumMismatch& mismatch);
+
 // "orvane: <archive>: <entry>: checksum mismatch (stored X, computed Y)".
 void PrintChecksumMismatch(std::FILE* out, std::string_view archive, const ChecksumMismatch& mismatch);
 

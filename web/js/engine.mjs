@@ -77,6 +77,11 @@ export class Engine {
   listText(id, long) { return this.text(this.m._orv_list_text(id, long ? 1 : 0)); }
   span(id, index) { return JSON.parse(this.text(this.m._orv_entry_span(id, index))); }
   translate(english) { return this.withString(english, (p) => this.text(this.m._orv_translate(p))); }
+  // The checksum rule of `orvane unpack`: entry `index` moved whole and summed to `crc`, the
+  // mismatches now known [{index, name, problem}]; settle() reads a few small entries for the proof
+  // that the archive stores CRC-32 when mismatches wait for it.
+  judgeChecksum(id, index, crc) { return JSON.parse(this.text(this.m._orv_judge_checksum(id, index, crc >>> 0))).mismatches; }
+  settleChecksums(id) { return JSON.parse(this.text(this.m._orv_settle_checksums(id))).mismatches; }
 
   // The unpack as the driver makes it: {entries: [{index, name, fate, path, code, offset, length,
   // problem, superseded}], unmatched: [pattern]}.
@@ -89,7 +94,7 @@ export class Engine {
   memoryBytes() { return this.m.HEAPU8.length; }
 }
 
-// CRC-32 (the zlib polynomial), for the ZIP the page writes.
+// CRC-32 (the zlib polynomial), for the ZIP the page writes and where Node has no zlib.crc32.
 const crcTable = (() => {
   const table = new Uint32Array(256);
   for (let n = 0; n < 256; n++) {

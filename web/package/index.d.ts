@@ -20,6 +20,13 @@ export interface UnpackOptions {
   /** Shell-style patterns, as `orvane unpack -x`. */
   exclude?: string[];
   onEntry?: (item: { index: number; name: string; path: string }) => void;
+  /** Compare each entry with the checksum the archive stores (default true); a mismatch is a problem, its file written all the same. */
+  verify?: boolean;
+}
+
+export interface ReadOptions {
+  /** Compare the entry with the checksum the archive stores (default true); a mismatch fails the stream after its last byte. */
+  verify?: boolean;
 }
 
 export interface Archive {
@@ -31,15 +38,15 @@ export interface Archive {
   /** What `orvane list` prints. */
   listText(options?: { long?: boolean }): string;
   /** The entry's data; an entry not held whole delivers what is there, then fails with an OrvaneError. */
-  read(entry: Entry | number): Readable;
+  read(entry: Entry | number, options?: ReadOptions): Readable;
   /** Every chosen entry into the folder `into`. */
   unpack(into: string, options?: UnpackOptions): Promise<{ written: number; problems: UnpackProblem[] }>;
   close(): void;
 }
 
-/** An archive that cannot be opened ("not-an-archive", "damaged"), or an entry not held whole ("entry", with `code`). */
+/** An archive that cannot be opened ("not-an-archive", "damaged"), an entry not held whole ("entry", with `code`), or one whose data differs from its checksum ("checksum"). */
 export class OrvaneError extends Error {
-  readonly kind: 'not-an-archive' | 'damaged' | 'entry';
+  readonly kind: 'not-an-archive' | 'damaged' | 'entry' | 'checksum';
   readonly code?: number;
 }
 

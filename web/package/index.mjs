@@ -6,9 +6,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { Readable } from 'node:stream';
 import { pipeline } from 'node:stream/promises';
+import zlib from 'node:zlib';
 
 import createOrvaneCore from './orvane-core.mjs';
-import { OrvaneError, engineStarter } from './engine.mjs';
+import { OrvaneError, crc32 as crc32ByTable, engineStarter } from './engine.mjs';
 
 export { OrvaneError };
 
@@ -34,6 +35,17 @@ function fileSource(fd) {
   };
 }
 
+// Node's own CRC-32 where it has one (Node 20.15 and 22.2 on), the tables before.
+const crc32 = typeof zlib.crc32 === 'function' ? (crc, bytes) => zlib.crc32(bytes, crc) : crc32ByTable;
+
+// Sums what `stream` delivers, beside whoever consumes it (a stage of its own in the pipe would
+// cost a 1 GiB read half again): `sum.crc` is the CRC-32 of every byte delivered so far.
+function sumOf(stream) {
+  const sum = {crc: 0};
+  stream.on('data', (chunk) => { sum.crc = crc32(sum.crc, chunk); });
+  return sum;
+}
+
 class Archive {
   constructor(engine, file, fd, opened) {
     this.engine = engine;
@@ -50,19 +62,19 @@ class Archive {
   listText({long = false} = {}) { return this.engine.listText(this.id, long); }
 
   // The entry's bytes as a stream; an entry the archive does not hold whole delivers what is
-  // there, then fails with the reason `orvane cat` gives.
-  read(entry) {
+  // there, then fails with the reason `orvane cat` gives. With `verify` (the default) its bytes
+  // are compared with the checksum the archive stores, as `orvane cat` compares them: all of
+  // them are delivered, then a mismatch fails the stream ("checksum").
+  read(entry, {verify = true} = {}) {
     const index = typeof entry === 'number' ? entry : entry.index;
     const span = this.engine.span(this.id, index);
     if (!span) throw new RangeError(`no entry ${index}`);
     const problem = span.code !== 0 ? new OrvaneError(span.problem, 'entry', span.code) : null;
+    if (!problem && verify) return this.checked(index, span);
     if (span.length === 0) {
       return new Readable({read() { problem ? this.destroy(problem) : this.push(null); }});
     }
-    // 1 MiB chunks: a stream of a 1 GiB file took 0.58 s with them, 0.91 s with 4 MiB ones and
-    // 0.70 s with 256 KiB ones, on the build machine.
-    const data = fs.createReadStream(null, {fd: this.fd, autoClose: false, start: span.offset,
-                                            end: span.offset + span.length - 1, highWaterMark: 1 << 20});
+    const data = this.dataStream(span);
     if (!problem) return data;
     const out = new Readable({read() { data.resume(); }});
     data.on('data', (chunk) => { if (!out.push(chunk)) data.pause(); });
@@ -71,11 +83,44 @@ class Archive {
     return out;
   }
 
+  // The bytes of entry `index`, held whole at `span`, summed as they pass; once all have passed,
+  // the entry is judged (and, if the proof that the archive stores CRC-32 is still missing, a few
+  // small entries are read for it).
+  checked(index, span) {
+    const data = span.length > 0 ? this.dataStream(span) : Readable.from([]);
+    // The source pauses at each chunk until the reader has taken it, so that when the source
+    // ends nothing is left unread that a mismatch would throw away.
+    const out = new Readable({read() { data.resume(); }});
+    let crc = 0;
+    data.on('data', (chunk) => {
+      crc = crc32(crc, chunk);
+      if (!out.push(chunk)) data.pause();
+    });
+    data.on('end', () => {
+      const mismatch = [...this.engine.judgeChecksum(this.id, index, crc), ...this.engine.settleChecksums(this.id)]
+        .find((found) => found.index === index);
+      if (mismatch) out.destroy(new OrvaneError(mismatch.problem, 'checksum'));
+      else out.push(null);
+    });
+    data.on('error', (error) => out.destroy(error));
+    return out;
+  }
+
+  // 1 MiB chunks: a stream of a 1 GiB file took 0.58 s with them, 0.91 s with 4 MiB ones and
+  // 0.70 s with 256 KiB ones, on the build machine.
+  dataStream(span) {
+    return fs.createReadStream(null, {fd: this.fd, autoClose: false, start: span.offset,
+                                      end: span.offset + span.length - 1, highWaterMark: 1 << 20});
+  }
+
   // Every chosen entry into the folder `into` itself (made when missing): names judged by the
   // unpack rules, folders made one level at a time and never followed through a link, a link at
   // a file's name replaced, never written through; each entry written whole or reported.
+  // With `verify` (the default) each entry's bytes are compared with the checksum the archive
+  // stores as they are written, by the rule of `orvane unpack`: a mismatch is a problem, and the
+  // file is written all the same (its bytes are often mostly right).
   // Returns {written, problems: [{index, name, problem}]}.
-  async unpack(into, {include = [], exclude = [], onEntry} = {}) {
+  async unpack(into, {include = [], exclude = [], onEntry, verify = true} = {}) {
     const plan = this.engine.plan(this.id, {include, exclude});
     fs.mkdirSync(into, {recursive: true});
     const problems = [];
@@ -115,13 +160,12 @@ class Archive {
         continue;
       }
       const temporary = path.join(folder, `.${parts[parts.length - 1]}.orvane-${randomBytes(3).toString('hex')}`);
+      let sum = null;
       try {
         const out = fs.openSync(temporary, fs.constants.O_WRONLY | fs.constants.O_CREAT | fs.constants.O_EXCL |
                                            fs.constants.O_NOFOLLOW, 0o644);
-        const data = item.length > 0
-          ? fs.createReadStream(null, {fd: this.fd, autoClose: false, start: item.offset,
-                                       end: item.offset + item.length - 1, highWaterMark: 1 << 20})
-          : Readable.from([]);
+        const data = item.length > 0 ? this.dataStream(item) : Readable.from([]);
+        sum = verify ? sumOf(data) : null;
         await pipeline(data, fs.createWriteStream(null, {fd: out}));
         const stat = fs.lstatSync(target, {throwIfNoEntry: false});
         if (stat && stat.isDirectory()) throw Object.assign(new Error('is a folder'), {code: 'EISDIR'});
@@ -132,8 +176,10 @@ class Archive {
         continue;
       }
       written++;
+      if (sum) problems.push(...this.engine.judgeChecksum(this.id, item.index, sum.crc));
       if (onEntry) onEntry(item);
     }
+    if (verify) problems.push(...this.engine.settleChecksums(this.id));
     for (const pattern of plan.unmatched) {
       problems.push({index: -1, name: pattern, problem: this.engine.translate('no entry matches')});
     }

@@ -18,6 +18,8 @@
 #include "archive_file.h"
 #include "archive_json.h"
 #include "archive_text.h"
+#include "checksum_judge.h"
+#include "crc32.h"
 #include "diagnostics.h"
 #include "entry_name.h"
 #include "entry_outcome.h"
@@ -36,6 +38,7 @@ struct OpenArchiveState {
     CHv3Reader reader;
     ArchiveFile data;  // the entries' headers are checked through it
     std::int64_t size = 0;
+    ChecksumJudge judge;  // the entries' checksums, as JavaScript computed them while moving the data
 };
 
 std::map<int, std::unique_ptr<OpenArchiveState>>& Archives() {
@@ -171,6 +174,18 @@ EntrySpan SpanOf(const OpenArchiveState& state, const FileEntry& entry) {
 
 std::string ReasonText(const EntryOutcome& outcome) {
     return EntryOutcomeReason(outcome, ::orvane::cli::Translate);
+}
+
+// Mismatches as JSON: {"mismatches": [{"index", "name", "problem"}]}, the problem worded as the
+// command line words it.
+std::string MismatchesJson(const std::vector<ChecksumMismatch>& mismatches) {
+    std::string json = "{\"mismatches\":[";
+    for (std::size_t i = 0; i < mismatches.size(); ++i) {
+        json += (i == 0 ? "{\"index\":" : ",{\"index\":") + std::to_string(mismatches[i].index) + ",\"name\":";
+        AppendQuoted16(mismatches[i].name, json);
+        json += ",\"problem\":" + Quoted(cli::ChecksumMismatchReason(mismatches[i])) + "}";
+    }
+    return json + "]}";
 }
 
 std::vector<std::u16string> PatternList(const char* lines) {
@@ -349,6 +364,31 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, c
         first = false;
     }
     return Give(json + "]}");
+}
+
+// Entry `index`, whose data JavaScript moved whole and summed (CRC-32) to `computed`: the
+// mismatches now known, in table order, by the rule of `orvane unpack` (one non-empty entry that
+// matches shows the archive stores CRC-32; mismatches before that proof are held until it comes).
+EMSCRIPTEN_KEEPALIVE const char* orv_judge_checksum(int id, int index, std::uint32_t computed) {
+    OpenArchiveState* state = Find(id);
+    if (state == nullptr || index < 0 || index >= state->reader.GetEntryCount()) {
+        return nullptr;
+    }
+    const auto entryIndex = static_cast<std::uint32_t>(index);
+    return Give(MismatchesJson(state->judge.Judge(entryIndex, state->reader.Entries()[entryIndex], computed)));
+}
+
+// After the entries asked for: mismatches still held for want of proof are settled by reading a
+// few other small entries, as `orvane cat` and `orvane unpack -i` do.
+EMSCRIPTEN_KEEPALIVE const char* orv_settle_checksums(int id) {
+    OpenArchiveState* state = Find(id);
+    if (state == nullptr) {
+        return nullptr;
+    }
+    if (!state->judge.Holding()) {
+        return Give(MismatchesJson({}));
+    }
+    return Give(MismatchesJson(SettleChecksums(state->reader, &cli::Crc32Update, state->judge)));
 }
 
 // A message in the language chosen (English as it is, or its Korean from the catalog).

@@ -87,7 +87,8 @@ function chunk(code, attributes, subChunks, data) {
 // 2024-03-15T09:00:00Z as a FILETIME.
 const kTime = Buffer.from('00e80229b776da01', 'hex');
 
-// entries: [{name, data (Buffer), position (optional: a POS4 that lies)}]; title: the header's title.
+// entries: [{name, data (Buffer), position (optional: a POS4 that lies), crc (optional: a CRC3 that
+// lies)}]; title: the header's title.
 export function makeArchive(entries, title = 'Test') {
   const head = chunk('HEAD', Buffer.concat([record('TITL', text(title)), record('VERS', int32(3))]),
                      Buffer.alloc(0), Buffer.alloc(0));
@@ -98,7 +99,7 @@ export function makeArchive(entries, title = 'Test') {
   for (const entry of entries) {
     finfs.push(chunk('FINF', Buffer.concat([
       record('NAME', text(entry.name)), record('POS4', int32(entry.position ?? position)), record('SIZE', int32(entry.data.length)),
-      record('CRC3', uint32(referenceCrc32(entry.data))), record('MTIM', kTime),
+      record('CRC3', uint32(entry.crc ?? referenceCrc32(entry.data))), record('MTIM', kTime),
       record('DIRE', int32(0)),
     ]), Buffer.alloc(0), Buffer.alloc(0)));
     const file = chunk('FILE', Buffer.alloc(0), Buffer.alloc(0), entry.data);
@@ -147,6 +148,12 @@ export function fixtureSet() {
       {name: 'first.txt', data: Buffer.from('first')},
       {name: 'misplaced.txt', data: Buffer.from('the table points elsewhere'), position: 20},
       {name: 'last.txt', data: Buffer.from('last')},
+    ]),
+    // The first entry's data differs from its checksum; only the second shows that the checksums
+    // are CRC-32.
+    'damaged.hv3': makeArchive([
+      {name: 'damaged.bin', data: pattern(2 * 1024 * 1024, 7), crc: referenceCrc32(pattern(2 * 1024 * 1024, 8))},
+      {name: 'sound.txt', data: Buffer.from('sound\n')},
     ]),
     'not-an-archive.hv3': Buffer.from('this is plain text, not an archive\n'),
   };

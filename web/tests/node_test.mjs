@@ -50,7 +50,8 @@ function tree(folder) {
   return found;
 }
 
-const archives = ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'file-then-folder.hv3', 'not-an-archive.hv3', 'missing.hv3'];
+const archives = ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'file-then-folder.hv3', 'damaged.hv3',
+                  'not-an-archive.hv3', 'missing.hv3'];
 const commands = [['list'], ['list', '-l'], ['list', '--json'], ['info'], ['info', '-a'], ['info', '--json'],
                   ['test'], ['test', '-q']];
 for (const archive of archives) {
@@ -65,7 +66,8 @@ for (const archive of archives) {
   }
 }
 for (const [archive, names] of [['sample.hv3', ['notes.md', '봄날의 노래.txt', 'absent']], ['plain.hv3', ['big.bin', 'docs/notes.md']],
-                                 ['cut.hv3', ['readme.txt']], ['bad-position.hv3', ['misplaced.txt', 'last.txt']]]) {
+                                 ['cut.hv3', ['readme.txt']], ['bad-position.hv3', ['misplaced.txt', 'last.txt']],
+                                 ['damaged.hv3', ['damaged.bin']]]) {
   await check(`cat ${archive}`, () => {
     const want = run(native, ['cat', archive, ...names], fixtures);
     const got = run(npxOrvane, ['cat', archive, ...names], fixtures);
@@ -82,7 +84,8 @@ await check('usage errors', () => {
     assert.equal(got.stderr, want.stderr, args.join(' '));
   }
 });
-for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'file-then-folder.hv3', 'not-an-archive.hv3']) {
+for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'bad-position.hv3', 'file-then-folder.hv3', 'damaged.hv3',
+                       'not-an-archive.hv3']) {
   await check(`unpack ${archive}`, () => {
     const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
     const gotDir = fs.mkdtempSync(path.join(work, 'npx-'));
@@ -108,7 +111,7 @@ await check('unpack -j 4 of 300 entries (one worker where there are no threads)'
 
 // The JS API, from a module of the consuming project.
 const api = await import(path.join(project, 'node_modules', 'orvane', 'index.mjs'));
-for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv3', 'file-then-folder.hv3']) {
+for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv3', 'file-then-folder.hv3', 'damaged.hv3']) {
   await check(`API ${archive}`, async () => {
     const file = path.join(fixtures, archive);
     const opened = await api.open(file);
@@ -124,6 +127,9 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv
       const reading = (async () => { for await (const chunk of opened.read(entry)) chunks.push(chunk); })();
       if (want.status === 0) {
         await reading;
+      } else if (want.stderr.includes('checksum mismatch')) {
+        // Every byte first, as cat writes them, then the mismatch.
+        await assert.rejects(reading, {name: 'OrvaneError', kind: 'checksum', message: want.stderr.trim().split(': ').pop()});
       } else {
         await assert.rejects(reading, {name: 'OrvaneError', kind: 'entry', code: 2001,
                                        message: want.stderr.trim().split(': ').pop()});
@@ -138,13 +144,23 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv
     assert.deepEqual(result.problems.map((problem) => `orvane: ${archive}: ${problem.name}: ${problem.problem}`),
                      unpacked.stderr.split('\n').filter(Boolean));
     assert.deepEqual(tree(into), tree(path.join(wantDir, archive.replace(/\.hv3$/, ''))));
-    assert.equal(result.problems.length, {'unsafe.hv3': 2, 'bad-position.hv3': 1, 'file-then-folder.hv3': 1}[archive] || 0);
+    assert.equal(result.problems.length,
+                 {'unsafe.hv3': 2, 'bad-position.hv3': 1, 'file-then-folder.hv3': 1, 'damaged.hv3': 1}[archive] || 0);
     opened.close();
   });
 }
 await check('API refuses what is not an archive', async () => {
   await assert.rejects(api.open(path.join(fixtures, 'not-an-archive.hv3')), {name: 'OrvaneError', kind: 'not-an-archive'});
   await assert.rejects(api.open(path.join(fixtures, 'cut.hv3')), {name: 'OrvaneError', kind: 'damaged'});
+});
+await check('API compares nothing with verify: false', async () => {
+  const opened = await api.open(path.join(fixtures, 'damaged.hv3'));
+  const chunks = [];
+  for await (const chunk of opened.read(0, {verify: false})) chunks.push(chunk);
+  assert.equal(Buffer.concat(chunks).length, 2 * 1024 * 1024);
+  const result = await opened.unpack(fs.mkdtempSync(path.join(work, 'api-')), {verify: false});
+  assert.deepEqual(result, {written: 2, problems: []});
+  opened.close();
 });
 await check('API read of a large entry streams it whole', async () => {
   const opened = await api.open(path.join(fixtures, 'plain.hv3'));
