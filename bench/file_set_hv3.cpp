@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "chunk_bytes.h"
+#include "crc32.h"
 #include "file_set_writers.h"
 #include "hv3_writer.h"
 
@@ -11,21 +12,24 @@ namespace {
 
 using namespace orvane::writer;
 
-// File `index`'s generated content, read from the start.
+// File `index`'s generated content, read from the start, and its CRC-32 as it goes.
 class ContentSource final : public EntrySource {
 public:
     ContentSource(std::size_t index, std::uint64_t size) : m_index(index), m_size(size) {}
     std::size_t Read(unsigned char* buffer, std::size_t capacity) override {
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, m_size - m_offset));
         FillContent(m_index, m_offset, buffer, count);
+        m_crc = cli::Crc32Update(m_crc, buffer, count);
         m_offset += count;
         return count;
     }
+    std::uint32_t Crc() const { return m_crc; }
 
 private:
     std::size_t m_index;
     std::uint64_t m_size;
     std::uint64_t m_offset = 0;
+    std::uint32_t m_crc = 0;
 };
 
 // ASCII names become UTF-16 code units one for one.
@@ -49,6 +53,9 @@ bool WriteHv3Archive(const std::filesystem::path& path, const FileSet& set) {
     for (std::size_t i = 0; status == WriteStatus::kOk && i < set.files.size(); ++i) {
         ContentSource source(i, set.files[i].size);
         status = writer.CopyEntry(i, source);
+        // Each entry carries its CRC-32, as `orvane pack` writes it, so that unpacking checks
+        // every entry as it would a real archive's.
+        writer.SetEntryCrc(i, source.Crc());
     }
     if (status == WriteStatus::kOk) {
         status = writer.Finish();
