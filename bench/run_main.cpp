@@ -82,6 +82,19 @@ bool Generate(const Workload& workload, const fs::path& folder) {
     return ok;
 }
 
+// Two floor processes side by side into `output`, each handed every other entry, each given
+// `flag` (none when empty).
+Tool TwoFloorProcesses(const char* label, const Options& options, const fs::path& folder, const fs::path& output,
+                       const std::string& flag) {
+    return {label,
+            {"sh", "-c",
+             "\"$0\" \"$1\" \"$2\" \"$4\" $5 & first=$!; \"$0\" \"$1\" \"$3\" \"$4\" $5; second=$?; "
+             "wait \"$first\" && [ \"$second\" -eq 0 ]",
+             (options.tools / "orvane_bench_floor").string(), folder / "archive.hv3", folder / "floor-plan-0.txt",
+             folder / "floor-plan-1.txt", output, flag},
+            output, output, true};
+}
+
 ComparedResult TimeUnpack(const Options& options, const Workload& workload, const fs::path& folder) {
     const fs::path hv3 = folder / "archive.hv3";
     const fs::path tar = folder / "archive.tar";
@@ -98,18 +111,8 @@ ComparedResult TimeUnpack(const Options& options, const Workload& workload, cons
          out / "cp", out / "cp" / "files", false},
         {kFloorLabel, {(options.tools / "orvane_bench_floor").string(), hv3, folder / "floor-plan.txt", out / "floor"},
          out / "floor", out / "floor", true},
-        {kTwoCoreFloorLabel,
-         {"sh", "-c", "\"$0\" \"$1\" \"$2\" \"$4\" & first=$!; \"$0\" \"$1\" \"$3\" \"$4\"; second=$?; "
-                      "wait \"$first\" && [ \"$second\" -eq 0 ]",
-          (options.tools / "orvane_bench_floor").string(), hv3, folder / "floor-plan-0.txt",
-          folder / "floor-plan-1.txt", out / "floor2"},
-         out / "floor2", out / "floor2", true},
-        {kTwoCoreUnnamedFloorLabel,
-         {"sh", "-c", "\"$0\" \"$1\" \"$2\" \"$4\" --unnamed & first=$!; \"$0\" \"$1\" \"$3\" \"$4\" --unnamed; "
-                      "second=$?; wait \"$first\" && [ \"$second\" -eq 0 ]",
-          (options.tools / "orvane_bench_floor").string(), hv3, folder / "floor-plan-0.txt",
-          folder / "floor-plan-1.txt", out / "floor2u"},
-         out / "floor2u", out / "floor2u", true},
+        TwoFloorProcesses(kTwoCoreFloorLabel, options, folder, out / "floor2", ""),
+        TwoFloorProcesses(kTwoCoreUnnamedFloorLabel, options, folder, out / "floor2u", "--unnamed"),
     };
     return {workload.key, workload.description, workload.set.files.size(),
             TimeAlternately(tools, options.runs, workload.set)};
