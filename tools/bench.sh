@@ -5,8 +5,9 @@
 # against archivemount and the unpacked folder, runs the Open probe and the micro-benchmarks, and
 # writes docs/performance.md from the figures.
 # Usage: tools/bench.sh [--scale default|small] [--runs N]
-#   default: the full workloads (a few GiB of scratch space under build/bench, about 15 minutes)
-#   small:   the same shapes at about a tenth of the data, in under a minute
+#   default: the full workloads (a few GiB of scratch space under build/bench, about 11 minutes)
+#   small:   the same shapes at about a tenth of the data, in about 3 minutes (most of it the
+#            fixed part: the WebAssembly build and the mount and web measurements)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
