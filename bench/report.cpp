@@ -219,31 +219,28 @@ void MissedNotes(std::ostringstream& out, const RunReport& report) {
                                 : "Even the fastest runs miss the target.")
               << "\n";
     };
+    // What a miss of the two-core floor is made of: the one-step naming that whole-or-absent files
+    // need, measured on the floor's own calls, and orvane's work on top of it.
+    auto unnamedFloorNote = [&](const ComparedResult& result, double limit) {
+        const ToolSeries* floor = FindSeries(result, kTwoCoreFloorLabel);
+        const ToolSeries* unnamed = FindSeries(result, kTwoCoreUnnamedFloorLabel);
+        if (MedianRatio(result, kTwoCoreFloorLabel) <= limit || !floor || !unnamed || Median(floor->seconds) <= 0) {
+            return;
+        }
+        const double step = Median(unnamed->seconds) / Median(floor->seconds);
+        notes << "- " << result.description << ": the two-core floor with each file unnamed until whole, as "
+              << "orvane writes them, took " << Seconds(Median(unnamed->seconds)) << " (" << Ratio(step)
+              << " the two-core floor's " << Seconds(Median(floor->seconds)) << "): the naming step alone "
+              << (step > limit ? "exceeds" : "stays within") << " the target's " << Ratio(limit)
+              << ". orvane against that row: " << Ratio(MedianRatio(result, kTwoCoreUnnamedFloorLabel)) << ".\n";
+    };
     for (const PeerTarget& target : kPeerTargets) {
         if (const ComparedResult* result = FindUnpack(report, target.key)) {
             ratioNote(*result, target.peer, target.limit);
+            if (std::string(target.peer) == kTwoCoreFloorLabel) {
+                unnamedFloorNote(*result, target.limit);
+            }
         }
-    }
-    // What the two-core floor's misses are made of: the one-step naming that whole-or-absent files
-    // need, measured on the floor's own calls, and orvane's work on top of it.
-    for (const PeerTarget& target : kPeerTargets) {
-        const ComparedResult* result = FindUnpack(report, target.key);
-        if (result == nullptr || std::string(target.peer) != kTwoCoreFloorLabel ||
-            MedianRatio(*result, target.peer) <= target.limit) {
-            continue;
-        }
-        const ToolSeries* floor = FindSeries(*result, kTwoCoreFloorLabel);
-        const ToolSeries* unnamed = FindSeries(*result, kTwoCoreUnnamedFloorLabel);
-        if (floor == nullptr || unnamed == nullptr || Median(floor->seconds) <= 0) {
-            continue;
-        }
-        notes << "- " << result->description << ": the two-core floor with each file unnamed until whole, as "
-              << "orvane writes them, took " << Seconds(Median(unnamed->seconds)) << " ("
-              << Ratio(Median(unnamed->seconds) / Median(floor->seconds)) << " the two-core floor's "
-              << Seconds(Median(floor->seconds)) << "): the naming step alone "
-              << (Median(unnamed->seconds) / Median(floor->seconds) > target.limit ? "exceeds" : "stays within")
-              << " the target's " << Ratio(target.limit) << ". orvane against that row: "
-              << Ratio(MedianRatio(*result, kTwoCoreUnnamedFloorLabel)) << ".\n";
     }
     for (const ComparedResult& result : report.packs) {
         ratioNote(result, "bsdtar -cf", 1.0);

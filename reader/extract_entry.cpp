@@ -86,7 +86,7 @@ std::int32_t WriteChecked(EntrySink& sink, const char* data, std::size_t size, c
     return 0;
 }
 
-// The checksum of a large entry's data as CopyInPieces moves it through the buffer, when the
+// The checksum of a large entry's data as CopyInPieces moves it through this thread, when the
 // copy was handed one.
 class PiecesSum {
 public:
@@ -187,8 +187,9 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
     if (copier == nullptr && !control.besideOtherCopies && std::min<std::int64_t>(length, held) >= kReadAheadFrom) {
         ahead.emplace(archive, offset, length, kReadAheadBlock, sumAhead ? control.checksum : nullptr);
     }
-    std::uint32_t consumerSum = 0;
-    PiecesSum sum(ahead ? nullptr : control.checksum);
+    // What this thread sums: everything, unless the read-ahead thread sums for it.
+    const bool aheadSums = ahead && sumAhead;
+    PiecesSum sum(aheadSums ? nullptr : control.checksum);
     std::int64_t remaining = length;
     while (remaining > 0) {
         const std::size_t step = copier != nullptr ? kKernelCopyStep : ahead ? kReadAheadBlock : CopyBuffers::kSize;
@@ -198,9 +199,7 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
         if (ahead) {
             const std::span<const char> block = ahead->Next();
             delivered = block.size();
-            if (!sumAhead && control.checksum != nullptr) {
-                consumerSum = control.checksum(consumerSum, block.data(), block.size());
-            }
+            sum.Passed(block.data(), block.size());
             result = WriteChecked(target.sink, block.data(), block.size(), control.stop, detail);
         } else {
             result = CopyStep(archive, offset, wanted, target, buffers, control, copier, sum, detail, delivered);
@@ -217,11 +216,7 @@ std::int32_t CopyInPieces(const ArchiveFile& archive, std::int64_t offset, std::
         }
     }
     report.Finish(false);
-    if (ahead && control.checksum != nullptr) {
-        detail.checksum = sumAhead ? ahead->Checksum() : consumerSum;
-    } else {
-        detail.checksum = sum.Sum();
-    }
+    detail.checksum = aheadSums && control.checksum != nullptr ? std::optional(ahead->Checksum()) : sum.Sum();
     return 0;
 }
 

@@ -46,6 +46,21 @@ function sumOf(stream) {
   return sum;
 }
 
+// The bytes of `data`, handed on as they come; once the reader has taken them all, `verdict()`
+// gives the error that fails the stream, or null to end it. The source pauses at each chunk until
+// the reader has taken it, so that nothing is left unread for the error to throw away.
+function handOn(data, verdict) {
+  const out = new Readable({read() { data.resume(); }});
+  data.on('data', (chunk) => { if (!out.push(chunk)) data.pause(); });
+  data.on('end', () => {
+    const error = verdict();
+    if (error) out.destroy(error);
+    else out.push(null);
+  });
+  data.on('error', (error) => out.destroy(error));
+  return out;
+}
+
 class Archive {
   constructor(engine, file, fd, opened) {
     this.engine = engine;
@@ -69,46 +84,23 @@ class Archive {
     const index = typeof entry === 'number' ? entry : entry.index;
     const span = this.engine.span(this.id, index);
     if (!span) throw new RangeError(`no entry ${index}`);
-    const problem = span.code !== 0 ? new OrvaneError(span.problem, 'entry', span.code) : null;
-    if (!problem && verify) return this.checked(index, span);
-    if (span.length === 0) {
-      return new Readable({read() { problem ? this.destroy(problem) : this.push(null); }});
-    }
     const data = this.dataStream(span);
-    if (!problem) return data;
-    const out = new Readable({read() { data.resume(); }});
-    data.on('data', (chunk) => { if (!out.push(chunk)) data.pause(); });
-    data.on('end', () => out.destroy(problem));
-    data.on('error', (error) => out.destroy(error));
-    return out;
-  }
-
-  // The bytes of entry `index`, held whole at `span`, summed as they pass; once all have passed,
-  // the entry is judged (and, if the proof that the archive stores CRC-32 is still missing, a few
-  // small entries are read for it).
-  checked(index, span) {
-    const data = span.length > 0 ? this.dataStream(span) : Readable.from([]);
-    // The source pauses at each chunk until the reader has taken it, so that when the source
-    // ends nothing is left unread that a mismatch would throw away.
-    const out = new Readable({read() { data.resume(); }});
-    let crc = 0;
-    data.on('data', (chunk) => {
-      crc = crc32(crc, chunk);
-      if (!out.push(chunk)) data.pause();
-    });
-    data.on('end', () => {
-      const mismatch = [...this.engine.judgeChecksum(this.id, index, crc), ...this.engine.settleChecksums(this.id)]
+    if (span.code !== 0) return handOn(data, () => new OrvaneError(span.problem, 'entry', span.code));
+    if (!verify) return data;
+    // Judged once every byte has passed; if the proof that the archive stores CRC-32 is still
+    // missing, a few small entries are read for it.
+    const sum = sumOf(data);
+    return handOn(data, () => {
+      const mismatch = [...this.engine.judgeChecksum(this.id, index, sum.crc), ...this.engine.settleChecksums(this.id)]
         .find((found) => found.index === index);
-      if (mismatch) out.destroy(new OrvaneError(mismatch.problem, 'checksum'));
-      else out.push(null);
+      return mismatch ? new OrvaneError(mismatch.problem, 'checksum') : null;
     });
-    data.on('error', (error) => out.destroy(error));
-    return out;
   }
 
-  // 1 MiB chunks: a stream of a 1 GiB file took 0.58 s with them, 0.91 s with 4 MiB ones and
-  // 0.70 s with 256 KiB ones, on the build machine.
+  // The bytes at `span`, in 1 MiB chunks: a stream of a 1 GiB file took 0.58 s with them, 0.91 s
+  // with 4 MiB ones and 0.70 s with 256 KiB ones, on the build machine.
   dataStream(span) {
+    if (span.length === 0) return new Readable({read() { this.push(null); }});
     return fs.createReadStream(null, {fd: this.fd, autoClose: false, start: span.offset,
                                       end: span.offset + span.length - 1, highWaterMark: 1 << 20});
   }
@@ -164,7 +156,7 @@ class Archive {
       try {
         const out = fs.openSync(temporary, fs.constants.O_WRONLY | fs.constants.O_CREAT | fs.constants.O_EXCL |
                                            fs.constants.O_NOFOLLOW, 0o644);
-        const data = item.length > 0 ? this.dataStream(item) : Readable.from([]);
+        const data = this.dataStream(item);
         sum = verify ? sumOf(data) : null;
         await pipeline(data, fs.createWriteStream(null, {fd: out}));
         const stat = fs.lstatSync(target, {throwIfNoEntry: false});

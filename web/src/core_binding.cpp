@@ -385,9 +385,6 @@ EMSCRIPTEN_KEEPALIVE const char* orv_settle_checksums(int id) {
     if (state == nullptr) {
         return nullptr;
     }
-    if (!state->judge.Holding()) {
-        return Give(MismatchesJson({}));
-    }
     return Give(MismatchesJson(SettleChecksums(state->reader, &cli::Crc32Update, state->judge)));
 }
 
