@@ -19,7 +19,7 @@ public:
     std::size_t Read(unsigned char* buffer, std::size_t capacity) override {
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, m_size - m_offset));
         FillContent(m_index, m_offset, buffer, count);
-        m_crc = cli::Crc32Update(m_crc, buffer, count);
+        m_crc = platform::Crc32Update(m_crc, buffer, count);
         m_offset += count;
         return count;
     }

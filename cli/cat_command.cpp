@@ -21,7 +21,7 @@ namespace {
 class StandardOutputSink final : public EntrySink {
 public:
     std::error_code Write(const char* data, std::size_t size) override {
-        return WriteStandardOutputBytes(data, size);
+        return platform::WriteStandardOutputBytes(data, size);
     }
 };
 
@@ -59,7 +59,7 @@ std::optional<std::u16string> UnescapedName(std::string_view typed) {
     std::u16string out;
     std::size_t plain = 0;
     auto flushPlain = [&](std::size_t end) {
-        const std::optional<std::u16string> run = Utf8ToUtf16(typed.substr(plain, end - plain));
+        const std::optional<std::u16string> run = platform::Utf8ToUtf16(typed.substr(plain, end - plain));
         if (run) {
             out += *run;
         }
@@ -95,7 +95,7 @@ std::optional<std::u16string> UnescapedName(std::string_view typed) {
 
 // The entry a typed name means: as typed (either separator), else with list's escapes read back.
 std::optional<std::uint32_t> FindNamedEntry(const CHv3Reader& reader, const std::string& typed) {
-    if (const std::optional<std::u16string> name = Utf8ToUtf16(typed)) {
+    if (const std::optional<std::u16string> name = platform::Utf8ToUtf16(typed)) {
         if (const std::optional<std::uint32_t> index = FindLastEntry(reader, *name)) {
             return index;
         }
@@ -110,46 +110,46 @@ std::optional<std::uint32_t> FindNamedEntry(const CHv3Reader& reader, const std:
 
 int RunCat(const std::string& archive, const std::vector<std::string>& names, bool noVerify) {
     CHv3Reader reader;
-    if (!OpenArchiveArgument(archive, reader)) {
-        return kExitWarning;
+    if (!open::OpenArchiveArgument(archive, reader)) {
+        return report::kExitWarning;
     }
-    const ChecksumUpdate checksum = noVerify ? nullptr : &Crc32Update;
+    const ChecksumUpdate checksum = noVerify ? nullptr : &platform::Crc32Update;
     const std::optional<CutSummary> cut = SummarizeCut(reader);
     StandardOutputSink out;
     ChecksumJudge judge;
-    int status = cut ? kExitWarning : kExitClean;
+    int status = cut ? report::kExitWarning : report::kExitClean;
     for (const std::string& name : names) {
         const std::optional<std::uint32_t> index = FindNamedEntry(reader, name);
         if (!index) {
-            PrintArchiveItemLine(stderr, archive, Utf8ToUtf16Replacing(name), _("not in the archive"));
-            status = kExitWarning;
+            report::PrintArchiveItemLine(stderr, archive, platform::Utf8ToUtf16Replacing(name), _("not in the archive"));
+            status = report::kExitWarning;
             continue;
         }
         // A large entry is summed by the thread that reads it ahead, not by this one.
         const std::int32_t code = reader.ReadEntry(*index, out, checksum);
         if (code == kExtractWriteFailed) {
-            PrintProblem(stderr,
+            report::PrintProblem(stderr,
                          Fill(_("cannot write to standard output ({reason})"),
-                              {{"reason", SystemReason(reader.LastExtraction().error)}}),
+                              {{"reason", platform::SystemReason(reader.LastExtraction().error)}}),
                          archive);
-            return kExitWarning;
+            return report::kExitWarning;
         }
         if (code != 0) {
             // What could be read has been written; the line says how much.
             const EntryOutcome outcome = CopyOutcome(reader, *index, code);
-            PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
-            status = kExitWarning;
+            report::PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
+            status = report::kExitWarning;
         } else if (const std::optional<std::uint32_t> sum = reader.LastExtraction().checksum) {
             for (const ChecksumMismatch& mismatch : judge.Judge(*index, reader.Entries()[*index], *sum)) {
-                PrintChecksumMismatch(stderr, archive, mismatch);
-                status = kExitWarning;
+                report::PrintChecksumMismatch(stderr, archive, mismatch);
+                status = report::kExitWarning;
             }
         }
     }
     // Mismatches of entries whose sums alone could not show that the archive stores CRC-32.
     for (const ChecksumMismatch& mismatch : SettleChecksums(reader, checksum, judge)) {
-        PrintChecksumMismatch(stderr, archive, mismatch);
-        status = kExitWarning;
+        report::PrintChecksumMismatch(stderr, archive, mismatch);
+        status = report::kExitWarning;
     }
     return status;
 }

@@ -23,7 +23,7 @@ CliPlatform::CliPlatform(std::FILE* messages, bool showProgress)
 void CliPlatform::BeginArchive(std::string shownPath) {
     m_cut.reset();
     m_shownPath = std::move(shownPath);
-    m_shownFolder = EscapeBytesForTerminal(ShownOutputFolder(m_shownPath, m_outputParent));
+    m_shownFolder = text::EscapeBytesForTerminal(open::ShownOutputFolder(m_shownPath, m_outputParent));
 }
 
 void CliPlatform::ListFiles(std::FILE* out, std::optional<std::string> outputParent) {
@@ -38,20 +38,20 @@ void CliPlatform::EndArchive() {
 void CliPlatform::ShowWarning(UnpackWarning warning, const std::filesystem::path& /*archive*/,
                               const std::error_code& reason) {
     m_progress.Finish();
-    PrintWarning(m_messages, warning, m_shownPath, reason);
+    report::PrintWarning(m_messages, warning, m_shownPath, reason);
     ++m_problems;
 }
 
 void CliPlatform::ShowRefusal(UnpackWarning warning, const std::filesystem::path& /*archive*/,
                               const std::error_code& reason, RefusalCause cause) {
     m_progress.Finish();
-    PrintRefusal(m_messages, warning, m_shownPath, reason, cause);
+    report::PrintRefusal(m_messages, warning, m_shownPath, reason, cause);
     ++m_problems;
 }
 
 void CliPlatform::OnArchiveCut(const CutSummary& cut) {
     m_progress.Finish();
-    PrintCut(m_messages, m_shownPath, cut);
+    report::PrintCut(m_messages, m_shownPath, cut);
     m_cut = cut;
     ++m_problems;
 }
@@ -98,7 +98,7 @@ void CliPlatform::OnArchiveFailed(const ArchiveFailure& failure) {
     case ArchiveProblem::OutputFolderNotCreated:
         // For -o DIR, the folder of its path that could not be made.
         what = Fill(_("cannot create the output folder {folder}"),
-                    {{"folder", EscapeBytesForTerminal(Utf8FromPath(m_unmadeFolder.value_or(failure.folder)))}});
+                    {{"folder", text::EscapeBytesForTerminal(platform::Utf8FromPath(m_unmadeFolder.value_or(failure.folder)))}});
         break;
     case ArchiveProblem::DiskFull:
         what = _("disk full");
@@ -116,20 +116,20 @@ void CliPlatform::OnArchiveFailed(const ArchiveFailure& failure) {
                                        failure.entries),
                                    {{"count", std::to_string(failure.notWritten)},
                                     {"total", std::to_string(failure.entries)}});
-    std::string line = "orvane: " + EscapeBytesForTerminal(m_shownPath) + ": " + what + ": " + count;
+    std::string line = "orvane: " + text::EscapeBytesForTerminal(m_shownPath) + ": " + what + ": " + count;
     if (failure.osError) {
-        line += " (" + EscapeBytesForTerminal(SystemReason(failure.osError)) + ")";
+        line += " (" + text::EscapeBytesForTerminal(platform::SystemReason(failure.osError)) + ")";
     }
     m_progress.Erase();
-    WriteText(m_messages, line + "\n");
+    platform::WriteText(m_messages, line + "\n");
     std::fflush(m_messages);
     ++m_problems;
 }
 
 void CliPlatform::OnArchiveOpened(std::uint64_t totalBytes) {
-    const std::size_t slash = m_shownPath.find_last_of(kTypedSeparators);
+    const std::size_t slash = m_shownPath.find_last_of(platform::kTypedSeparators);
     const std::string name = slash == std::string::npos ? m_shownPath : m_shownPath.substr(slash + 1);
-    m_progress.Start(EscapeBytesForTerminal(name), totalBytes);
+    m_progress.Start(text::EscapeBytesForTerminal(name), totalBytes);
 }
 
 void CliPlatform::OnBytesWritten(std::size_t bytes) {
@@ -143,38 +143,38 @@ void CliPlatform::OnEntryDone(const EntryOutcome& outcome) {
     if (outcome.fate == EntryFate::Written || outcome.fate == EntryFate::Kept) {
         if (m_listing != nullptr) {
             m_progress.Erase();
-            std::string line = m_shownFolder + kShownSeparator + EscapeForTerminal(ShownEntryName(outcome.name));
+            std::string line = m_shownFolder + platform::kShownSeparator + text::EscapeForTerminal(platform::ShownEntryName(outcome.name));
             if (outcome.fate == EntryFate::Kept) {
                 line += " (" + std::string(_("kept: already there")) + ")";
             }
             line += '\n';
-            WriteText(m_listing, line);
+            platform::WriteText(m_listing, line);
             std::fflush(m_listing);
         }
         return;
     }
     m_progress.Erase();
-    PrintEntryProblem(m_messages, m_shownPath, m_cut ? ExplainedByCut(outcome, *m_cut) : outcome);
+    report::PrintEntryProblem(m_messages, m_shownPath, m_cut ? ExplainedByCut(outcome, *m_cut) : outcome);
     ++m_problems;
 }
 
 void CliPlatform::OnIncludeUnmatched(std::u16string_view pattern) {
     m_progress.Erase();
-    PrintArchiveItemLine(m_messages, m_shownPath, pattern, _("no entry matches"));
+    report::PrintArchiveItemLine(m_messages, m_shownPath, pattern, _("no entry matches"));
     ++m_problems;
 }
 
 const RangeCopier* CliPlatform::SystemCopier() const {
-    return SystemRangeCopier();
+    return platform::SystemRangeCopier();
 }
 
 ChecksumUpdate CliPlatform::Checksum() const {
-    return m_compareChecksums ? &Crc32Update : nullptr;
+    return m_compareChecksums ? &platform::Crc32Update : nullptr;
 }
 
 void CliPlatform::OnChecksumMismatch(const ChecksumMismatch& mismatch) {
     m_progress.Erase();
-    PrintChecksumMismatch(m_messages, m_shownPath, mismatch);
+    report::PrintChecksumMismatch(m_messages, m_shownPath, mismatch);
     ++m_problems;
 }
 

@@ -65,7 +65,7 @@ private:
     std::error_code MakeFolders(const std::filesystem::path& path);
 
     std::FILE* m_messages;
-    ProgressBar m_progress;
+    progress::ProgressBar m_progress;
     std::string m_shownPath;
     std::FILE* m_listing = nullptr;
     std::optional<std::string> m_outputParent;

@@ -50,7 +50,7 @@ std::optional<std::string> NearestCommand(std::string_view typed, const std::vec
 }
 
 std::string UnknownCommandMessage(std::string_view typed, const std::vector<std::string>& known) {
-    const std::string shown = EscapeBytesForTerminal(typed);
+    const std::string shown = text::EscapeBytesForTerminal(typed);
     if (const std::optional<std::string> nearest = NearestCommand(typed, known)) {
         return "orvane: " + Fill(_("unknown command '{typed}'; did you mean '{nearest}'?"),
                                  {{"typed", shown}, {"nearest", *nearest}});
@@ -60,7 +60,7 @@ std::string UnknownCommandMessage(std::string_view typed, const std::vector<std:
 
 std::string LeftOutCommandMessage(std::string_view command) {
     return "orvane: " + Fill(_("the command '{command}' is not available on Windows"),
-                             {{"command", EscapeBytesForTerminal(command)}});
+                             {{"command", text::EscapeBytesForTerminal(command)}});
 }
 
 }  // namespace orvane::cli

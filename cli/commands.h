@@ -25,7 +25,7 @@ struct UnpackArguments {
 
 int RunUnpack(const UnpackArguments& arguments);
 // list and info: each archive in turn, headed by its name when there are several (show_archive.h).
-int RunList(const std::vector<std::string>& archives, bool json, TableForm form);
+int RunList(const std::vector<std::string>& archives, bool json, listing::TableForm form);
 int RunInfo(const std::vector<std::string>& archives, bool json, bool allFields);
 // Each named entry's data on stdout, in the order given, compared with its stored checksum
 // unless `noVerify`.

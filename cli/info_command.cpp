@@ -12,8 +12,8 @@ namespace orvane::cli {
 int RunInfo(const std::vector<std::string>& archives, bool json, bool allFields) {
     return ShowArchives(
         archives, json,
-        [allFields](const CHv3Reader& reader, std::FILE* out) { WriteText(out, HeaderRecordText(reader, allFields)); },
-        [](const CHv3Reader& reader) { return HeaderRecordJson(reader); });
+        [allFields](const CHv3Reader& reader, std::FILE* out) { platform::WriteText(out, listing::HeaderRecordText(reader, allFields)); },
+        [](const CHv3Reader& reader) { return listing::HeaderRecordJson(reader); });
 }
 
 }  // namespace orvane::cli

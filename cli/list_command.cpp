@@ -8,10 +8,10 @@
 
 namespace orvane::cli {
 
-int RunList(const std::vector<std::string>& archives, bool json, TableForm form) {
+int RunList(const std::vector<std::string>& archives, bool json, listing::TableForm form) {
     return ShowArchives(
-        archives, json, [form](const CHv3Reader& reader, std::FILE* out) { WriteFileTableText(reader, form, out); },
-        [](const CHv3Reader& reader) { return FileTableJson(reader); });
+        archives, json, [form](const CHv3Reader& reader, std::FILE* out) { listing::WriteFileTableText(reader, form, out); },
+        [](const CHv3Reader& reader) { return listing::FileTableJson(reader); });
 }
 
 }  // namespace orvane::cli

@@ -26,10 +26,8 @@
 #include "utf8_arguments.h"
 #endif
 
+namespace orvane::cli {
 namespace {
-
-using namespace orvane::cli;
-using orvane::Fill;
 
 std::vector<std::string> CommandNames(const CLI::App& app) {
     std::vector<std::string> names;
@@ -69,29 +67,29 @@ const std::vector<std::string> kCommandsLeftOut = {
 
 int ReportUnknownCommand(const CLI::App& app, const std::string& word) {
     const bool leftOut = std::find(kCommandsLeftOut.begin(), kCommandsLeftOut.end(), word) != kCommandsLeftOut.end();
-    WriteText(stderr, (leftOut ? LeftOutCommandMessage(word) : UnknownCommandMessage(word, CommandNames(app))) + '\n');
-    return kExitUsage;
+    platform::WriteText(stderr, (leftOut ? LeftOutCommandMessage(word) : UnknownCommandMessage(word, CommandNames(app))) + '\n');
+    return report::kExitUsage;
 }
 
 // cat reads one archive: a pattern that matches several is a usage error.
 int ReportSeveralArchives(const std::string& pattern, std::size_t count) {
-    WriteText(stderr, "orvane: " + orvane::Fill(_("{pattern} matches {count} archives; this command reads one"),
-                                        {{"pattern", EscapeBytesForTerminal(pattern)},
+    platform::WriteText(stderr, "orvane: " + orvane::Fill(_("{pattern} matches {count} archives; this command reads one"),
+                                        {{"pattern", text::EscapeBytesForTerminal(pattern)},
                                          {"count", std::to_string(count)}}) + '\n');
-    return kExitUsage;
+    return report::kExitUsage;
 }
 
 // orvane help [COMMAND]: the same text as --help.
 int ShowHelp(const CLI::App& app, const std::string& topic) {
     // App::help would follow the command just parsed (help itself), so the text is made directly.
     if (topic.empty()) {
-        WriteText(stdout, app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal));
-        return kExitClean;
+        platform::WriteText(stdout, app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal));
+        return report::kExitClean;
     }
     for (const CLI::App* command : app.get_subcommands({})) {
         if (command->get_name() == topic) {
-            WriteText(stdout, command->help(app.get_name()));
-            return kExitClean;
+            platform::WriteText(stdout, command->help(app.get_name()));
+            return report::kExitClean;
         }
     }
     return ReportUnknownCommand(app, topic);
@@ -102,9 +100,9 @@ int ShowHelp(const CLI::App& app, const std::string& topic) {
 // Windows).
 std::string FolderOrNothing(const std::string& word) {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(word), error);
+    const std::filesystem::file_status status = std::filesystem::status(platform::PathFromUtf8(word), error);
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-        return Fill(_("{folder} is a file, not a folder"), {{"folder", EscapeBytesForTerminal(word)}});
+        return Fill(_("{folder} is a file, not a folder"), {{"folder", text::EscapeBytesForTerminal(word)}});
     }
     return {};
 }
@@ -116,13 +114,13 @@ std::string JobCount(const std::string& word) {
     if (digits && std::stoi(word) >= 1 && std::stoi(word) <= 64) {
         return {};
     }
-    return Fill(_("{word} is not a number from 1 to 64"), {{"word", "'" + EscapeBytesForTerminal(word) + "'"}});
+    return Fill(_("{word} is not a number from 1 to 64"), {{"word", "'" + text::EscapeBytesForTerminal(word) + "'"}});
 }
 
 // Every message, from the first, goes to prepared streams in the user's language.
 int Run(int argc, char** argv) {
-    PrepareStandardStreams();
-    InitMessages();
+    platform::PrepareStandardStreams();
+    report::InitMessages();
 #ifdef ORVANE_WITH_PACK
     CLI::App app{_("Unpacks HV3 archives, shows what they hold, and packs new ones."), "orvane"};
 #else
@@ -173,8 +171,8 @@ int Run(int argc, char** argv) {
     pack->add_option("--info", packArguments.infoFile,
                      _("Take the header record from FILE, the JSON that orvane info --json prints"))
         ->option_text("FILE.json");
-    for (std::size_t i = 0; i < kHeaderTextFields.size(); ++i) {
-        pack->add_option(kHeaderTextFields[i].option, packArguments.texts[i], _(kHeaderTextFields[i].optionHelp))
+    for (std::size_t i = 0; i < listing::kHeaderTextFields.size(); ++i) {
+        pack->add_option(listing::kHeaderTextFields[i].option, packArguments.texts[i], _(listing::kHeaderTextFields[i].optionHelp))
             ->option_text("TEXT");
     }
     pack->add_option("--mtime", packArguments.mtime,
@@ -239,32 +237,32 @@ int Run(int argc, char** argv) {
         return ReportUnknownCommand(app, *word);
     }
     if (const std::optional<UsageProblem> problem = FirstUsageProblem(app, argc, argv)) {
-        WriteText(stderr, UsageProblemLines(*problem));
-        return kExitUsage;
+        platform::WriteText(stderr, UsageProblemLines(*problem));
+        return report::kExitUsage;
     }
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& helpOrVersion) {
         std::ostringstream out;
         app.exit(helpOrVersion, out);
-        WriteText(stdout, out.str());
-        return kExitClean;
+        platform::WriteText(stdout, out.str());
+        return report::kExitClean;
     } catch (const CLI::ParseError& error) {
-        WriteText(stderr, UsageProblemLines({CommandWord(app, argc, argv), UsageErrorText(error)}));
-        return kExitUsage;
+        platform::WriteText(stderr, UsageProblemLines({CommandWord(app, argc, argv), UsageErrorText(error)}));
+        return report::kExitUsage;
     }
 
     // Wildcards in archive paths, which cmd.exe leaves to the program; never in -i, -x or the
     // entry names of cat.
     if (unpack->parsed()) {
-        unpackArguments.paths = ExpandArchivePatterns(unpackArguments.paths);
+        unpackArguments.paths = platform::ExpandArchivePatterns(unpackArguments.paths);
         return RunUnpack(unpackArguments);
     }
     if (list->parsed() || info->parsed()) {
-        shownArchives = ExpandArchivePatterns(shownArchives);
+        shownArchives = platform::ExpandArchivePatterns(shownArchives);
     }
     if (cat->parsed()) {
-        const std::vector<std::string> archives = ExpandArchivePatterns({archive});
+        const std::vector<std::string> archives = platform::ExpandArchivePatterns({archive});
         if (archives.size() > 1) {
             return ReportSeveralArchives(archive, archives.size());
         }
@@ -276,7 +274,7 @@ int Run(int argc, char** argv) {
     }
 #endif
     if (list->parsed()) {
-        return RunList(shownArchives, json, longForm ? TableForm::Long : TableForm::Short);
+        return RunList(shownArchives, json, longForm ? listing::TableForm::Long : listing::TableForm::Short);
     }
     if (info->parsed()) {
         return RunInfo(shownArchives, json, allFields);
@@ -285,7 +283,7 @@ int Run(int argc, char** argv) {
         return RunCat(archive, names, catNoVerify);
     }
     if (test->parsed()) {
-        return RunTest(ExpandArchivePatterns(testArchives), testQuiet);
+        return RunTest(platform::ExpandArchivePatterns(testArchives), testQuiet);
     }
 #ifdef ORVANE_WITH_MOUNT
     if (mount->parsed()) {
@@ -299,16 +297,17 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace orvane::cli
 
 #ifdef _WIN32
 // Windows hands over the words as UTF-16; the ANSI form of main's would lose every character
 // outside the code page.
 int wmain(int argc, wchar_t** argv) {
-    orvane::cli::Utf8Arguments words(argc, argv);
-    return Run(words.Count(), words.Values());
+    orvane::platform::Utf8Arguments words(argc, argv);
+    return orvane::cli::Run(words.Count(), words.Values());
 }
 #else
 int main(int argc, char** argv) {
-    return Run(argc, argv);
+    return orvane::cli::Run(argc, argv);
 }
 #endif

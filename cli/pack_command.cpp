@@ -114,30 +114,30 @@ UnixTime PackingTime(const std::optional<UnixTime>& fixed) {
 }
 
 // The header record from --info and the per-field options; false after a message.
-bool BuildHeader(const PackArguments& arguments, PackHeader& header, int& status) {
+bool BuildHeader(const PackArguments& arguments, pack::PackHeader& header, int& status) {
     if (arguments.infoFile) {
         std::ifstream in(*arguments.infoFile, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         if (!in) {
-            PrintProblem(stderr, _("cannot read the header record"), *arguments.infoFile);
-            status = kExitWarning;
+            report::PrintProblem(stderr, _("cannot read the header record"), *arguments.infoFile);
+            status = report::kExitWarning;
             return false;
         }
-        if (const auto problem = ApplyInfoJson(text.str(), header)) {
-            PrintProblem(stderr, *problem, *arguments.infoFile);
-            status = kExitWarning;
+        if (const auto problem = pack::ApplyInfoJson(text.str(), header)) {
+            report::PrintProblem(stderr, *problem, *arguments.infoFile);
+            status = report::kExitWarning;
             return false;
         }
     }
-    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
+    for (std::size_t i = 0; i < pack::kTextFieldCount; ++i) {
         if (!arguments.texts[i]) {
             continue;
         }
-        const auto text = Utf8ToUtf16(*arguments.texts[i]);
+        const auto text = platform::Utf8ToUtf16(*arguments.texts[i]);
         if (!text) {
-            PrintPackLine(Fill(_("{option} is not valid UTF-8"), {{"option", kHeaderTextFields[i].option}}));
-            status = kExitUsage;
+            PrintPackLine(Fill(_("{option} is not valid UTF-8"), {{"option", listing::kHeaderTextFields[i].option}}));
+            status = report::kExitUsage;
             return false;
         }
         header.texts[i] = *text;
@@ -158,17 +158,17 @@ const char* CopyFailure(WriteStatus status) {
 
 // Writes the archive through a temporary file; the message and false when anything failed. An
 // interrupt removes the temporary file and ends the process by its signal.
-bool WriteArchive(const fs::path& archive, const PackSelection& selection, ArchiveContents contents,
-                  bool showProgress, const InterruptCatcher& interrupt) {
-    TemporaryArchive output(archive);
+bool WriteArchive(const fs::path& archive, const pack::PackSelection& selection, ArchiveContents contents,
+                  bool showProgress, const platform::InterruptCatcher& interrupt) {
+    pack::TemporaryArchive output(archive);
     if (!output.Ok()) {
-        PrintProblem(stderr, Fill(_("cannot create the archive ({reason})"), {{"reason", output.Reason()}}),
+        report::PrintProblem(stderr, Fill(_("cannot create the archive ({reason})"), {{"reason", output.Reason()}}),
                      archive.native());
         return false;
     }
-    ProgressBar progress(stderr, showProgress);
+    progress::ProgressBar progress(stderr, showProgress);
     std::uint64_t total = 0;
-    for (const PackFile& file : selection.files) {
+    for (const pack::PackFile& file : selection.files) {
         total += file.size;
     }
     progress.Start(archive.filename().string(), total);
@@ -183,7 +183,7 @@ bool WriteArchive(const fs::path& archive, const PackSelection& selection, Archi
     auto outputFailed = [&] {
         endIfInterrupted();
         progress.Finish();
-        PrintProblem(stderr, Fill(_("cannot write the archive ({reason})"), {{"reason", output.Reason()}}),
+        report::PrintProblem(stderr, Fill(_("cannot write the archive ({reason})"), {{"reason", output.Reason()}}),
                      archive.native());
         return false;
     };
@@ -191,7 +191,7 @@ bool WriteArchive(const fs::path& archive, const PackSelection& selection, Archi
         return outputFailed();
     }
     for (std::size_t i = 0; i < selection.files.size(); ++i) {
-        PackFileSource source(selection.files[i].source, [&](std::size_t bytes) { progress.Advance(bytes); },
+        pack::PackFileSource source(selection.files[i].source, [&](std::size_t bytes) { progress.Advance(bytes); },
                               &interrupt.StopRequest());
         const WriteStatus status = source.Ok() ? writer.CopyEntry(i, source) : WriteStatus::kSourceShorter;
         endIfInterrupted();
@@ -200,7 +200,7 @@ bool WriteArchive(const fs::path& archive, const PackSelection& selection, Archi
         }
         if (status != WriteStatus::kOk) {
             progress.Finish();
-            PrintProblem(stderr, source.Reason().empty() ? CopyFailure(status) : source.Reason(),
+            report::PrintProblem(stderr, source.Reason().empty() ? CopyFailure(status) : source.Reason(),
                          selection.files[i].source.native());
             return false;
         }
@@ -217,21 +217,21 @@ bool WriteArchive(const fs::path& archive, const PackSelection& selection, Archi
 }  // namespace
 
 int RunPack(const PackArguments& arguments) {
-    const InterruptCatcher interrupt;
+    const platform::InterruptCatcher interrupt;
     std::error_code missing;
     if (!arguments.output && arguments.paths.size() == 1 && !fs::exists(arguments.paths.front(), missing)) {
-        PrintProblem(stderr, missing ? missing.message() : std::make_error_code(std::errc::no_such_file_or_directory).message(), arguments.paths.front());
-        return kExitWarning;
+        report::PrintProblem(stderr, missing ? missing.message() : std::make_error_code(std::errc::no_such_file_or_directory).message(), arguments.paths.front());
+        return report::kExitWarning;
     }
     const std::optional<fs::path> archive = ArchivePath(arguments);
     if (!archive) {
         PrintPackLine(_("name the archive with -o ARCHIVE.hv3 (without -o, give exactly one folder)"));
-        return kExitUsage;
+        return report::kExitUsage;
     }
     if (!EndsInArchiveExtension(*archive)) {
         PrintPackLine(Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
                         {{"archive", archive->string()}}));
-        return kExitUsage;
+        return report::kExitUsage;
     }
     std::optional<UnixTime> fixedTime;
     if (arguments.mtime) {
@@ -239,21 +239,21 @@ int RunPack(const PackArguments& arguments) {
         if (!fixedTime) {
             PrintPackLine(Fill(_("--mtime takes @SECONDS or YYYY-MM-DD[THH:MM:SS] (UTC): {time}"),
                             {{"time", *arguments.mtime}}));
-            return kExitUsage;
+            return report::kExitUsage;
         }
     }
-    PackHeader header;
-    int status = kExitClean;
+    pack::PackHeader header;
+    int status = report::kExitClean;
     if (!BuildHeader(arguments, header, status)) {
         return status;
     }
 
-    const PackSelection selection = SelectFiles(arguments.paths, *archive);
+    const pack::PackSelection selection = pack::SelectFiles(arguments.paths, *archive);
     if (interrupt.Caught()) {
         interrupt.EndBySignal();
     }
-    for (const PackProblem& problem : selection.problems) {
-        PrintProblem(stderr, problem.reason, problem.path);
+    for (const pack::PackProblem& problem : selection.problems) {
+        report::PrintProblem(stderr, problem.reason, problem.path);
     }
     if (!selection.problems.empty()) {
         const std::size_t count = selection.problems.size();
@@ -261,32 +261,32 @@ int RunPack(const PackArguments& arguments) {
                                          "no archive written ({count} problems above)", count),
                                       {{"count", std::to_string(count)}});
         PrintPackLine(line);
-        return kExitWarning;
+        return report::kExitWarning;
     }
     for (const std::string& folder : selection.emptyFolders) {
-        PrintProblem(stderr, _("empty folder, not stored (archives hold files only)"), folder);
-        status = kExitWarning;
+        report::PrintProblem(stderr, _("empty folder, not stored (archives hold files only)"), folder);
+        status = report::kExitWarning;
     }
 
     ArchiveContents contents;
-    contents.headAttributes = HeadAttributes(header, UnixToFileTime(PackingTime(fixedTime)));
-    for (const PackFile& file : selection.files) {
+    contents.headAttributes = pack::HeadAttributes(header, UnixToFileTime(PackingTime(fixedTime)));
+    for (const pack::PackFile& file : selection.files) {
         const UnixTime modified = fixedTime.value_or(UnixTime{file.mtimeSeconds, file.mtimeNanoseconds});
         contents.entries.push_back({file.name, file.size, 0u, UnixToFileTime(modified)});
     }
-    contents.rootAttributes = RootAttributes(header, 0);
+    contents.rootAttributes = pack::RootAttributes(header, 0);
     const std::int64_t length = LayOut(contents).archiveLength;
     if (length > kMaxArchiveLength) {
-        PrintProblem(stderr,
+        report::PrintProblem(stderr,
                      Fill(_("the archive would be {length} bytes, more than the 2147483647 an archive can hold"),
                           {{"length", std::to_string(length)}}),
                      archive->native());
-        return kExitWarning;
+        return report::kExitWarning;
     }
-    contents.rootAttributes = RootAttributes(header, static_cast<std::int32_t>(length));
-    const bool showProgress = !arguments.quiet && IsTerminal(stderr);
+    contents.rootAttributes = pack::RootAttributes(header, static_cast<std::int32_t>(length));
+    const bool showProgress = !arguments.quiet && platform::IsTerminal(stderr);
     if (!WriteArchive(*archive, selection, std::move(contents), showProgress, interrupt)) {
-        return kExitWarning;
+        return report::kExitWarning;
     }
     return status;
 }

@@ -15,7 +15,7 @@ struct PackArguments {
     std::optional<std::string> output;    // -o ARCHIVE.hv3
     std::optional<std::string> infoFile;  // --info FILE.json
     // --title, --isbn, ... in the header record's order; override the --info document.
-    std::array<std::optional<std::string>, kTextFieldCount> texts;
+    std::array<std::optional<std::string>, pack::kTextFieldCount> texts;
     std::optional<std::string> mtime;  // --mtime: every file's and the archive's time
     bool quiet = false;
 };

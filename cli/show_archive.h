@@ -28,41 +28,41 @@ inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Te
     bool problem = false;
     bool first = true;
     if (json && several) {
-        WriteText(stdout, "[");
+        platform::WriteText(stdout, "[");
     }
     for (const std::string& argument : arguments) {
         CHv3Reader reader;
-        if (!OpenArchiveArgument(argument, reader)) {
+        if (!open::OpenArchiveArgument(argument, reader)) {
             problem = true;
             continue;
         }
         if (json && several) {
-            const std::u16string name = Utf8ToUtf16Replacing(argument);
-            const JsonTexts texts({name});
+            const std::u16string name = platform::Utf8ToUtf16Replacing(argument);
+            const text::JsonTexts texts({name});
             const std::string body = document(reader);
-            WriteText(stdout, std::string(first ? "" : ",") + "{\"archive\":" +
+            platform::WriteText(stdout, std::string(first ? "" : ",") + "{\"archive\":" +
                                   texts.Dump(nlohmann::ordered_json(texts.Value(name))) +
                                   (body.size() > 2 ? "," : "") + body.substr(1));
         } else if (json) {
-            WriteText(stdout, document(reader) + "\n");
+            platform::WriteText(stdout, document(reader) + "\n");
         } else {
             if (several) {
-                WriteText(stdout, (first ? "==> " : "\n==> ") + EscapeBytesForTerminal(argument) + " <==\n");
+                platform::WriteText(stdout, (first ? "==> " : "\n==> ") + text::EscapeBytesForTerminal(argument) + " <==\n");
             }
             text(reader, stdout);
         }
         first = false;
         if (reader.Cut()) {
             std::fflush(stdout);  // what was shown comes before the lines about it
-            PrintEntriesCut(stderr, argument, reader);
+            report::PrintEntriesCut(stderr, argument, reader);
             problem = true;
         }
     }
     if (json && several) {
-        WriteText(stdout, "]\n");
+        platform::WriteText(stdout, "]\n");
     }
-    const int written = FinishStandardOutput();
-    return problem ? kExitWarning : written;
+    const int written = report::FinishStandardOutput();
+    return problem ? report::kExitWarning : written;
 }
 
 }  // namespace orvane::cli

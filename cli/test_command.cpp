@@ -19,7 +19,7 @@ namespace {
 class Crc32Sink final : public EntrySink {
 public:
     std::error_code Write(const char* data, std::size_t size) override {
-        m_crc = Crc32Update(m_crc, data, size);
+        m_crc = platform::Crc32Update(m_crc, data, size);
         return {};
     }
     std::uint32_t Crc() const { return m_crc; }
@@ -59,7 +59,7 @@ bool HasDataToCompare(const CHv3Reader& reader, const std::vector<EntryCheck>& c
 // True when every entry is whole (and matches its checksum where those are CRC-32).
 bool TestArchive(const std::string& archive, bool quiet) {
     CHv3Reader reader;
-    if (!OpenArchiveArgument(archive, reader)) {
+    if (!open::OpenArchiveArgument(archive, reader)) {
         return false;
     }
     std::vector<EntryCheck> checks;
@@ -79,23 +79,23 @@ bool TestArchive(const std::string& archive, bool quiet) {
         const FileEntry entry = reader.GetEntry(static_cast<int>(index));
         if (checks[index].code != 0) {
             const EntryOutcome outcome = CopyOutcome(entry, entryIndex, checks[index].code, checks[index].detail);
-            PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
+            report::PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
             sound = false;
         } else if (crc32 && checks[index].computed != entry.crc) {
-            PrintChecksumMismatch(stderr, archive, {entryIndex, entry.name, entry.crc, checks[index].computed});
+            report::PrintChecksumMismatch(stderr, archive, {entryIndex, entry.name, entry.crc, checks[index].computed});
             sound = false;
         }
     }
     if (quiet) {
         return sound;
     }
-    const std::string shown = EscapeBytesForTerminal(archive);
+    const std::string shown = text::EscapeBytesForTerminal(archive);
     if (!crc32 && HasDataToCompare(reader, checks)) {
-        WriteText(stdout, shown + ": " + _("checksums are not CRC-32; not compared") + "\n");
+        platform::WriteText(stdout, shown + ": " + _("checksums are not CRC-32; not compared") + "\n");
     }
     if (sound) {
-        const std::string line = Fill(_("OK ({count})"), {{"count", FilesAndBytes(reader.GetEntryCount(), bytes)}});
-        WriteText(stdout, shown + ": " + line + "\n");
+        const std::string line = Fill(_("OK ({count})"), {{"count", report::FilesAndBytes(reader.GetEntryCount(), bytes)}});
+        platform::WriteText(stdout, shown + ": " + line + "\n");
     }
     std::fflush(stdout);
     return sound;
@@ -108,8 +108,8 @@ int RunTest(const std::vector<std::string>& archives, bool quiet) {
     for (const std::string& archive : archives) {
         allSound = TestArchive(archive, quiet) && allSound;
     }
-    const int written = FinishStandardOutput();
-    return allSound ? written : kExitWarning;
+    const int written = report::FinishStandardOutput();
+    return allSound ? written : report::kExitWarning;
 }
 
 }  // namespace orvane::cli

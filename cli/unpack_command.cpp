@@ -23,9 +23,9 @@ namespace {
 std::optional<std::vector<std::u16string>> PatternsOf(const std::vector<std::string>& typed) {
     std::vector<std::u16string> patterns;
     for (const std::string& pattern : typed) {
-        const std::optional<std::u16string> converted = Utf8ToUtf16(pattern);
+        const std::optional<std::u16string> converted = platform::Utf8ToUtf16(pattern);
         if (!converted) {
-            PrintProblem(stderr, _("a pattern that is not valid UTF-8"), pattern);
+            report::PrintProblem(stderr, _("a pattern that is not valid UTF-8"), pattern);
             return std::nullopt;
         }
         patterns.push_back(*converted);
@@ -36,18 +36,18 @@ std::optional<std::vector<std::u16string>> PatternsOf(const std::vector<std::str
 }  // namespace
 
 int RunUnpack(const UnpackArguments& arguments) {
-    const InterruptCatcher interrupt;
-    CliPlatform platform(stderr, !arguments.quiet && IsTerminal(stderr));
+    const platform::InterruptCatcher interrupt;
+    CliPlatform platform(stderr, !arguments.quiet && platform::IsTerminal(stderr));
     UnpackOptions options;
     if (arguments.outputParent) {
-        options.outputParent = PathFromUtf8(*arguments.outputParent).make_preferred();
+        options.outputParent = platform::PathFromUtf8(*arguments.outputParent).make_preferred();
         platform.SetOutputParent(*options.outputParent);
     }
     options.stopRequested = &interrupt.StopRequest();
     const auto includes = PatternsOf(arguments.includes);
     const auto excludes = PatternsOf(arguments.excludes);
     if (!includes || !excludes) {
-        return kExitUsage;
+        return report::kExitUsage;
     }
     options.includes = *includes;
     options.excludes = *excludes;
@@ -64,10 +64,10 @@ int RunUnpack(const UnpackArguments& arguments) {
             break;
         }
         platform.BeginArchive(argument);
-        if (const std::optional<NativeString> path = AbsoluteArchivePath(argument)) {
+        if (const std::optional<NativeString> path = open::AbsoluteArchivePath(argument)) {
             UnpackHv3(*path, platform, options);
         } else {
-            ReportUnusablePath(argument);
+            open::ReportUnusablePath(argument);
             platform.CountProblem();
         }
         platform.EndArchive();  // erases the progress line, also after a stop
@@ -75,8 +75,8 @@ int RunUnpack(const UnpackArguments& arguments) {
     if (interrupt.Caught()) {
         interrupt.EndBySignal();
     }
-    const int output = FinishStandardOutput();  // the -v listing
-    return platform.Problems() == 0 ? output : kExitWarning;
+    const int output = report::FinishStandardOutput();  // the -v listing
+    return platform.Problems() == 0 ? output : report::kExitWarning;
 }
 
 }  // namespace orvane::cli

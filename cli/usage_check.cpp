@@ -9,7 +9,7 @@ namespace orvane::cli {
 namespace {
 
 std::string Quoted(const std::string& word) {
-    return "'" + EscapeBytesForTerminal(word) + "'";
+    return "'" + text::EscapeBytesForTerminal(word) + "'";
 }
 
 // The reason the option's checks give for `value`, or nothing when they take it.

@@ -20,7 +20,7 @@ public:
         std::string line = "  " + make_option_name(option, isPositional) + make_option_opts(option);
         const std::string description = make_option_desc(option);
         if (!description.empty()) {
-            const std::size_t width = DisplayWidth(line);
+            const std::size_t width = text::DisplayWidth(line);
             const std::size_t column = get_column_width();
             line += width < column ? std::string(column - width, ' ')
                                    : "\n" + std::string(column, ' ');

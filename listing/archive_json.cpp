@@ -11,7 +11,7 @@
 #include "json_text.h"
 #include "native_path.h"
 
-namespace orvane::cli {
+namespace orvane::listing {
 
 std::string FileTableJson(const CHv3Reader& reader) {
     std::vector<FileEntry> entries;
@@ -22,7 +22,7 @@ std::string FileTableJson(const CHv3Reader& reader) {
     for (const FileEntry& entry : entries) {
         names.push_back(entry.name);
     }
-    const JsonTexts texts(names);
+    const text::JsonTexts texts(names);
 
     nlohmann::ordered_json table = nlohmann::ordered_json::array();
     for (std::size_t index = 0; index < entries.size(); ++index) {
@@ -30,13 +30,13 @@ std::string FileTableJson(const CHv3Reader& reader) {
         nlohmann::ordered_json row = {
             {"index", index},
             {"name", texts.Value(entry.name)},
-            {"shown_name", texts.Value(ListedEntryName(entry.name))},
+            {"shown_name", texts.Value(platform::ListedEntryName(entry.name))},
             {"position", entry.position},
             {"size", entry.size},
             {"crc", entry.crc},
-            {"mtime", LowerHex(entry.mtime)},
+            {"mtime", text::LowerHex(entry.mtime)},
         };
-        if (const std::optional<std::string> date = UtcDateText(entry.mtime)) {
+        if (const std::optional<std::string> date = text::UtcDateText(entry.mtime)) {
             row["mtime_utc"] = *date;
         }
         if (reader.Cut()) {
@@ -61,15 +61,15 @@ std::string HeaderRecordJson(const CHv3Reader& reader) {
     for (const HeaderTextField& field : kHeaderTextFields) {
         allTexts.push_back((reader.*field.get)());
     }
-    const JsonTexts texts(allTexts);
+    const text::JsonTexts texts(allTexts);
 
     nlohmann::ordered_json document;
     document["vers"] = reader.Vers();
     document["fsiz"] = reader.Fsiz();
-    document["guid"] = LowerHex(reader.Guid());
-    document["uuid"] = LowerHex(reader.Uuid());
-    document["ftim"] = LowerHex(reader.Ftim());
-    if (const std::optional<std::string> date = UtcDateText(reader.Ftim())) {
+    document["guid"] = text::LowerHex(reader.Guid());
+    document["uuid"] = text::LowerHex(reader.Uuid());
+    document["ftim"] = text::LowerHex(reader.Ftim());
+    if (const std::optional<std::string> date = text::UtcDateText(reader.Ftim())) {
         document["ftim_utc"] = *date;
     }
     document["dire"] = reader.Dire();
@@ -79,4 +79,4 @@ std::string HeaderRecordJson(const CHv3Reader& reader) {
     return texts.Dump(document);
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::listing

@@ -5,7 +5,7 @@
 
 #include "hv3_reader.h"
 
-namespace orvane::cli {
+namespace orvane::listing {
 
 // {"entries":[{"index":0,"name":"...","position":N,"size":N,"crc":N,"mtime":"16 hex digits",
 //   "mtime_utc":"2024-03-15T09:00:00Z"}]}, mtime_utc only where the 8 bytes make a date.
@@ -15,4 +15,4 @@ std::string FileTableJson(const CHv3Reader& reader);
 //  ...,"comt":"..."}, ftim_utc only where the 8 bytes make a date.
 std::string HeaderRecordJson(const CHv3Reader& reader);
 
-}  // namespace orvane::cli
+}  // namespace orvane::listing

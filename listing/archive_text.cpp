@@ -14,7 +14,7 @@
 #include "hex_text.h"
 #include "terminal_text.h"
 
-namespace orvane::cli {
+namespace orvane::listing {
 
 namespace {
 
@@ -38,7 +38,7 @@ bool AllZero(const std::array<unsigned char, N>& bytes) {
 
 std::string TableRow(const FileEntry& entry, int index, TableForm form) {
     char columns[128];
-    const std::string date = DateOrHex(entry.mtime);
+    const std::string date = text::DateOrHex(entry.mtime);
     if (form == TableForm::Long) {
         std::snprintf(columns, sizeof columns, "%5d %11" PRId32 " %11" PRId32 "  %08" PRIx32 "  %-20s  ",
                       index, entry.position, entry.size, entry.crc, date.c_str());
@@ -46,7 +46,7 @@ std::string TableRow(const FileEntry& entry, int index, TableForm form) {
         std::snprintf(columns, sizeof columns, "%11" PRId32 "  %-20s  ", entry.size, date.c_str());
     }
     std::string line = columns;
-    line += EscapeForTerminal(ListedEntryName(entry.name));
+    line += text::EscapeForTerminal(platform::ListedEntryName(entry.name));
     line += '\n';
     return line;
 }
@@ -54,7 +54,7 @@ std::string TableRow(const FileEntry& entry, int index, TableForm form) {
 }  // namespace
 
 void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out) {
-    WriteText(out, form == TableForm::Long
+    platform::WriteText(out, form == TableForm::Long
                    ? "index    position        size  crc       mtime                 name\n"
                    : "       size  date                  name\n");
     // Rows go out some 64 KiB at a time: one write per row costs a console check each on
@@ -66,27 +66,27 @@ void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out
         const FileEntry entry = reader.GetEntry(index);
         pending += TableRow(entry, index, form);
         if (pending.size() >= kPendingLimit) {
-            WriteText(out, pending);
+            platform::WriteText(out, pending);
             pending.clear();
         }
         bytes += std::max<std::int32_t>(entry.size, 0);
     }
-    WriteText(out, pending + FilesAndBytes(reader.GetEntryCount(), bytes) + "\n");
+    platform::WriteText(out, pending + report::FilesAndBytes(reader.GetEntryCount(), bytes) + "\n");
 }
 
 std::string HeaderRecordText(const CHv3Reader& reader, bool all) {
     std::string out;
     for (const HeaderTextField& field : kHeaderTextFields) {
         const std::u16string& text = (reader.*field.get)();
-        AppendLabelled(out, all || !text.empty(), field.label, EscapeForTerminal(text));
+        AppendLabelled(out, all || !text.empty(), field.label, text::EscapeForTerminal(text));
     }
     AppendLabelled(out, all || reader.Vers() != 0, "Version", std::to_string(reader.Vers()));
     AppendLabelled(out, all || reader.Fsiz() != 0, "Size", std::to_string(reader.Fsiz()));
-    AppendLabelled(out, all || !AllZero(reader.Guid()), "GUID", LowerHex(reader.Guid()));
-    AppendLabelled(out, all || !AllZero(reader.Uuid()), "UUID", LowerHex(reader.Uuid()));
-    AppendLabelled(out, all || !AllZero(reader.Ftim()), "Time", DateOrHex(reader.Ftim()));
+    AppendLabelled(out, all || !AllZero(reader.Guid()), "GUID", text::LowerHex(reader.Guid()));
+    AppendLabelled(out, all || !AllZero(reader.Uuid()), "UUID", text::LowerHex(reader.Uuid()));
+    AppendLabelled(out, all || !AllZero(reader.Ftim()), "Time", text::DateOrHex(reader.Ftim()));
     AppendLabelled(out, all || reader.Dire() != 0, "Dire", std::to_string(reader.Dire()));
     return out;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::listing

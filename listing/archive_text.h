@@ -6,7 +6,7 @@
 
 #include "hv3_reader.h"
 
-namespace orvane::cli {
+namespace orvane::listing {
 
 enum class TableForm {
     Short,  // size, date, name
@@ -24,4 +24,4 @@ void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out
 // all-zero bytes are left out unless `all`.
 std::string HeaderRecordText(const CHv3Reader& reader, bool all);
 
-}  // namespace orvane::cli
+}  // namespace orvane::listing

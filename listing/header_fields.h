@@ -8,7 +8,7 @@
 #include "hv3_reader.h"
 #include "message_text.h"
 
-namespace orvane::cli {
+namespace orvane::listing {
 
 struct HeaderTextField {
     const char* key;         // in info --json, and in the --info document pack reads
@@ -32,4 +32,4 @@ inline constexpr std::array<HeaderTextField, 10> kHeaderTextFields = {{
     {"comt", "Comment", tags::kComt, "--comment", N_("Comment (COMT)"), &CHv3Reader::Comt},
 }};
 
-}  // namespace orvane::cli
+}  // namespace orvane::listing

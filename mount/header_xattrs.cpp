@@ -50,14 +50,14 @@ ExtendedAttributes HeaderAttributes(const CHv3Reader& reader) {
     auto add = [&attributes](std::string_view name, std::string value) {
         attributes.emplace_back(std::string(kPrefix) + std::string(name), std::move(value));
     };
-    for (const cli::HeaderTextField& field : cli::kHeaderTextFields) {
+    for (const listing::HeaderTextField& field : listing::kHeaderTextFields) {
         add(LowerAscii(field.label), Utf8WithReplacement((reader.*field.get)()));
     }
     add("version", std::to_string(reader.Vers()));
     add("size", std::to_string(reader.Fsiz()));
-    add("guid", cli::LowerHex(reader.Guid()));
-    add("uuid", cli::LowerHex(reader.Uuid()));
-    add("time", cli::LowerHex(reader.Ftim()));
+    add("guid", text::LowerHex(reader.Guid()));
+    add("uuid", text::LowerHex(reader.Uuid()));
+    add("time", text::LowerHex(reader.Ftim()));
     if (const std::optional<UnixTime> time = FileTimeToUnix(reader.Ftim())) {
         add("time_utc", FormatUtc(*time));
     }

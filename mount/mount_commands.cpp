@@ -43,25 +43,25 @@ std::string AbsoluteMountPath(const std::string& argument) {
 // table is asked first: a folder an archive is mounted on shows that archive's files.
 std::optional<std::string> CheckMountPoint(const std::string& argument) {
     if (IsOrvaneMount(AbsoluteMountPath(argument))) {
-        cli::PrintProblem(stderr, _("an archive is mounted there already"), argument);
+        report::PrintProblem(stderr, _("an archive is mounted there already"), argument);
         return std::nullopt;
     }
     char resolved[PATH_MAX];
     if (realpath(argument.c_str(), resolved) == nullptr) {
-        cli::PrintProblem(stderr, _("cannot use the mount point"), argument,
+        report::PrintProblem(stderr, _("cannot use the mount point"), argument,
                           std::error_code(errno, std::generic_category()));
         return std::nullopt;
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(resolved), closedir);
     if (!folder) {
-        cli::PrintProblem(stderr, _("cannot use the mount point"), argument,
+        report::PrintProblem(stderr, _("cannot use the mount point"), argument,
                           std::error_code(errno, std::generic_category()));
         return std::nullopt;
     }
     while (const dirent* entry = readdir(folder.get())) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
-            cli::PrintProblem(stderr, _("the mount point is not an empty folder"), argument);
+            report::PrintProblem(stderr, _("the mount point is not an empty folder"), argument);
             return std::nullopt;
         }
     }
@@ -69,9 +69,9 @@ std::optional<std::string> CheckMountPoint(const std::string& argument) {
 }
 
 bool CheckFuseDevice() {
-    const int fd = open(kFuseDevice, O_RDWR | O_CLOEXEC);
+    const int fd = ::open(kFuseDevice, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        cli::PrintProblem(stderr, _("FUSE is not available (is the fuse module loaded?)"), kFuseDevice,
+        report::PrintProblem(stderr, _("FUSE is not available (is the fuse module loaded?)"), kFuseDevice,
                           std::error_code(errno, std::generic_category()));
         return false;
     }
@@ -86,7 +86,7 @@ bool RunFusermountUnmount(const std::string& target) {
     const int error = posix_spawnp(&child, arguments[0], nullptr, nullptr,
                                    const_cast<char* const*>(arguments), environ);
     if (error != 0) {
-        cli::PrintProblem(stderr, _("cannot run fusermount3 (install the fuse3 package)"), target,
+        report::PrintProblem(stderr, _("cannot run fusermount3 (install the fuse3 package)"), target,
                           std::error_code(error, std::generic_category()));
         return false;
     }
@@ -104,11 +104,11 @@ bool RunFusermountUnmount(const std::string& target) {
 int RunMount(const MountArguments& arguments) {
     const std::unique_ptr<MountedArchive> archive = LoadArchive(arguments.archive);
     if (!archive) {
-        return cli::kExitWarning;
+        return report::kExitWarning;
     }
     const std::optional<std::string> mountPoint = CheckMountPoint(arguments.mountPoint);
     if (!mountPoint || !CheckFuseDevice()) {
-        return cli::kExitWarning;
+        return report::kExitWarning;
     }
     return Serve(*archive, *mountPoint, arguments.foreground);
 }
@@ -116,14 +116,14 @@ int RunMount(const MountArguments& arguments) {
 int RunUnmount(const std::string& mountPoint) {
     const std::string target = AbsoluteMountPath(mountPoint);
     if (!IsOrvaneMount(target)) {
-        cli::PrintProblem(stderr, _("no archive is mounted there"), mountPoint);
-        return cli::kExitWarning;
+        report::PrintProblem(stderr, _("no archive is mounted there"), mountPoint);
+        return report::kExitWarning;
     }
     if (!RunFusermountUnmount(target)) {
-        cli::PrintProblem(stderr, _("cannot unmount"), mountPoint);
-        return cli::kExitWarning;
+        report::PrintProblem(stderr, _("cannot unmount"), mountPoint);
+        return report::kExitWarning;
     }
-    return cli::kExitClean;
+    return report::kExitClean;
 }
 
 }  // namespace orvane::mount

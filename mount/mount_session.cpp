@@ -48,20 +48,20 @@ int Serve(const MountedArchive& archive, const std::string& mountPoint, bool for
     FilesystemContext context{archive, getuid(), getgid(), {}};
     fuse_session* session = NewSession(context);
     if (session == nullptr) {
-        cli::PrintProblem(stderr, _("cannot start a FUSE session"), mountPoint);
-        return cli::kExitWarning;
+        report::PrintProblem(stderr, _("cannot start a FUSE session"), mountPoint);
+        return report::kExitWarning;
     }
     if (fuse_session_mount(session, mountPoint.c_str()) != 0) {
         fuse_session_destroy(session);
-        cli::PrintProblem(stderr, _("cannot mount"), mountPoint);
-        return cli::kExitWarning;
+        report::PrintProblem(stderr, _("cannot mount"), mountPoint);
+        return report::kExitWarning;
     }
     // Only now, with the mount in place, may the caller go on: the parent exits 0 here.
     if (fuse_daemonize(foreground ? 1 : 0) != 0) {
         fuse_session_unmount(session);
         fuse_session_destroy(session);
-        cli::PrintProblem(stderr, _("cannot go to the background"), mountPoint);
-        return cli::kExitWarning;
+        report::PrintProblem(stderr, _("cannot go to the background"), mountPoint);
+        return report::kExitWarning;
     }
     int result = -1;
     if (fuse_set_signal_handlers(session) == 0) {
@@ -70,7 +70,7 @@ int Serve(const MountedArchive& archive, const std::string& mountPoint, bool for
     }
     fuse_session_unmount(session);
     fuse_session_destroy(session);
-    return result >= 0 ? cli::kExitClean : cli::kExitWarning;
+    return result >= 0 ? report::kExitClean : report::kExitWarning;
 }
 
 }  // namespace orvane::mount

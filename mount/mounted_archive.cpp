@@ -45,22 +45,22 @@ struct Descriptor {
 }  // namespace
 
 std::unique_ptr<MountedArchive> LoadArchive(const std::string& argument) {
-    const std::optional<NativeString> path = cli::AbsoluteArchivePath(argument);
+    const std::optional<NativeString> path = open::AbsoluteArchivePath(argument);
     if (!path) {
-        cli::ReportUnusablePath(argument);
+        open::ReportUnusablePath(argument);
         return nullptr;
     }
     // Non-blocking, so a pipe named like an archive cannot stall the open; read-only, never
     // anything else.
-    Descriptor archive{open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+    Descriptor archive{::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
     struct stat status {};
     if (archive.fd < 0 || fstat(archive.fd, &status) != 0) {
-        cli::PrintWarning(stderr, UnpackWarning::NotAnArchive, argument,
+        report::PrintWarning(stderr, UnpackWarning::NotAnArchive, argument,
                           std::error_code(errno, std::generic_category()));
         return nullptr;
     }
     if (!S_ISREG(status.st_mode)) {
-        cli::PrintWarning(
+        report::PrintWarning(
             stderr, UnpackWarning::NotAnArchive, argument,
             std::error_code(S_ISDIR(status.st_mode) ? EISDIR : 0, std::generic_category()));
         return nullptr;
@@ -71,7 +71,7 @@ std::unique_ptr<MountedArchive> LoadArchive(const std::string& argument) {
     // The name is judged as given (its extension), the bytes are read through the descriptor.
     if (const std::optional<ArchiveRefusal> refusal =
             orvane::OpenArchive(content, *SplitArchivePath(*path), reader)) {
-        cli::PrintWarning(stderr, refusal->warning, argument, refusal->reason);
+        report::PrintWarning(stderr, refusal->warning, argument, refusal->reason);
         return nullptr;
     }
     return std::make_unique<MountedArchive>(archive.Release(), reader, status);

@@ -10,14 +10,14 @@
 #include "messages.h"
 #include "native_path.h"
 
-namespace orvane::cli {
+namespace orvane::open {
 
 std::optional<NativeString> AbsoluteArchivePath(const std::string& argument) {
-    if (IsUnmatchedPattern(argument)) {
+    if (platform::IsUnmatchedPattern(argument)) {
         return std::nullopt;
     }
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(argument), error);
+    const std::filesystem::path absolute = std::filesystem::absolute(platform::PathFromUtf8(argument), error);
     // make_preferred: "C:/books/x.hv3" as typed on Windows gets the '\\' the path rules split at.
     const NativeString native = std::filesystem::path(absolute).make_preferred().native();
     if (error || !SplitArchivePath(native)) {
@@ -41,11 +41,11 @@ bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader) {
         return false;
     }
     if (const std::optional<ArchiveRefusal> refusal = OpenArchive(*path, reader, CutArchives::Salvage)) {
-        PrintRefusal(stderr, refusal->warning, argument, refusal->reason, refusal->cause);
+        report::PrintRefusal(stderr, refusal->warning, argument, refusal->reason, refusal->cause);
         return false;
     }
     if (const std::optional<CutSummary> cut = SummarizeCut(reader)) {
-        PrintCut(stderr, argument, *cut);
+        report::PrintCut(stderr, argument, *cut);
     }
     return true;
 }
@@ -56,23 +56,23 @@ std::string ShownOutputFolder(const std::string& archive, const std::optional<st
     if (!outputParent) {
         return withoutExtension;
     }
-    const std::size_t slash = withoutExtension.find_last_of(kTypedSeparators);
+    const std::size_t slash = withoutExtension.find_last_of(platform::kTypedSeparators);
     const std::string stem = slash == std::string::npos ? withoutExtension : withoutExtension.substr(slash + 1);
     const bool endsInSeparator = !outputParent->empty() &&
-                                 std::string_view(kTypedSeparators).find(outputParent->back()) != std::string_view::npos;
-    return endsInSeparator ? *outputParent + stem : *outputParent + kShownSeparator + stem;
+                                 std::string_view(platform::kTypedSeparators).find(outputParent->back()) != std::string_view::npos;
+    return endsInSeparator ? *outputParent + stem : *outputParent + platform::kShownSeparator + stem;
 }
 
 void ReportUnusablePath(const std::string& argument) {
-    if (IsUnmatchedPattern(argument)) {
-        PrintWarning(stderr, UnpackWarning::NotAnArchive, argument,
+    if (platform::IsUnmatchedPattern(argument)) {
+        report::PrintWarning(stderr, UnpackWarning::NotAnArchive, argument,
                      std::make_error_code(std::errc::no_such_file_or_directory));
     } else if (argument.empty()) {
-        PrintWarning(stderr, UnpackWarning::NotAnArchive, argument, {});
+        report::PrintWarning(stderr, UnpackWarning::NotAnArchive, argument, {});
     } else {
-        PrintProblem(stderr, _("cannot use this path (an archive directly in / is not supported)"),
+        report::PrintProblem(stderr, _("cannot use this path (an archive directly in / is not supported)"),
                      argument);
     }
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::open

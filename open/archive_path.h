@@ -8,7 +8,7 @@
 #include "hv3_reader.h"
 #include "path_pieces.h"
 
-namespace orvane::cli {
+namespace orvane::open {
 
 // The argument made absolute, so a bare "x.hv3" gets the separator the path rules need. Empty
 // when that fails (no current folder), when the archive lies directly in "/" (the path rules
@@ -36,4 +36,4 @@ std::string ShownOutputFolder(const std::string& archive, const std::optional<st
 // case.
 void ReportUnusablePath(const std::string& argument);
 
-}  // namespace orvane::cli
+}  // namespace orvane::open

@@ -13,7 +13,7 @@
 #include "messages.h"
 #include "pack_names.h"
 
-namespace orvane::cli {
+namespace orvane::pack {
 
 namespace {
 
@@ -168,4 +168,4 @@ PackSelection SelectFiles(const std::vector<std::string>& paths, const fs::path&
     return selection;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::pack

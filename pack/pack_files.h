@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::cli {
+namespace orvane::pack {
 
 struct PackFile {
     std::filesystem::path source;  // where the bytes are read
@@ -35,4 +35,4 @@ struct PackSelection {
 // files that would share a name. `archive` (the output) is passed over if it lies in a folder.
 PackSelection SelectFiles(const std::vector<std::string>& paths, const std::filesystem::path& archive);
 
-}  // namespace orvane::cli
+}  // namespace orvane::pack

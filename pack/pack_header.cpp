@@ -11,7 +11,7 @@
 #include "messages.h"
 #include "utf16_text.h"
 
-namespace orvane::cli {
+namespace orvane::pack {
 
 namespace {
 
@@ -28,7 +28,7 @@ std::optional<std::string> TakeInt32(const nlohmann::json& value, const char* ke
 
 template <std::size_t N>
 std::optional<std::string> TakeHex(const nlohmann::json& value, const char* key, std::array<unsigned char, N>& field) {
-    const auto bytes = value.is_string() ? ParseHex<N>(value.get<std::string>()) : std::nullopt;
+    const auto bytes = value.is_string() ? text::ParseHex<N>(value.get<std::string>()) : std::nullopt;
     if (!bytes) {
         return Fill(_("\"{key}\" must be {digits} hexadecimal digits"),
                     {{"key", key}, {"digits", std::to_string(2 * N)}});
@@ -42,7 +42,7 @@ std::optional<std::string> TakeText(const nlohmann::json& value, const char* key
         return Fill(_("\"{key}\" must be a text"), {{"key", key}});
     }
     // The JSON parser has already checked that the text is UTF-8.
-    field = Utf8ToUtf16(value.get<std::string>()).value_or(std::u16string{});
+    field = platform::Utf8ToUtf16(value.get<std::string>()).value_or(std::u16string{});
     return std::nullopt;
 }
 
@@ -74,9 +74,9 @@ std::optional<std::string> ApplyField(const std::string& key, const nlohmann::js
         header.ftim = ftim;
         return problem;
     }
-    for (std::size_t i = 0; i < kHeaderTextFields.size(); ++i) {
-        if (key == kHeaderTextFields[i].key) {
-            return TakeText(value, kHeaderTextFields[i].key, header.texts[i]);
+    for (std::size_t i = 0; i < listing::kHeaderTextFields.size(); ++i) {
+        if (key == listing::kHeaderTextFields[i].key) {
+            return TakeText(value, listing::kHeaderTextFields[i].key, header.texts[i]);
         }
     }
     return Fill(_("unknown key \"{key}\""), {{"key", key}});
@@ -114,9 +114,9 @@ Bytes HeadAttributes(const PackHeader& header, const FileTimeBytes& packingTime)
     writer::Append(out, writer::Record(tags::kDire, writer::Int32Value(header.dire)));
     writer::Append(out, writer::Record(tags::kFtim, Raw(header.ftim.value_or(packingTime))));
     for (std::size_t i = 0; i < kTextFieldCount; ++i) {
-        writer::Append(out, writer::Record(kHeaderTextFields[i].tag, writer::TextValue(header.texts[i])));
+        writer::Append(out, writer::Record(listing::kHeaderTextFields[i].tag, writer::TextValue(header.texts[i])));
     }
     return out;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::pack

@@ -10,10 +10,10 @@
 #include "chunk_bytes.h"
 #include "header_fields.h"
 
-namespace orvane::cli {
+namespace orvane::pack {
 
 // The text fields, in the order of kHeaderTextFields.
-inline constexpr std::size_t kTextFieldCount = kHeaderTextFields.size();
+inline constexpr std::size_t kTextFieldCount = listing::kHeaderTextFields.size();
 
 struct PackHeader {
     std::int32_t vers = 3;
@@ -34,4 +34,4 @@ std::optional<std::string> ApplyInfoJson(const std::string& document, PackHeader
 writer::Bytes RootAttributes(const PackHeader& header, std::int32_t archiveLength);
 writer::Bytes HeadAttributes(const PackHeader& header, const FileTimeBytes& packingTime);
 
-}  // namespace orvane::cli
+}  // namespace orvane::pack

@@ -9,7 +9,7 @@
 #include "messages.h"
 #include "utf16_text.h"
 
-namespace orvane::cli {
+namespace orvane::pack {
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<std::u16string_view> Components(std::u16string_view name) {
 
 ComponentText StoredComponent(std::string_view bytes) {
     ComponentText result;
-    const std::optional<std::u16string> text = Utf8ToUtf16(bytes);
+    const std::optional<std::u16string> text = platform::Utf8ToUtf16(bytes);
     if (!text) {
         result.problem = _("the name is not valid UTF-8, so it has no exact form in the archive");
     } else if (bytes.find('\\') != bytes.npos) {
@@ -84,4 +84,4 @@ bool StoredNameLess(std::u16string_view a, std::u16string_view b) {
                                         [&](char16_t x, char16_t y) { return key(x) < key(y); });
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::pack

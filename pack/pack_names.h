@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvane::cli {
+namespace orvane::pack {
 
 // One component of a stored name, from the file system's bytes: its UTF-16 text, or why it
 // cannot be stored (not UTF-8, or holding '\', which the archive reads as a folder separator).
@@ -27,4 +27,4 @@ std::optional<std::string> StoredNameProblem(std::u16string_view name);
 // The order files are stored in: by component, so a folder's files stay together.
 bool StoredNameLess(std::u16string_view a, std::u16string_view b);
 
-}  // namespace orvane::cli
+}  // namespace orvane::pack

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-namespace orvane::cli {
+namespace orvane::pack {
 
 namespace {
 
@@ -130,4 +130,4 @@ void TemporaryArchive::Discard() {
     }
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::pack

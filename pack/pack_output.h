@@ -9,7 +9,7 @@
 
 #include "archive_sink.h"
 
-namespace orvane::cli {
+namespace orvane::pack {
 
 class TemporaryArchive final : public writer::ArchiveSink {
 public:
@@ -45,4 +45,4 @@ private:
     std::string m_reason;
 };
 
-}  // namespace orvane::cli
+}  // namespace orvane::pack

@@ -12,14 +12,14 @@
 
 #include "messages.h"
 
-namespace orvane::cli {
+namespace orvane::pack {
 
 PackFileSource::PackFileSource(const std::filesystem::path& path, std::function<void(std::size_t)> onRead,
                                const StopFlag* stop)
     : m_onRead(std::move(onRead)), m_stop(stop) {
     // O_NONBLOCK: should a pipe have taken the file's place since it was listed, the open must
     // not wait for a writer; the check below then refuses it.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
     if (fd < 0 || fstat(fd, &info) != 0) {
         m_reason = std::strerror(errno);
@@ -54,11 +54,11 @@ std::size_t PackFileSource::Read(unsigned char* buffer, std::size_t capacity) {
         return 0;
     }
     const auto count = static_cast<std::size_t>(got);
-    m_crc = Crc32Update(m_crc, buffer, count);
+    m_crc = platform::Crc32Update(m_crc, buffer, count);
     if (m_onRead && count > 0) {
         m_onRead(count);
     }
     return count;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::pack

@@ -9,7 +9,7 @@
 #include "archive_sink.h"
 #include "stop_flag.h"
 
-namespace orvane::cli {
+namespace orvane::pack {
 
 class PackFileSource final : public writer::EntrySource {
 public:
@@ -37,4 +37,4 @@ private:
     const StopFlag* m_stop;
 };
 
-}  // namespace orvane::cli
+}  // namespace orvane::pack

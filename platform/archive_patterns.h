@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 // Each word with '*' or '?' in its last component replaced by the files it matches there, in
 // the order Explorer shows them (StrCmpLogicalW: "part2" before "part10"), each as the folder
@@ -19,4 +19,4 @@ std::vector<std::string> ExpandArchivePatterns(const std::vector<std::string>& w
 // POSIX, where '*' and '?' are ordinary characters of a name.
 bool IsUnmatchedPattern(std::string_view word);
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -1,7 +1,7 @@
 // Wildcards in archive paths on POSIX systems: the shell has expanded them.
 #include "archive_patterns.h"
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 std::vector<std::string> ExpandArchivePatterns(const std::vector<std::string>& words) {
     return words;
@@ -11,4 +11,4 @@ bool IsUnmatchedPattern(std::string_view /*word*/) {
     return false;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -10,7 +10,7 @@
 
 #include "windows_text.h"
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 namespace {
 
@@ -102,4 +102,4 @@ bool IsUnmatchedPattern(std::string_view word) {
     return HasWildcard(std::wstring_view(wide).substr(LastComponentStart(wide)));
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

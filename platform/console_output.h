@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 // Called once, first thing in main. On Windows: standard output and standard error in binary mode
 // (UTF-8 and cat's data pass unchanged, lines end in LF), and escape sequences switched on for a
@@ -30,4 +30,4 @@ std::size_t TerminalColumns(std::FILE* out);
 // later failure could lose. The OS reason when a write fails.
 std::error_code WriteStandardOutputBytes(const char* data, std::size_t size);
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 void PrepareStandardStreams() {}
 
@@ -45,4 +45,4 @@ std::error_code WriteStandardOutputBytes(const char* data, std::size_t size) {
     return {};
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -11,7 +11,7 @@
 
 #include "windows_text.h"
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::error_code WriteStandardOutputBytes(const char* data, std::size_t size) {
     return {};
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -5,11 +5,11 @@
 
 #include "crc32.h"
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t size) {
     // The reflected CRC-32 of zlib and gzip, continued from `crc` as zlib's crc32() continues.
     return crc32_gzip_refl(crc, static_cast<const unsigned char*>(data), size);
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

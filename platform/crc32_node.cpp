@@ -19,11 +19,11 @@ EM_JS(std::uint32_t, NodeCrc32, (std::uint32_t crc, const void* data, std::size_
     return require('zlib').crc32(HEAPU8.subarray(data, data + size), crc >>> 0);
 });
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t size) {
     static const bool kNodeSums = NodeHasCrc32() != 0;
     return kNodeSums && size > 0 ? NodeCrc32(crc, data, size) : Crc32ByTable(crc, data, size);
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::uint32_t Crc32ByTable(std::uint32_t crc, const void* data, std::size_t size
     return ~crc;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -10,7 +10,7 @@
 
 #include "stop_flag.h"
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 // Installs the handler for as long as it lives (one at a time per process). The handler only
 // records the interrupt and sets the stop flag; everything else runs on the normal path. On POSIX
@@ -44,4 +44,4 @@ private:
 #endif
 };
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <unistd.h>
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 namespace {
 
@@ -102,4 +102,4 @@ void InterruptCatcher::EndBySignal() const {
     _exit(128 + signal);  // not reached: the default action of all three ends the process
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdio>
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 namespace {
 
@@ -69,4 +69,4 @@ void InterruptCatcher::EndBySignal() const {
     ExitProcess(static_cast<UINT>(g_exitStatus.load()));
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

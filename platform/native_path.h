@@ -12,7 +12,7 @@
 #include "windows_text.h"
 #endif
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 inline std::filesystem::path PathFromUtf8(std::string_view utf8) {
 #ifdef _WIN32
@@ -60,4 +60,4 @@ inline std::u16string ShownEntryName(std::u16string_view name) {
     return shown;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 #ifdef __linux__
 
@@ -59,4 +59,4 @@ const RangeCopier* SystemRangeCopier() {
 
 #endif
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -4,7 +4,7 @@
 
 #include "range_copier.h"
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 // The platform's copier for the driver: the kernel's on Linux, none elsewhere. It answers
 // `unsupported` for a pair of files the call does not take (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP):
@@ -12,4 +12,4 @@ namespace orvane::cli {
 // limit) and comes back as `error`.
 const RangeCopier* SystemRangeCopier();
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 // The reason as UTF-8, no line break and no final full stop; empty for no error.
 // POSIX: the C library's text (strerror, in the locale's language).
@@ -18,4 +18,4 @@ std::string SystemReason(const std::error_code& error);
 std::wstring SystemReasonWide(const std::error_code& error);
 #endif
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -7,7 +7,7 @@
 
 #include "windows_text.h"
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::string SystemReason(const std::error_code& error) {
     return Utf8FromWide(SystemReasonWide(error));
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

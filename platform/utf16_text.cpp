@@ -5,7 +5,7 @@
 
 #include <utf8.h>
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
     if (!utf8::is_valid(text.begin(), text.end())) {
@@ -24,4 +24,4 @@ std::u16string Utf8ToUtf16Replacing(std::string_view text) {
     return out;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 // Nothing when `text` is not valid UTF-8.
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
@@ -13,4 +13,4 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
 // For showing only: every byte that is not part of valid UTF-8 becomes U+FFFD.
 std::u16string Utf8ToUtf16Replacing(std::string_view text);
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -7,7 +7,7 @@
 
 #include "windows_text.h"
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 class Utf8Arguments {
 public:
@@ -31,4 +31,4 @@ private:
     std::vector<char*> m_pointers;
 };
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

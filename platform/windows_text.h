@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::cli {
+namespace orvane::platform {
 
 // An unpaired surrogate (possible in Windows names) becomes U+FFFD.
 inline std::string Utf8FromWide(std::wstring_view wide) {
@@ -49,4 +49,4 @@ inline std::wstring SystemMessageText(DWORD code, WORD language = 0) {
     return text;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -7,7 +7,7 @@
 #include "console_output.h"
 #include "progress_line.h"
 
-namespace orvane::cli {
+namespace orvane::progress {
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr std::size_t kFallbackColumns = 80;
 constexpr std::size_t kFreeColumns = 3;
 
 std::size_t MeasuredColumns(std::FILE* out) {
-    const std::size_t columns = TerminalColumns(out);
+    const std::size_t columns = platform::TerminalColumns(out);
     return columns == 0 ? kFallbackColumns : columns;
 }
 
@@ -61,7 +61,7 @@ void ProgressBar::Advance(std::uint64_t bytes) {
     line += ProgressLine({m_done, m_total, elapsed.count()}, m_label,
                          columns > kFreeColumns ? columns - kFreeColumns : 0);
     line += "\x1b[K";  // clears what a longer earlier line left
-    WriteText(m_out, line);
+    platform::WriteText(m_out, line);
     std::fflush(m_out);
     m_shown = true;
     m_lastDrawn = now;
@@ -69,7 +69,7 @@ void ProgressBar::Advance(std::uint64_t bytes) {
 
 void ProgressBar::Erase() {
     if (m_shown) {
-        WriteText(m_out, "\r\x1b[K");  // erase the line, leaving the terminal as it was
+        platform::WriteText(m_out, "\r\x1b[K");  // erase the line, leaving the terminal as it was
         std::fflush(m_out);
     }
     m_shown = false;
@@ -80,4 +80,4 @@ void ProgressBar::Finish() {
     m_running = false;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::progress

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace orvane::cli {
+namespace orvane::progress {
 
 // Draws nothing at all unless enabled (stderr is a terminal and -q was not given), and nothing
 // for an archive that is done within the first second, so quick unpacks stay silent. Once
@@ -45,4 +45,4 @@ private:
     Clock::time_point m_lastDrawn{};
 };
 
-}  // namespace orvane::cli
+}  // namespace orvane::progress

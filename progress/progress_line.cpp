@@ -9,7 +9,7 @@
 #include "display_width.h"
 #include "messages.h"
 
-namespace orvane::cli {
+namespace orvane::progress {
 
 namespace {
 
@@ -149,7 +149,7 @@ std::optional<std::string> TryLayout(const Layout& layout, const Pieces& pieces,
     }
     if (showLabel) {
         line += kGap;
-        line += ShortenInTheMiddle(label, shownLabel);
+        line += text::ShortenInTheMiddle(label, shownLabel);
     }
     return line;
 }
@@ -159,7 +159,7 @@ std::optional<std::string> TryLayout(const Layout& layout, const Pieces& pieces,
 std::string ProgressLine(const ProgressFigures& figures, std::string_view label,
                          std::size_t columns) {
     const Pieces pieces = MakePieces(figures);
-    const std::size_t labelWidth = DisplayWidth(label);
+    const std::size_t labelWidth = text::DisplayWidth(label);
     for (const Layout& layout : kLayouts) {
         if (std::optional<std::string> line = TryLayout(layout, pieces, label, labelWidth, columns)) {
             return *std::move(line);
@@ -168,4 +168,4 @@ std::string ProgressLine(const ProgressFigures& figures, std::string_view label,
     return pieces.percent.substr(0, columns);
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::progress

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::cli {
+namespace orvane::progress {
 
 struct ProgressFigures {
     std::uint64_t done = 0;   // bytes written so far; beyond `total` shows as complete
@@ -21,4 +21,4 @@ struct ProgressFigures {
 std::string ProgressLine(const ProgressFigures& figures, std::string_view label,
                          std::size_t columns);
 
-}  // namespace orvane::cli
+}  // namespace orvane::progress

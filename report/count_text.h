@@ -6,7 +6,7 @@
 
 #include "messages.h"
 
-namespace orvane::cli {
+namespace orvane::report {
 
 inline std::string FilesAndBytes(std::int64_t files, std::int64_t bytes) {
     // The number that picks the plural form; above a million only its last digits matter to any
@@ -21,4 +21,4 @@ inline std::string FilesAndBytes(std::int64_t files, std::int64_t bytes) {
                                 {{"count", std::to_string(bytes)}})}});
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::report

@@ -12,13 +12,13 @@
 #include "system_reason.h"
 #include "terminal_text.h"
 
-namespace orvane::cli {
+namespace orvane::report {
 
 namespace {
 
 void WriteLine(std::FILE* out, std::string line) {
     line += '\n';
-    WriteText(out, line);
+    platform::WriteText(out, line);
     std::fflush(out);
 }
 
@@ -35,9 +35,9 @@ void PrintProblem(std::FILE* out, std::string_view problem, std::string_view pat
 
 void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path,
                   const std::error_code& reason) {
-    std::string line = "orvane: " + std::string(problem) + ": " + EscapeBytesForTerminal(path);
+    std::string line = "orvane: " + std::string(problem) + ": " + text::EscapeBytesForTerminal(path);
     if (reason) {
-        line += " (" + EscapeBytesForTerminal(SystemReason(reason)) + ")";
+        line += " (" + text::EscapeBytesForTerminal(platform::SystemReason(reason)) + ")";
     }
     WriteLine(out, std::move(line));
 }
@@ -67,8 +67,8 @@ unsigned long PluralCount(std::int64_t n) {
 }
 
 void PrintWithReasonText(std::FILE* out, std::string_view problem, std::string_view path, std::string_view reason) {
-    WriteLine(out, "orvane: " + std::string(problem) + ": " + EscapeBytesForTerminal(path) + " (" +
-                       EscapeBytesForTerminal(reason) + ")");
+    WriteLine(out, "orvane: " + std::string(problem) + ": " + text::EscapeBytesForTerminal(path) + " (" +
+                       text::EscapeBytesForTerminal(reason) + ")");
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ void PrintEntriesCut(std::FILE* out, std::string_view archive, const CHv3Reader&
 
 std::string ChecksumMismatchReason(const ChecksumMismatch& mismatch) {
     return Fill(_("checksum mismatch (stored {stored}, computed {computed})"),
-                {{"stored", Hex32(mismatch.stored)}, {"computed", Hex32(mismatch.computed)}});
+                {{"stored", text::Hex32(mismatch.stored)}, {"computed", text::Hex32(mismatch.computed)}});
 }
 
 void PrintChecksumMismatch(std::FILE* out, std::string_view archive, const ChecksumMismatch& mismatch) {
@@ -129,12 +129,12 @@ void PrintChecksumMismatch(std::FILE* out, std::string_view archive, const Check
 
 void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,
                           std::string_view reason) {
-    WriteLine(out, "orvane: " + EscapeBytesForTerminal(archive) + ": " + EscapeForTerminal(ListedEntryName(subject)) +
-                       ": " + EscapeBytesForTerminal(reason));
+    WriteLine(out, "orvane: " + text::EscapeBytesForTerminal(archive) + ": " + text::EscapeForTerminal(platform::ListedEntryName(subject)) +
+                       ": " + text::EscapeBytesForTerminal(reason));
 }
 
 void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome) {
-    PrintArchiveItemLine(out, archive, outcome.name, EntryOutcomeReason(outcome, &Translate, &SystemReason));
+    PrintArchiveItemLine(out, archive, outcome.name, EntryOutcomeReason(outcome, &Translate, &platform::SystemReason));
 }
 
 int FinishStandardOutput() {
@@ -145,4 +145,4 @@ int FinishStandardOutput() {
     return kExitClean;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::report

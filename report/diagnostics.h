@@ -8,7 +8,7 @@
 
 #include "unpack_platform.h"
 
-namespace orvane::cli {
+namespace orvane::report {
 
 // The warning's text in the user's language; in Korean, the dialog's own words.
 const char* WarningText(UnpackWarning warning);
@@ -60,4 +60,4 @@ void PrintProblem(std::FILE* out, std::string_view problem, std::string_view pat
 void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path,
                   const std::error_code& reason);
 
-}  // namespace orvane::cli
+}  // namespace orvane::report

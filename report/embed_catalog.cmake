@@ -4,7 +4,7 @@ file(READ "${INPUT}" hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 file(WRITE "${OUTPUT}" "// Made from po/ko.po at build time; do not edit.\n"
   "#include \"message_catalog.h\"\n\n"
-  "namespace orvane::cli {\n\n"
+  "namespace orvane::report {\n\n"
   "namespace {\nconstexpr unsigned char kCatalog[] = {${bytes}};\n}  // namespace\n\n"
   "std::span<const unsigned char> KoreanCatalog() {\n    return kCatalog;\n}\n\n"
-  "}  // namespace orvane::cli\n")
+  "}  // namespace orvane::report\n")

@@ -6,7 +6,7 @@
 
 #include "tag_code.h"
 
-namespace orvane::cli {
+namespace orvane::report {
 
 namespace {
 
@@ -62,4 +62,4 @@ const char* MessageCatalog::Find(std::string_view english) const {
     return nullptr;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::report

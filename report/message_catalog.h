@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace orvane::cli {
+namespace orvane::report {
 
 class MessageCatalog {
 public:
@@ -32,4 +32,4 @@ private:
 // The catalog compiled from po/ko.po at build time (Windows builds).
 std::span<const unsigned char> KoreanCatalog();
 
-}  // namespace orvane::cli
+}  // namespace orvane::report

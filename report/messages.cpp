@@ -20,7 +20,7 @@
 #include "message_catalog.h"
 #endif
 
-namespace orvane::cli {
+namespace orvane::report {
 
 #if ORVANE_HAVE_GETTEXT
 
@@ -144,4 +144,4 @@ const char* TranslatePlural(const char* singular, const char* plural, unsigned l
 
 #endif
 
-}  // namespace orvane::cli
+}  // namespace orvane::report

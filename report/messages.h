@@ -5,7 +5,7 @@
 
 #include "message_text.h"
 
-namespace orvane::cli {
+namespace orvane::report {
 
 // Takes the messages locale from the environment (LC_ALL, LC_MESSAGES, LANG, and LANGUAGE, as
 // gettext reads them) and finds the catalog. Call first thing in main().
@@ -20,7 +20,7 @@ void UseKoreanMessages(bool korean);
 const char* Translate(const char* english);
 const char* TranslatePlural(const char* singular, const char* plural, unsigned long count);
 
-}  // namespace orvane::cli
+}  // namespace orvane::report
 
-#define _(english) ::orvane::cli::Translate(english)
-#define P_(singular, plural, count) ::orvane::cli::TranslatePlural(singular, plural, count)
+#define _(english) ::orvane::report::Translate(english)
+#define P_(singular, plural, count) ::orvane::report::TranslatePlural(singular, plural, count)

@@ -76,7 +76,7 @@ Bytes RootAttributes(std::int32_t archiveSize) {
 }
 
 std::uint32_t Crc32(const Bytes& data) {
-    return orvane::cli::Crc32Update(0, data.data(), data.size());
+    return orvane::platform::Crc32Update(0, data.data(), data.size());
 }
 
 // The root holds HEAD, one FINF per file (with CRC3 and MTIM), then the FILE chunks.

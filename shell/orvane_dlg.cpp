@@ -33,7 +33,7 @@ public:
                      const std::error_code& reason) override {
         std::wstring text(orvane::WarningTextWide(warning));
         if (reason) {
-            text += L"\n\n" + orvane::cli::SystemReasonWide(reason) + L".";
+            text += L"\n\n" + orvane::platform::SystemReasonWide(reason) + L".";
         }
         ShowWarningBox(m_owner, text.c_str());
         m_warned = true;
@@ -49,7 +49,7 @@ public:
     void OnEntryDone(const orvane::EntryOutcome& outcome) override { m_failed.Add(outcome); }
     // Each entry's data is compared with its stored CRC-32 as it is written; a damaged entry's
     // file stays, and the box names it apart from the entries that could not be written.
-    orvane::ChecksumUpdate Checksum() const override { return &orvane::cli::Crc32Update; }
+    orvane::ChecksumUpdate Checksum() const override { return &orvane::platform::Crc32Update; }
     void OnChecksumMismatch(const orvane::ChecksumMismatch& mismatch) override { m_failed.AddDamaged(mismatch); }
     void OnArchiveFailed(const orvane::ArchiveFailure& failure) override { m_failed.SetArchiveFailure(failure); }
 

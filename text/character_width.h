@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
-namespace orvane::cli {
+namespace orvane::text {
 
 // 2 for East Asian Wide and Fullwidth characters (Hangul, CJK), 0 for combining marks and other
 // zero-width characters, 1 for the rest.
 std::size_t CharacterWidth(char32_t code);
 
-}  // namespace orvane::cli
+}  // namespace orvane::text

@@ -6,7 +6,7 @@
 
 #include "character_width.h"
 
-namespace orvane::cli {
+namespace orvane::text {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::size_t CharacterWidth(char32_t code) {
     return InRanges(kWide, code) ? 2 : 1;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::text

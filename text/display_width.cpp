@@ -7,7 +7,7 @@
 
 #include "character_width.h"
 
-namespace orvane::cli {
+namespace orvane::text {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::string ShortenInTheMiddle(std::string_view utf8, std::size_t columns) {
     return out;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::text

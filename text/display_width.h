@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::cli {
+namespace orvane::text {
 
 // The columns `utf8` takes on a terminal: 2 for East Asian Wide and Fullwidth characters (Hangul,
 // CJK), 0 for combining marks and other zero-width characters, 1 for the rest. A byte that is not
@@ -16,4 +16,4 @@ std::size_t DisplayWidth(std::string_view utf8);
 // at most `columns` wide. A character is never split, nor a combining mark parted from its base.
 std::string ShortenInTheMiddle(std::string_view utf8, std::size_t columns);
 
-}  // namespace orvane::cli
+}  // namespace orvane::text

@@ -7,7 +7,7 @@
 #include "file_time.h"
 #include "hex_text.h"
 
-namespace orvane::cli {
+namespace orvane::text {
 
 // "2024-03-15T09:00:00Z" when FileTimeToUnix takes the bytes for a date; nothing otherwise.
 inline std::optional<std::string> UtcDateText(const FileTimeBytes& raw) {
@@ -22,4 +22,4 @@ inline std::string DateOrHex(const FileTimeBytes& raw) {
     return UtcDateText(raw).value_or(LowerHex(raw));
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::text

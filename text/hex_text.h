@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::cli {
+namespace orvane::text {
 
 template <std::size_t N>
 std::string LowerHex(const std::array<unsigned char, N>& bytes) {
@@ -59,4 +59,4 @@ std::optional<std::array<unsigned char, N>> ParseHex(std::string_view text) {
     return bytes;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::text

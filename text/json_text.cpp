@@ -7,7 +7,7 @@
 
 #include <utf8.h>
 
-namespace orvane::cli {
+namespace orvane::text {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::string JsonTexts::Dump(const nlohmann::ordered_json& document) const {
     return out;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::text

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orvane::cli {
+namespace orvane::text {
 
 // nlohmann's serializer accepts only valid UTF-8, but an archive's text is any sequence of UTF-16
 // units, and an unpaired surrogate has no UTF-8 form. JSON itself can carry one as a "\udc00"
@@ -33,4 +33,4 @@ private:
     std::string m_markerEscape;  // how the serializer writes the marker: "\uXXXX\uXXXX"
 };
 
-}  // namespace orvane::cli
+}  // namespace orvane::text

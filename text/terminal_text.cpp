@@ -7,7 +7,7 @@
 
 #include <utf8.h>
 
-namespace orvane::cli {
+namespace orvane::text {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string EscapeBytesForTerminal(std::string_view bytes) {
     return out;
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::text

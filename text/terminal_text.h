@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::cli {
+namespace orvane::text {
 
 // UTF-8 for the terminal. Characters that could move the cursor, recolour the screen or reorder
 // what the user reads (C0 and C1 controls, DEL, line and paragraph separators, bidirectional
@@ -18,4 +18,4 @@ std::string EscapeForTerminal(std::u16string_view text);
 // part of a valid sequence is written as "\xNN" (always 80 to ff, so never confused with C0).
 std::string EscapeBytesForTerminal(std::string_view bytes);
 
-}  // namespace orvane::cli
+}  // namespace orvane::text

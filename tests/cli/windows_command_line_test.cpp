@@ -36,7 +36,7 @@ private:
 
 // Windows' Korean text for an error, without its line end and final full stop.
 std::string KoreanSystemText(DWORD code) {
-    return cli::Utf8FromWide(cli::SystemMessageText(code, MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN)));
+    return platform::Utf8FromWide(platform::SystemMessageText(code, MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN)));
 }
 
 bool IsUtf8(const std::string& text) {

@@ -9,7 +9,7 @@
 #include "crc32.h"
 #include "crc32_table.h"
 
-namespace orvane::cli {
+namespace orvane::platform {
 namespace {
 
 std::uint32_t BitByBit(std::uint32_t crc, const unsigned char* data, std::size_t size) {
@@ -51,4 +51,4 @@ TEST(Crc32Test, EveryLengthAndAlignmentAgreesWithTheDefinition) {
 }
 
 }  // namespace
-}  // namespace orvane::cli
+}  // namespace orvane::platform

@@ -6,7 +6,7 @@
 #include "progress_bar.h"
 #include "progress_line.h"
 
-namespace orvane::cli {
+namespace orvane::progress {
 namespace {
 
 using namespace std::chrono_literals;
@@ -119,4 +119,4 @@ TEST_F(ProgressBarTest, EachDrawingFitsTheWidthOfTheMoment) {
 }
 
 }  // namespace
-}  // namespace orvane::cli
+}  // namespace orvane::progress

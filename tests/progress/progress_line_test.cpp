@@ -6,7 +6,7 @@
 #include "display_width.h"
 #include "progress_line.h"
 
-namespace orvane::cli {
+namespace orvane::progress {
 namespace {
 
 struct WidthCase {
@@ -22,7 +22,7 @@ void PrintTo(const WidthCase& c, std::ostream* os) {
 class DisplayWidthTest : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(DisplayWidthTest, CountsColumnsAsATerminalShowsThem) {
-    EXPECT_EQ(DisplayWidth(GetParam().text), GetParam().width);
+    EXPECT_EQ(text::DisplayWidth(GetParam().text), GetParam().width);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,9 +52,9 @@ class ShortenTest : public ::testing::TestWithParam<ShortenCase> {};
 
 TEST_P(ShortenTest, KeepsBothEndsWithinTheColumns) {
     const ShortenCase& c = GetParam();
-    const std::string shortened = ShortenInTheMiddle(c.text, c.columns);
+    const std::string shortened = text::ShortenInTheMiddle(c.text, c.columns);
     EXPECT_EQ(shortened, c.expected);
-    EXPECT_LE(DisplayWidth(shortened), c.columns);
+    EXPECT_LE(text::DisplayWidth(shortened), c.columns);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +100,7 @@ TEST_P(ProgressLineWidthTest, NeverWiderThanTheTerminal) {
          {ProgressFigures{0, 0, 0.0}, ProgressFigures{123 << 20, 2047ull << 20, 3.5},
           ProgressFigures{1, 4000000000000ull, 1e6}}) {
         const std::string line = ProgressLine(figures, c.name, c.columns);
-        EXPECT_LE(DisplayWidth(line), c.columns) << line;
+        EXPECT_LE(text::DisplayWidth(line), c.columns) << line;
         EXPECT_EQ(line.find('\n'), std::string::npos);
     }
     const std::string line = ProgressLine({123 << 20, 2047ull << 20, 3.5}, c.name, c.columns);
@@ -135,4 +135,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace orvane::cli
+}  // namespace orvane::progress

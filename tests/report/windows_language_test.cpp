@@ -12,8 +12,8 @@
 namespace orvane::testing {
 namespace {
 
-using cli::KoreanCatalog;
-using cli::MessageCatalog;
+using report::KoreanCatalog;
+using report::MessageCatalog;
 
 TEST(MessageCatalogTest, FindsTheKoreanOfTextsAndOfPluralEntries) {
     const MessageCatalog catalog(KoreanCatalog());

@@ -3,7 +3,7 @@
 
 #include "json_text.h"
 
-namespace orvane::cli {
+namespace orvane::text {
 namespace {
 
 std::string DumpOne(std::u16string_view text) {
@@ -74,4 +74,4 @@ TEST(JsonTextsTest, TheMarkerAvoidsCharactersOfEveryTextInTheDocument) {
 }
 
 }  // namespace
-}  // namespace orvane::cli
+}  // namespace orvane::text

@@ -3,7 +3,7 @@
 
 #include "terminal_text.h"
 
-namespace orvane::cli {
+namespace orvane::text {
 namespace {
 
 struct TextCase {
@@ -71,4 +71,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.caseName); });
 
 }  // namespace
-}  // namespace orvane::cli
+}  // namespace orvane::text

@@ -58,7 +58,7 @@ public:
         if (!m_waited.exchange(true)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(350));
         }
-        return cli::SystemRangeCopier()->Copy(archive, offset, out, size);
+        return platform::SystemRangeCopier()->Copy(archive, offset, out, size);
     }
 
 private:
@@ -74,7 +74,7 @@ public:
         if (m_slowFirstCopy && m_systemCopy) {
             return &m_slowCopier;
         }
-        return m_systemCopy ? cli::SystemRangeCopier() : nullptr;
+        return m_systemCopy ? platform::SystemRangeCopier() : nullptr;
 #else
         return nullptr;  // the dialog reads and writes
 #endif
@@ -354,7 +354,7 @@ TEST(KernelCopyTest, FallsBackWhereTheKernelCannotCopy) {
     ASSERT_TRUE(source.Open(archive));
     OutputFile out;
     ASSERT_FALSE(out.Open(output / "direct"));
-    const RangeCopyResult result = cli::SystemRangeCopier()->Copy(source, 0, out, 4096);
+    const RangeCopyResult result = platform::SystemRangeCopier()->Copy(source, 0, out, 4096);
     EXPECT_TRUE(result.unsupported);
     EXPECT_EQ(result.copied, 0U);
     EXPECT_FALSE(result.error);

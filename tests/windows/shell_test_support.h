@@ -85,7 +85,7 @@ inline std::vector<std::wstring> BoxTexts(HWND box) {
 
 // Windows' own Korean text for an error, as the programs show it: no line end, no final stop.
 inline std::wstring KoreanSystemMessage(DWORD code) {
-    return cli::SystemMessageText(code, MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN));
+    return platform::SystemMessageText(code, MAKELANGID(LANG_KOREAN, SUBLANG_KOREAN));
 }
 
 inline bool ContainsHangul(const std::wstring& text) {

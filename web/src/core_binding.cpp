@@ -113,7 +113,7 @@ std::string EntriesJson(const CHv3Reader& reader) {
             out += kHex[byte & 15];
         }
         out += '"';
-        if (const std::optional<std::string> date = cli::UtcDateText(entry.mtime)) {
+        if (const std::optional<std::string> date = text::UtcDateText(entry.mtime)) {
             out += ",\"mtime_utc\":\"" + *date + '"';
         }
         out += '}';
@@ -173,7 +173,7 @@ EntrySpan SpanOf(const OpenArchiveState& state, const FileEntry& entry) {
 }
 
 std::string ReasonText(const EntryOutcome& outcome) {
-    return EntryOutcomeReason(outcome, ::orvane::cli::Translate);
+    return EntryOutcomeReason(outcome, ::orvane::report::Translate);
 }
 
 // Mismatches as JSON: {"mismatches": [{"index", "name", "problem"}]}, the problem worded as the
@@ -183,7 +183,7 @@ std::string MismatchesJson(const std::vector<ChecksumMismatch>& mismatches) {
     for (std::size_t i = 0; i < mismatches.size(); ++i) {
         json += (i == 0 ? "{\"index\":" : ",{\"index\":") + std::to_string(mismatches[i].index) + ",\"name\":";
         AppendQuoted16(mismatches[i].name, json);
-        json += ",\"problem\":" + Quoted(cli::ChecksumMismatchReason(mismatches[i])) + "}";
+        json += ",\"problem\":" + Quoted(report::ChecksumMismatchReason(mismatches[i])) + "}";
     }
     return json + "]}";
 }
@@ -195,7 +195,7 @@ std::vector<std::u16string> PatternList(const char* lines) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         if (!line.empty()) {
-            patterns.push_back(cli::Utf8ToUtf16Replacing(std::string(line)));
+            patterns.push_back(platform::Utf8ToUtf16Replacing(std::string(line)));
         }
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
@@ -212,7 +212,7 @@ using namespace orvane::web;
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void orv_use_korean(int korean) {
-    cli::UseKoreanMessages(korean != 0);
+    report::UseKoreanMessages(korean != 0);
 }
 
 // Opens the archive at `path` (its last piece the user's own file name): a positive id, or 0 with
@@ -231,13 +231,13 @@ EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
     if (refusal) {
         const bool notArchive = refusal->warning == UnpackWarning::NotAnArchive;
         std::string json = "{\"kind\":" + Quoted(notArchive ? "not-an-archive" : "damaged") +
-                           ",\"text\":" + Quoted(cli::WarningText(refusal->warning)) +
+                           ",\"text\":" + Quoted(report::WarningText(refusal->warning)) +
                            ",\"reason\":" + Quoted(refusal->reason ? refusal->reason.message() : "") + "}";
         *warning = Give(std::move(json));
         return 0;
     }
     if (!state->data.Open(path)) {
-        *warning = Give("{\"kind\":\"damaged\",\"text\":" + Quoted(cli::WarningText(UnpackWarning::DamagedOrTruncated)) +
+        *warning = Give("{\"kind\":\"damaged\",\"text\":" + Quoted(report::WarningText(UnpackWarning::DamagedOrTruncated)) +
                         ",\"reason\":\"\"}");
         return 0;
     }
@@ -259,7 +259,7 @@ EMSCRIPTEN_KEEPALIVE void orv_close(int id) {
 
 EMSCRIPTEN_KEEPALIVE const char* orv_header_json(int id) {
     const OpenArchiveState* state = Find(id);
-    return state == nullptr ? nullptr : Give(cli::HeaderRecordJson(state->reader));
+    return state == nullptr ? nullptr : Give(listing::HeaderRecordJson(state->reader));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* orv_entries_json(int id) {
@@ -270,7 +270,7 @@ EMSCRIPTEN_KEEPALIVE const char* orv_entries_json(int id) {
 // What `orvane info` prints (all: -a).
 EMSCRIPTEN_KEEPALIVE const char* orv_info_text(int id, int all) {
     const OpenArchiveState* state = Find(id);
-    return state == nullptr ? nullptr : Give(cli::HeaderRecordText(state->reader, all != 0));
+    return state == nullptr ? nullptr : Give(listing::HeaderRecordText(state->reader, all != 0));
 }
 
 // What `orvane list` prints (longForm: -l).
@@ -280,7 +280,7 @@ EMSCRIPTEN_KEEPALIVE const char* orv_list_text(int id, int longForm) {
         return nullptr;
     }
     return Give(Captured([&](std::FILE* out) {
-        cli::WriteFileTableText(state->reader, longForm != 0 ? cli::TableForm::Long : cli::TableForm::Short, out);
+        listing::WriteFileTableText(state->reader, longForm != 0 ? listing::TableForm::Long : listing::TableForm::Short, out);
     }));
 }
 
@@ -385,12 +385,12 @@ EMSCRIPTEN_KEEPALIVE const char* orv_settle_checksums(int id) {
     if (state == nullptr) {
         return nullptr;
     }
-    return Give(MismatchesJson(SettleChecksums(state->reader, &cli::Crc32Update, state->judge)));
+    return Give(MismatchesJson(SettleChecksums(state->reader, &platform::Crc32Update, state->judge)));
 }
 
 // A message in the language chosen (English as it is, or its Korean from the catalog).
 EMSCRIPTEN_KEEPALIVE const char* orv_translate(const char* english) {
-    return cli::Translate(english);
+    return report::Translate(english);
 }
 
 }  // extern "C"
