@@ -119,23 +119,26 @@ _orvane_wine_ports() {
   done
 }
 
-# Starts Xvfb on the first free display from :90 on and exports DISPLAY and ORVANE_XVFB_PID.
+# Starts a private Xvfb and exports DISPLAY and ORVANE_XVFB_PID. With -displayfd the server itself
+# takes a display no other server holds (lock files in /tmp say nothing of a server in another root,
+# whose abstract socket is shared) and writes its number only once it accepts clients, so DISPLAY
+# names this server and no other.
 orvane_xvfb_start() {
-  local display=90
-  while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
-    display=$((display + 1))
-  done
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local fifo_dir display=
+  fifo_dir=$(mktemp -d)
+  mkfifo "$fifo_dir/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo_dir/display" >/dev/null 2>&1 &
   ORVANE_XVFB_PID=$!
-  export DISPLAY=":$display" ORVANE_XVFB_PID
-  local tries
-  for tries in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    kill -0 "$ORVANE_XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "Xvfb did not start on $DISPLAY" >&2
-  return 1
+  export ORVANE_XVFB_PID
+  # A server that dies before it is ready closes the pipe, and the read ends at once.
+  read -r -t 30 display <"$fifo_dir/display" || true
+  rm -rf "$fifo_dir"
+  if [[ ! $display =~ ^[0-9]+$ ]]; then
+    echo "Xvfb did not start" >&2
+    orvane_xvfb_stop
+    return 1
+  fi
+  export DISPLAY=":$display"
 }
 
 orvane_xvfb_stop() {

@@ -33,6 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"C1Controls", u"\u0080\u0085\u009b\u00a0", "\\u0080\\u0085\\u009b\xC2\xA0"},
         TextCase{"BidiAndSeparators", u"\u202e\u2066\u200f\u061c\u2028\u2029",
                  R"(\u202e\u2066\u200f\u061c\u2028\u2029)"},
+        TextCase{"RangeEdges", u"\u009f\u200e\u202a\u2067\u2068\u2069",
+                 R"(\u009f\u200e\u202a\u2067\u2068\u2069)"},
+        TextCase{"JustOutsideTheRanges", u"\u00a1\u202f\u2070", "\xC2\xA1\xE2\x80\xAF\xE2\x81\xB0"},
 #ifdef _WIN32  // the separator of every path shown there
         TextCase{"Backslash", u"docs\\readme", R"(docs\readme)"},
 #else

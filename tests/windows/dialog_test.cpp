@@ -7,6 +7,7 @@
 #include <commdlg.h>
 
 #include <atomic>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -424,6 +425,16 @@ bool ShownOpenFileName(HWND fileDialog, OPENFILENAMEW& shown) {
     return false;
 }
 
+// A filter list is pairs of strings ended by an empty one: its text up to and with that double NUL,
+// read no further.
+std::wstring FilterWithItsEnd(const wchar_t* filter) {
+    const wchar_t* end = filter;
+    while (*end != L'\0') {
+        end += std::wcslen(end) + 1;
+    }
+    return std::wstring(filter, end + 1);
+}
+
 // The file-name box: a combo box (id 0x47C) in the Explorer-style dialog, an edit box (0x480)
 // in older ones.
 HWND FileNameBox(HWND fileDialog) {
@@ -462,7 +473,7 @@ TEST_F(DialogTest, BrowseShowsTheArchiveFilterAndUnpacksTheChosenFile) {
         EXPECT_EQ(shown.Flags & ~static_cast<DWORD>(OFN_PATHMUSTEXIST), 0x00081026u);
         EXPECT_EQ(shown.nMaxFile, 260u);
         EXPECT_EQ(std::wstring(shown.lpstrTitle), L"HV3");
-        EXPECT_EQ(std::wstring(shown.lpstrFilter, 16), std::wstring(L"HV3 파일\0*.hv3\0\0", 16));
+        EXPECT_EQ(FilterWithItsEnd(shown.lpstrFilter), std::wstring(L"HV3 파일\0*.hv3\0\0", 14));
         EXPECT_EQ(shown.lpstrDefExt, nullptr);
         EXPECT_EQ(shown.lpstrInitialDir, nullptr);
         // 0 asks for the first filter; the platform writes back the index it shows (1).
