@@ -1,13 +1,18 @@
 # Warnings for the project's own targets, and a one-line test declaration.
 
+# Warnings are errors where ORVANE_WARNINGS_AS_ERRORS is on (every preset turns it on); a plain
+# configure, as a distribution builds with another compiler, keeps them warnings.
+option(ORVANE_WARNINGS_AS_ERRORS "Fail the build of the project's own targets on any warning" OFF)
+
 function(orvane_set_warnings target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX)
+    target_compile_options(${target} PRIVATE /W4)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
   endif()
+  set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ${ORVANE_WARNINGS_AS_ERRORS})
   # GCC 12 reports impossible overlaps inside std::basic_string's inlined copies at -O3
-  # (-Wrestrict false positives, fixed in GCC 13); they would fail release builds under -Werror.
+  # (-Wrestrict false positives, fixed in GCC 13); they would fail release builds as errors.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()

@@ -18,7 +18,7 @@ test_packages=(
   emscripten chromium nodejs python3
 )
 
-suite_build_packages=(libgtest-dev googletest)
+suite_build_packages=(libgtest-dev googletest libseccomp-dev)
 
 wanted=("${build_packages[@]}")
 case "${1:-all}" in

@@ -14,10 +14,13 @@ namespace fs = std::filesystem;
 // ---- Checksums ----
 
 // A small entry, one large enough to be read ahead on a thread of its own where no other thread
-// copies beside it (one thread; with several it is read and written in one pass), and another
-// small one.
-std::vector<EntrySpec> ThreeEntries() {
-    return {{u"small.txt", Pattern(3000, 1)}, {u"large.bin", Pattern(1200000, 2)}, {u"last.txt", Pattern(900, 3)}};
+// copies beside it (one thread; with several it is read and written in one pass), another small
+// one, and an empty one (its CRC-32 is 0).
+std::vector<EntrySpec> BookEntries() {
+    return {{u"small.txt", Pattern(3000, 1)},
+            {u"large.bin", Pattern(1200000, 2)},
+            {u"last.txt", Pattern(900, 3)},
+            {u"empty.txt", {}}};
 }
 
 enum class Stored { Right, Wrong };
@@ -34,13 +37,15 @@ void PrintTo(const ChecksumCase& c, std::ostream* os) {
 }
 
 const std::vector<ChecksumCase> kChecksumCases = {
-    {"sound", {Stored::Right, Stored::Right, Stored::Right}, {}, {}},
-    {"small_entry_damaged", {Stored::Right, Stored::Right, Stored::Right}, {0}, {0}},
-    {"large_entry_damaged", {Stored::Right, Stored::Right, Stored::Right}, {1}, {1}},
+    {"sound", {Stored::Right, Stored::Right, Stored::Right, Stored::Right}, {}, {}},
+    {"small_entry_damaged", {Stored::Right, Stored::Right, Stored::Right, Stored::Right}, {0}, {0}},
+    {"large_entry_damaged", {Stored::Right, Stored::Right, Stored::Right, Stored::Right}, {1}, {1}},
     // No entry matches: the checksums may be of another kind, so nothing is compared.
-    {"no_crc32_evidence", {Stored::Wrong, Stored::Wrong, Stored::Wrong}, {1}, {}},
-    // Only the last entry shows CRC-32: the two before it are judged all the same, in order.
-    {"evidence_only_from_a_later_entry", {Stored::Right, Stored::Right, Stored::Right}, {0, 1}, {0, 1}},
+    {"no_crc32_evidence", {Stored::Wrong, Stored::Wrong, Stored::Wrong, Stored::Wrong}, {1}, {}},
+    // Only the last non-empty entry shows CRC-32: the two before it are judged all the same, in order.
+    {"evidence_only_from_a_later_entry", {Stored::Right, Stored::Right, Stored::Right, Stored::Right}, {0, 1}, {0, 1}},
+    // No data, yet a stored value other than the CRC-32 of nothing.
+    {"empty_entry_stored_not_zero", {Stored::Right, Stored::Right, Stored::Right, Stored::Wrong}, {}, {3}},
 };
 
 struct ChecksumArchive {
@@ -51,7 +56,7 @@ struct ChecksumArchive {
 
 ChecksumArchive MakeChecksumArchive(const ChecksumCase& c) {
     ChecksumArchive archive;
-    archive.entries = ThreeEntries();
+    archive.entries = BookEntries();
     std::vector<std::optional<std::uint32_t>> crcs;
     for (std::size_t index = 0; index < archive.entries.size(); ++index) {
         const std::uint32_t crc = ReferenceCrc32(archive.entries[index].data);
@@ -121,6 +126,25 @@ TEST_P(ChecksumTest, CatComparesEachEntryItWrites) {
         EXPECT_EQ(result.err, reported ? MismatchLines("book.hv3", made, {index}) : "") << name;
         EXPECT_EQ(result.exitStatus, reported ? 1 : 0) << name;
         EXPECT_EQ(Run({"cat", "--no-verify", "book.hv3", name}).exitStatus, 0) << name;
+    }
+}
+
+// Through unpack -i, one entry at a time: nothing else is written to prove that the checksums
+// are CRC-32, so the proof is read from other entries, as for cat.
+TEST_P(ChecksumTest, UnpackOfOneChosenEntryComparesIt) {
+    const ChecksumCase& c = GetParam();
+    const ChecksumArchive made = MakeChecksumArchive(c);
+    Write("book.hv3", made.bytes);
+    for (int index = 0; index < static_cast<int>(made.entries.size()); ++index) {
+        const EntrySpec& entry = made.entries[static_cast<std::size_t>(index)];
+        const std::string name(entry.name.begin(), entry.name.end());
+        fs::remove_all(Dir() / "book");
+        const ProgramResult result = Run({"unpack", "-q", "-i", name, "book.hv3"});
+        const bool reported = std::find(c.reported.begin(), c.reported.end(), index) != c.reported.end();
+        EXPECT_EQ(result.err, reported ? MismatchLines("book.hv3", made, {index}) : "") << name;
+        EXPECT_EQ(result.exitStatus, reported ? 1 : 0) << name;
+        EXPECT_EQ(ReadFile(Dir() / "book" / PathOf(name)), entry.data) << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(Dir() / "book"), fs::directory_iterator()), 1) << name;
     }
 }
 

@@ -578,6 +578,40 @@ TEST_F(OrvaneTest, AWriteThatFailsIsReportedAndTheNextEntryStillWritten) {
     EXPECT_EQ(Text(Dir() / "big" / "small.txt"), "small");
 }
 
+// Output nobody receives is no success: standard output on a full disk (/dev/full), or a pipe
+// whose reader is gone while SIGPIPE is ignored (as some shells and services start programs).
+TEST_F(OrvaneTest, StandardOutputThatCannotBeWrittenFailsEveryCommandThatPrintsThere) {
+    Write("a.hv3", BuildArchive({{u"x.txt", AsciiBytes("data")}}));
+    const std::pair<const char*, std::function<void()>> sinks[] = {
+        {"full disk",
+         [] {
+             const int full = open("/dev/full", O_WRONLY);
+             if (full < 0 || dup2(full, STDOUT_FILENO) < 0) {
+                 _exit(126);
+             }
+         }},
+        {"closed pipe",
+         [] {
+             int ends[2];
+             if (pipe(ends) != 0 || close(ends[0]) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) {
+                 _exit(126);
+             }
+             std::signal(SIGPIPE, SIG_IGN);
+         }},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"cat", "a.hv3", "x.txt"}, {"list", "a.hv3"}, {"info", "--all", "a.hv3"}, {"unpack", "-v", "-o", "out", "a.hv3"}};
+    for (const auto& [sink, redirect] : sinks) {
+        for (const std::vector<std::string>& command : commands) {
+            const ProgramResult result = RunProgram(ORVANE_PROGRAM, command, Dir(), redirect);
+            EXPECT_EQ(result.exitStatus, 1) << command[0] << ", " << sink << ": " << result.err;
+            EXPECT_NE(result.err.find("cannot write to standard output"), std::string::npos)
+                << command[0] << ", " << sink << ": " << result.err;
+        }
+    }
+    EXPECT_EQ(Text(Dir() / "out" / "a" / "x.txt"), "data") << "the files themselves are written";
+}
+
 // A failure that dooms every later entry: one line for the archive with the OS reason and the
 // count, nothing partial left, and the next archive on the command line still unpacked. Real
 // file systems: a 2 MiB tmpfs that fills up, and a read-only one that cannot hold the output

@@ -33,6 +33,7 @@ const std::vector<NamedEntry> kEscapedNames = {
     {u"bell\x07 tab\t.txt", "bell\\x07 tab\\x09.txt", "control"},
     {u"odd\xDC00.txt", "odd\\udc00.txt", "surrogate"},
     {u"dir\\esc\x1b.txt", "dir/esc\\x1b.txt", "escape"},
+    {u"ends in escape\x1b", "ends in escape\\x1b", "escape last"},
 };
 
 Bytes ArchiveOf(const std::vector<NamedEntry>& names) {

@@ -206,6 +206,14 @@ TEST_F(MountTest, HeaderRecordIsTheRootsExtendedAttributes) {
     EXPECT_EQ(getxattr(folder.c_str(), "user.hv3.isbn", tooSmall, sizeof tooSmall), -1);
     EXPECT_EQ(errno, ERANGE);
     EXPECT_EQ(getxattr(folder.c_str(), "user.hv3.isbn", nullptr, 0), 17);
+    // getfattr asks for the size, then reads into a buffer of exactly that size.
+    char exact[17];
+    ASSERT_EQ(getxattr(folder.c_str(), "user.hv3.isbn", exact, sizeof exact), 17) << errno;
+    EXPECT_EQ(std::string(exact, sizeof exact), "979-11-000000-0-0");
+    const ssize_t listSize = listxattr(folder.c_str(), nullptr, 0);
+    ASSERT_GT(listSize, 0);
+    std::vector<char> names(static_cast<std::size_t>(listSize));
+    EXPECT_EQ(listxattr(folder.c_str(), names.data(), names.size()), listSize) << errno;
     EXPECT_TRUE(ListAttributes(folder / "a.txt").empty());
     EXPECT_EQ(GetAttribute(folder / "a.txt", "user.hv3.title"),
               "<errno " + std::to_string(ENODATA) + ">");
@@ -253,6 +261,9 @@ TEST_F(MountTest, TimesComeFromMtimOrTheArchive) {
         EXPECT_EQ(status.st_mode,
                   std::string_view(name) == "." ? (S_IFDIR | 0555u) : (S_IFREG | 0444u))
             << name;
+        if (std::string_view(name) != ".") {
+            EXPECT_EQ(status.st_blocks, 1) << name << ": 5 bytes take a 512-byte block, which du counts";
+        }
     }
 }
 

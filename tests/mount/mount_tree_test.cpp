@@ -207,6 +207,7 @@ TEST_F(MountTest, CutEntryGivesItsBytesThenEio) {
     struct stat status {};
     ASSERT_EQ(stat((folder / "b.bin").c_str(), &status), 0);
     EXPECT_EQ(status.st_size, 300000);
+    EXPECT_EQ(status.st_blocks, 586);  // 300000 / 512, rounded up
 
     const Bytes present(whole.begin(), whole.begin() + 200000);
     for (const std::size_t block :

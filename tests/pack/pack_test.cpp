@@ -212,6 +212,20 @@ TEST_F(PackTest, InfoJsonSurvivesAPackOfItsOwnOutput) {
     EXPECT_NE(edited.find("봄날의 기록"), std::string::npos);
 }
 
+// Whatever `info --json` prints for a valid archive, a pack takes back: the signed fields' extremes.
+TEST_F(PackTest, TheSignedFieldsTakeTheirWholeRange) {
+    MakeTree(Dir() / "book", {{"a", {}}});
+    for (const char* value : {"2147483647", "-2147483648", "0"}) {
+        const std::string document = std::string(R"({"vers":)") + value + R"(,"dire":)" + value + "}";
+        WriteFile(Dir() / "info.json", AsciiBytes(document));
+        const ProgramResult packed = Run({"pack", "-o", "out.hv3", "book", "--info", "info.json"});
+        ASSERT_EQ(packed.exitStatus, 0) << value << ": " << packed.err;
+        const std::string shown = Run({"info", "--json", "out.hv3"}).out;
+        EXPECT_NE(shown.find(std::string("\"vers\":") + value), std::string::npos) << shown;
+        EXPECT_NE(shown.find(std::string("\"dire\":") + value), std::string::npos) << shown;
+    }
+}
+
 struct BadInfoCase {
     const char* label;
     const char* document;
@@ -256,6 +270,7 @@ class PackRefusedNameTest : public PackTest, public ::testing::WithParamInterfac
 TEST_P(PackRefusedNameTest, NamesUnpackWouldNotWriteBackStopThePack) {
     const RefusedCase& c = GetParam();
     MakeTree(Dir() / "book", {{"good.txt", AsciiBytes("g")}});
+    fs::create_directories((Dir() / "book" / c.name).parent_path());
     WriteFile(Dir() / "book" / c.name, AsciiBytes("x"));
     const ProgramResult result = Run({"pack", "book"});
     EXPECT_EQ(result.exitStatus, 1);
@@ -274,6 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"device_superscript", "COM\xC2\xB9", "device name"},
                       RefusedCase{"question_mark", "why?", "Windows cannot store"},
                       RefusedCase{"control", "tab\there", "Windows cannot store"},
+                      RefusedCase{"last_control", "unit\x1fseparator", "Windows cannot store"},
+                      RefusedCase{"folder_trailing_dot", "folder./a.txt", "dot or a space"},
+                      RefusedCase{"folder_trailing_space", "folder /a.txt", "dot or a space"},
                       RefusedCase{"trailing_dot", "name.", "dot or a space"},
                       RefusedCase{"trailing_space", "name ", "dot or a space"},
                       RefusedCase{"not_utf8", "caf\xE9", "not valid UTF-8"}),

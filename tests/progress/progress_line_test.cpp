@@ -134,5 +134,21 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"none_0", "music.hv3", 0, {}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.label); });
 
+struct ShareCase {
+    std::uint64_t done;
+    std::uint64_t total;
+    const char* share;
+};
+
+// The share is truncated: a line says "100%" only once the last byte is written.
+TEST(ProgressShareTest, ReachesAHundredOnlyAtTheEnd) {
+    for (const ShareCase& c : {ShareCase{995, 1000, " 99%"}, ShareCase{999999, 1000000, " 99%"},
+                               ShareCase{2, 3, " 66%"}, ShareCase{1000, 1000, "100%"},
+                               ShareCase{0, 0, "100%"}, ShareCase{0, 1000, "  0%"}}) {
+        const std::string line = ProgressLine({c.done, c.total, 1.0}, "music.hv3", 80);
+        EXPECT_NE(line.find(c.share), std::string::npos) << c.done << " of " << c.total << ": " << line;
+    }
+}
+
 }  // namespace
 }  // namespace orvane::progress

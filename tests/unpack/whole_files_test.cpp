@@ -83,6 +83,8 @@ const std::vector<WholeFileCase> kNameCases = {
     {"bad_chunk_keeps_the_old_file", {u"bad.bin", 0, kSize + 1}, kOldFile, kOldFile, EntryFate::Failed},
     {"empty_entry_replaces_an_old_file", {u"empty", kEmptyAt, 0}, kOldFile, Bytes{}, EntryFate::Written},
     {"in_a_new_folder", {u"sub/in.bin", 0, kSize}, std::nullopt, kData, EntryFate::Written},
+    // The longest name a folder takes: its temporary name must fit in 255 bytes as well.
+    {"longest_name", {std::u16string(255, u'n'), 0, kSize}, std::nullopt, kData, EntryFate::Written},
 };
 
 TEST(WholeFilesTest, EachNameHoldsItsWholeEntryOrWhatStoodThere) {
@@ -182,6 +184,11 @@ TEST(TemporaryNameTest, IsHiddenRecognisableAndFitsInAName) {
     EXPECT_EQ(random.substr(0, 10), ".a.orvane-");
     EXPECT_EQ(random.size(), 16u);
     EXPECT_TRUE(std::all_of(random.begin() + 10, random.end(), [](char c) { return std::isalnum(c) != 0; }));
+    // With its leading dot and its mark, never longer than a name may be.
+    for (std::size_t length = 230; length <= 255; ++length) {
+        EXPECT_EQ(OutputFile::TemporaryNameFor(std::string(length, 'n'), 7).size(), std::min<std::size_t>(length + 15, 255))
+            << length;
+    }
     // 100 Hangul syllables are 300 bytes in UTF-8: cut between two of them, within 255 bytes.
     std::string hangul;
     for (int i = 0; i < 100; ++i) {
