@@ -56,6 +56,10 @@ std::string ExtractionReason(const EntryOutcome& outcome, TranslateText translat
     case kExtractBadFileChunk:
         return translate(N_("damaged entry (no data of its size where the file table says)"));
     case kExtractTruncated:
+        if (outcome.bytesDeclared == 0) {
+            // Nothing to count: only the cut through its FILE chunk's header keeps it from being whole.
+            return translate(N_("its chunk header is cut short"));
+        }
         return Fill(translate(N_("data cut short: {written} of {declared} bytes")),
                     {{"written", std::to_string(outcome.bytesWritten)},
                      {"declared", std::to_string(outcome.bytesDeclared)}});

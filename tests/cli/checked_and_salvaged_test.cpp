@@ -272,6 +272,59 @@ TEST_P(CutArchiveTest, TestCatAndUnpackGiveUpEveryWholeEntry) {
 INSTANTIATE_TEST_SUITE_P(CutPoints, CutArchiveTest, ::testing::ValuesIn(kCutCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// What the cut explains and what it does not: an entry damaged before the cut is damaged, not
+// cut short, and an empty entry whose chunk header the cut took lost no data.
+struct CutAndDamageCase {
+    const char* label;
+    std::function<Bytes()> archive;
+    std::string lines;  // after the archive's warning: every entry line, for each command
+};
+
+void PrintTo(const CutAndDamageCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const std::vector<CutAndDamageCase> kCutAndDamageCases = {
+    {"damaged_before_the_cut",
+     [] {
+         Bytes whole = WholeArchive(Layout::TableFirst);
+         whole.resize(RootChunkStart(whole, "FILE", 1) + 16 + 1000);
+         whole[RootChunkStart(whole, "FILE", 0) + 3] = 'X';  // "FILX": a.txt's data is not where it says
+         return whole;
+     },
+     "orvane: cut.hv3: a.txt: damaged entry (no data of its size where the file table says)\n"
+     "orvane: cut.hv3: b.bin: data cut short: 1000 of 90000 bytes\n"
+     "orvane: cut.hv3: c.txt: data cut short: 0 of 50 bytes\n"},
+    {"empty_last_entry_lost_its_header",
+     [] {
+         Bytes whole = BuildArchiveWithCrcs({{u"a.txt", Pattern(300, 1)}, {u"empty", {}}},
+                                            {ReferenceCrc32(Pattern(300, 1)), 0});
+         whole.resize(RootChunkStart(whole, "FILE", 1) + 9);
+         return whole;
+     },
+     "orvane: cut.hv3: empty: its chunk header is cut short\n"},
+};
+
+class CutAndDamageTest : public OrvaneTest, public ::testing::WithParamInterface<CutAndDamageCase> {};
+
+TEST_P(CutAndDamageTest, EachEntryIsNamedForWhatItLost) {
+    const CutAndDamageCase& c = GetParam();
+    const Bytes bytes = c.archive();
+    Write("cut.hv3", bytes);
+    const std::string head = "orvane: " + std::string(kDamaged) + ": cut.hv3 (cut short at byte " +
+                             std::to_string(bytes.size()) + ": ";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"unpack", "-q", "cut.hv3"}, std::vector<std::string>{"test", "cut.hv3"}}) {
+        const ProgramResult result = Run(command);
+        EXPECT_EQ(result.exitStatus, 1) << command[0];
+        EXPECT_EQ(result.err.substr(0, head.size()), head) << command[0];
+        EXPECT_EQ(result.err.substr(result.err.find('\n') + 1), c.lines) << command[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, CutAndDamageTest, ::testing::ValuesIn(kCutAndDamageCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // Cut before the first whole FINF chunk: nothing to give up, refused as before.
 TEST_F(OrvaneTest, ACutBeforeTheFirstEntryIsRefused) {
     const Bytes whole = WholeArchive(Layout::TableFirst);

@@ -177,6 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
                             "HV30", {}, {Chunk("XXXX", {}, {FileChunk(Pattern(100))}), Finf(u"z")});
                         return Patched(archive, 16 + 16 + 12, 5000);
                     }()},
+        // Bytes left in the root's area too few for a chunk header: no chunk was ever cut there.
+        RefusedCase{"end_in_a_fragment_too_short_for_a_chunk_header",
+                    [] {
+                        Bytes archive = Chunk("HV30", {}, {Finf(u"z")});
+                        const auto area = static_cast<std::int32_t>(archive.size() - 16);
+                        archive = Patched(archive, 8, area + 8);
+                        Append(archive, Bytes(4, 0));
+                        return archive;
+                    }()},
         RefusedCase{"negative_data_length_before_the_cut",
                     [] {
                         Bytes archive = Chunk("HV30", {}, {ChunkHeaderBytes(MakeTag("ZZZZ"), 8, 0, -4),

@@ -75,21 +75,33 @@ const std::int32_t kSize = static_cast<std::int32_t>(kData.size());
 const std::int32_t kEmptyAt = 16 + kSize;
 const std::int32_t kCutAt = kEmptyAt + 16;
 
-const std::vector<WholeFileCase> kNameCases = {
-    {"new_name", {u"new.bin", 0, kSize}, std::nullopt, kData, EntryFate::Written},
-    {"replaces_an_old_file", {u"old.bin", 0, kSize}, kOldFile, kData, EntryFate::Written},
-    {"cut_short_leaves_no_file", {u"cut.bin", kCutAt, 400}, std::nullopt, std::nullopt, EntryFate::Failed},
-    {"cut_short_keeps_the_old_file", {u"cut-over-old.bin", kCutAt, 400}, kOldFile, kOldFile, EntryFate::Failed},
-    {"bad_chunk_keeps_the_old_file", {u"bad.bin", 0, kSize + 1}, kOldFile, kOldFile, EntryFate::Failed},
-    {"empty_entry_replaces_an_old_file", {u"empty", kEmptyAt, 0}, kOldFile, Bytes{}, EntryFate::Written},
-    {"in_a_new_folder", {u"sub/in.bin", 0, kSize}, std::nullopt, kData, EntryFate::Written},
-    // The longest name a folder takes: its temporary name must fit in 255 bytes as well.
-    {"longest_name", {std::u16string(255, u'n'), 0, kSize}, std::nullopt, kData, EntryFate::Written},
-};
+// Made when first used, one case at a time: a static table of these, initialised in one piece,
+// makes GCC 12 at -O3 warn of strings "maybe uninitialized" on its clean-up path.
+const std::vector<WholeFileCase>& NameCases() {
+    static const std::vector<WholeFileCase> cases = [] {
+        std::vector<WholeFileCase> made;
+        auto add = [&made](const char* label, std::u16string name, std::int32_t position, std::int32_t size,
+                           std::optional<Bytes> before, std::optional<Bytes> after, EntryFate fate) {
+            made.push_back({label, {std::move(name), position, size}, std::move(before), std::move(after), fate});
+        };
+        add("new_name", u"new.bin", 0, kSize, std::nullopt, kData, EntryFate::Written);
+        add("replaces_an_old_file", u"old.bin", 0, kSize, kOldFile, kData, EntryFate::Written);
+        add("cut_short_leaves_no_file", u"cut.bin", kCutAt, 400, std::nullopt, std::nullopt, EntryFate::Failed);
+        add("cut_short_keeps_the_old_file", u"cut-over-old.bin", kCutAt, 400, kOldFile, kOldFile, EntryFate::Failed);
+        add("bad_chunk_keeps_the_old_file", u"bad.bin", 0, kSize + 1, kOldFile, kOldFile, EntryFate::Failed);
+        add("empty_entry_replaces_an_old_file", u"empty", kEmptyAt, 0, kOldFile, Bytes{}, EntryFate::Written);
+        add("in_a_new_folder", u"sub/in.bin", 0, kSize, std::nullopt, kData, EntryFate::Written);
+        // The longest name a folder takes: its temporary name must fit in 255 bytes as well.
+        add("longest_name", std::u16string(255, u'n'), 0, kSize, std::nullopt, kData, EntryFate::Written);
+        return made;
+    }();
+    return cases;
+}
 
 TEST(WholeFilesTest, EachNameHoldsItsWholeEntryOrWhatStoodThere) {
     std::vector<FinfSpec> table;
-    for (const WholeFileCase& c : kNameCases) {
+    const std::vector<WholeFileCase>& nameCases = NameCases();
+    for (const WholeFileCase& c : nameCases) {
         table.push_back(c.entry);
     }
     const Bytes archive = ArchiveWithPayload(table, Payload());
@@ -101,7 +113,7 @@ TEST(WholeFilesTest, EachNameHoldsItsWholeEntryOrWhatStoodThere) {
             WriteFile(dir / "a.hv3", archive);
             fs::create_directory(dir / "a");
             std::map<fs::path, Bytes> expected;
-            for (const WholeFileCase& c : kNameCases) {
+            for (const WholeFileCase& c : nameCases) {
                 const fs::path name = fs::path(c.entry.name).make_preferred();
                 if (c.before) {
                     WriteFile(dir / "a" / name, *c.before);
@@ -116,9 +128,9 @@ TEST(WholeFilesTest, EachNameHoldsItsWholeEntryOrWhatStoodThere) {
             options.workers = workers;
             UnpackHv3((dir / "a.hv3").native(), platform, options);
             EXPECT_EQ(Snapshot(dir / "a"), expected) << "whole entries and old files only, nothing else";
-            ASSERT_EQ(platform.outcomes.size(), kNameCases.size());
-            for (std::size_t i = 0; i < kNameCases.size(); ++i) {
-                EXPECT_EQ(platform.outcomes[i].fate, kNameCases[i].fate) << kNameCases[i].label;
+            ASSERT_EQ(platform.outcomes.size(), nameCases.size());
+            for (std::size_t i = 0; i < nameCases.size(); ++i) {
+                EXPECT_EQ(platform.outcomes[i].fate, nameCases[i].fate) << nameCases[i].label;
             }
             EXPECT_TRUE(platform.failures.empty());
         }

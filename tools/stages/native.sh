@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Native debug build and its whole CTest suite.
+# Native debug build and its whole CTest suite, then the release tree README builds by hand (GCC
+# at -O3 warns of what -O0 does not see; every warning is an error in the presets).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ORVANE_STAGE=${ORVANE_STAGE:-native}
@@ -16,4 +17,7 @@ while [[ -n ${ORVANE_PACKAGES_PENDING:-} && -e $ORVANE_PACKAGES_PENDING ]]; do
 done
 orvane_phase tests
 ctest --preset debug -j2
+orvane_phase release-build
+cmake --preset release >/dev/null
+cmake --build --preset release -j2
 orvane_phase done
