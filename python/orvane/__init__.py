@@ -83,7 +83,7 @@ def _time(seconds_and_nanoseconds: Optional[tuple]) -> Optional[_datetime.dateti
 
 
 def _path_text(native: Optional[bytes]) -> Optional[str]:
-    return None if native is None else native.decode("utf-8", "surrogatepass")
+    return None if native is None else os.fsdecode(native)
 
 
 class Entry:
