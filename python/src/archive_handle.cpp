@@ -74,9 +74,8 @@ std::optional<OpenRefusal> ArchiveHandle::Open() {
     if (const std::optional<ArchiveRefusal> refusal = open::OpenArchive(m_path, m_reader, CutArchives::Salvage)) {
         OpenRefusal result;
         result.damaged = refusal->warning == UnpackWarning::DamagedOrTruncated;
-        if (refusal->reason && refusal->reason.category() == std::generic_category()) {
-            result.osError = refusal->reason.value();
-        } else if (refusal->reason && refusal->reason.category() == std::system_category()) {
+        // A folder is no archive, whatever the system said on opening it.
+        if (refusal->reason && refusal->cause != RefusalCause::Folder) {
             result.osError = refusal->reason.value();
         }
         result.line = FirstLine(CapturedLines([&](std::FILE* out) {
@@ -93,10 +92,12 @@ std::optional<OpenRefusal> ArchiveHandle::Open() {
     return std::nullopt;
 }
 
+EntryOutcome ArchiveHandle::Explained(const EntryOutcome& outcome) const {
+    return m_cut ? ExplainedByCut(outcome, *m_cut) : outcome;
+}
+
 std::string ArchiveHandle::EntryLine(const EntryOutcome& outcome) const {
-    return FirstLine(CapturedLines([&](std::FILE* out) {
-        report::PrintEntryProblem(out, m_shown, m_cut ? ExplainedByCut(outcome, *m_cut) : outcome);
-    }));
+    return FirstLine(CapturedLines([&](std::FILE* out) { report::PrintEntryProblem(out, m_shown, outcome); }));
 }
 
 std::int32_t ArchiveHandle::Read(std::uint32_t index, std::string& out, bool verify, std::string& problem,
@@ -105,10 +106,12 @@ std::int32_t ArchiveHandle::Read(std::uint32_t index, std::string& out, bool ver
     const FileEntry& entry = m_reader.Entries()[index];
     out.assign(static_cast<std::size_t>(std::max<std::int32_t>(entry.size, 0)), '\0');
     StringSink sink(out);
-    const std::int32_t code = m_reader.ReadEntry(index, sink, verify ? &platform::Crc32Update : nullptr);
+    std::int32_t code = m_reader.ReadEntry(index, sink, verify ? &platform::Crc32Update : nullptr);
     out.resize(sink.Used());
     if (code != 0) {
-        problem = EntryLine(CopyOutcome(m_reader, index, code));
+        const EntryOutcome outcome = Explained(CopyOutcome(m_reader, index, code));
+        code = outcome.code;
+        problem = EntryLine(outcome);
     }
     computed = m_reader.LastExtraction().checksum;
     return code;
@@ -134,7 +137,9 @@ EntrySpan ArchiveHandle::Span(std::uint32_t index) const {
     if (span.code != 0) {
         ExtractionDetail detail;
         detail.bytesWritten = span.length;
-        span.problem = EntryLine(CopyOutcome(entry, index, span.code, detail));
+        const EntryOutcome outcome = Explained(CopyOutcome(entry, index, span.code, detail));
+        span.code = outcome.code;
+        span.problem = EntryLine(outcome);
     }
     return span;
 }
@@ -165,7 +170,7 @@ std::vector<std::string> ArchiveHandle::Test() {
         DiscardSink sink;
         const std::int32_t code = m_reader.ReadEntry(index, sink, &platform::Crc32Update);
         if (code != 0) {
-            lines.emplace_back(index, EntryLine(CopyOutcome(m_reader, index, code)));
+            lines.emplace_back(index, EntryLine(Explained(CopyOutcome(m_reader, index, code))));
         } else if (const std::optional<std::uint32_t> sum = m_reader.LastExtraction().checksum) {
             for (const ChecksumMismatch& mismatch : judge.Judge(index, m_reader.Entries()[index], *sum)) {
                 lines.emplace_back(mismatch.index, FirstLine(CapturedLines([&](std::FILE* out) {

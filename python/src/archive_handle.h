@@ -12,6 +12,7 @@
 #include "archive_cut.h"
 #include "archive_file.h"
 #include "checksum_judge.h"
+#include "entry_outcome.h"
 #include "hv3_reader.h"
 #include "path_pieces.h"
 
@@ -66,6 +67,8 @@ public:
     std::vector<std::string> Test();
 
 private:
+    // An entry whose FILE chunk the cut took is cut short, not damaged.
+    EntryOutcome Explained(const EntryOutcome& outcome) const;
     std::string EntryLine(const EntryOutcome& outcome) const;
 
     NativeString m_path;
