@@ -165,3 +165,13 @@ def test_a_closed_archive_and_a_bad_index_raise_plainly(tmp_path):
     archive.close()
     with pytest.raises(ValueError):
         archive.read(0)
+
+
+def test_an_output_folder_that_cannot_be_made_is_one_line(tmp_path):
+    path = make_archive(tmp_path / "a.hv3", GOOD)
+    dest = write(tmp_path / "a file", b"") / "inside"
+    with orvane.open(path) as archive:
+        result = archive.unpack(dest)
+    assert result.problems == [f"orvane: {path}: cannot create the output folder {dest}: "
+                               "2 of 2 entries not written (Not a directory)"]
+    assert result.written == []
