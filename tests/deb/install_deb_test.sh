@@ -41,7 +41,7 @@ apt_get install ./orvane_*.deb ./python3-orvane_*.deb
 # as the command line does.
 python_deb=$(ls ./python3-orvane_*.deb | head -n 1)
 [[ $(dpkg-deb -f "$python_deb" Depends) == *"python3 (<< "* ]] || fail "python3-orvane does not name its Python ABI"
-titles=$(cd "$work" && env -u PYTHONPATH python3 -c '
+titles=$(cd "$work" && env -u PYTHONPATH /usr/bin/python3 -c '
 import orvane, sys
 with orvane.open(sys.argv[1]) as archive:
     print(orvane.__file__)
