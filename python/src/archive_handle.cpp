@@ -40,22 +40,23 @@ std::string FirstLine(const std::vector<std::string>& lines) {
     return lines.empty() ? std::string() : lines.front();
 }
 
-// Takes every byte it is given into a string the size of the entry, with the running sum.
-class StringSink final : public EntrySink {
+// Takes the entry's bytes into memory the size of the entry; refuses any byte beyond it.
+class MemorySink final : public EntrySink {
 public:
-    explicit StringSink(std::string& out) : m_out(out) {}
+    MemorySink(char* out, std::size_t capacity) : m_out(out), m_capacity(capacity) {}
     std::error_code Write(const char* data, std::size_t size) override {
-        if (size > m_out.size() - m_used) {
-            m_out.resize(m_used + size);
+        if (size > m_capacity - m_used) {
+            return std::make_error_code(std::errc::no_buffer_space);
         }
-        std::memcpy(m_out.data() + m_used, data, size);
+        std::memcpy(m_out + m_used, data, size);
         m_used += size;
         return {};
     }
     std::size_t Used() const { return m_used; }
 
 private:
-    std::string& m_out;
+    char* m_out;
+    std::size_t m_capacity;
     std::size_t m_used = 0;
 };
 
@@ -100,14 +101,13 @@ std::string ArchiveHandle::EntryLine(const EntryOutcome& outcome) const {
     return FirstLine(CapturedLines([&](std::FILE* out) { report::PrintEntryProblem(out, m_shown, outcome); }));
 }
 
-std::int32_t ArchiveHandle::Read(std::uint32_t index, std::string& out, bool verify, std::string& problem,
-                                 std::optional<std::uint32_t>& computed) {
+std::int32_t ArchiveHandle::Read(std::uint32_t index, char* out, std::size_t& got, bool verify,
+                                 std::string& problem, std::optional<std::uint32_t>& computed) {
     const std::lock_guard lock(m_readLock);
     const FileEntry& entry = m_reader.Entries()[index];
-    out.assign(static_cast<std::size_t>(std::max<std::int32_t>(entry.size, 0)), '\0');
-    StringSink sink(out);
+    MemorySink sink(out, static_cast<std::size_t>(std::max<std::int32_t>(entry.size, 0)));
     std::int32_t code = m_reader.ReadEntry(index, sink, verify ? &platform::Crc32Update : nullptr);
-    out.resize(sink.Used());
+    got = sink.Used();
     if (code != 0) {
         const EntryOutcome outcome = Explained(CopyOutcome(m_reader, index, code));
         code = outcome.code;

@@ -48,10 +48,11 @@ public:
     const std::string& Shown() const { return m_shown; }
     const NativeString& Path() const { return m_path; }
 
-    // The entry's data into `out` (sized to the entry); the copy's code (0 when whole) and, for
-    // an entry not whole, the command line's line about it. Serialised: the reader's copy
-    // buffers serve one read at a time.
-    std::int32_t Read(std::uint32_t index, std::string& out, bool verify, std::string& problem,
+    // The entry's data into `out`, which holds the entry's size, and how much came in `got`;
+    // the copy's code (0 when whole, explained by the cut) and, for an entry not whole, the
+    // command line's line about it. Serialised: the reader's copy buffers serve one read at a
+    // time.
+    std::int32_t Read(std::uint32_t index, char* out, std::size_t& got, bool verify, std::string& problem,
                       std::optional<std::uint32_t>& computed);
 
     EntrySpan Span(std::uint32_t index) const;

@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "archive_handle.h"
@@ -129,22 +130,33 @@ std::uint32_t CheckedIndex(const ArchiveHandle& archive, std::int64_t index) {
     return static_cast<std::uint32_t>(index);
 }
 
-// (data, code, problem line, checksum line): the entry read whole as far as it goes.
+// (data, code, problem line, checksum line): the entry read whole as far as it goes, straight
+// into the bytes object handed back (a large entry is never held twice).
 py::tuple Read(ArchiveHandle& archive, std::int64_t index, bool verify) {
     const std::uint32_t at = CheckedIndex(archive, index);
-    std::string data;
+    const auto size = static_cast<Py_ssize_t>(std::max<std::int32_t>(archive.Reader().Entries()[at].size, 0));
+    PyObject* data = PyBytes_FromStringAndSize(nullptr, size);
+    if (data == nullptr) {
+        throw py::error_already_set();
+    }
+    py::object owned = py::reinterpret_steal<py::object>(data);
     std::string problem;
     std::string mismatch;
     std::int32_t code = 0;
+    std::size_t got = 0;
     {
+        // The new object is this thread's alone until it is returned.
         const py::gil_scoped_release released;
         std::optional<std::uint32_t> computed;
-        code = archive.Read(at, data, verify, problem, computed);
+        code = archive.Read(at, PyBytes_AS_STRING(data), got, verify, problem, computed);
         if (code == 0 && verify && computed) {
             mismatch = archive.JudgeChecksum(at, *computed);
         }
     }
-    return py::make_tuple(py::bytes(data), code, problem, mismatch);
+    if (static_cast<Py_ssize_t>(got) != size) {
+        owned = py::bytes(PyBytes_AS_STRING(data), got);
+    }
+    return py::make_tuple(owned, code, problem, mismatch);
 }
 
 std::size_t ReadInto(const ArchiveHandle& archive, std::int64_t offset, py::buffer target) {
