@@ -18,8 +18,9 @@ the command line, so it sees the same entries, the same bytes and the same probl
 Errors are subclasses of :class:`orvane.Error`: :class:`NotAnArchive`, :class:`Damaged`,
 :class:`CutShort`, :class:`ChecksumError` and :class:`orvane.OSError` (also a built-in
 ``OSError``, with ``errno`` and ``filename``). Names are ``str``: the archive's UTF-16 units, an
-unpaired surrogate kept as it is (``name.encode("utf-8", "surrogatepass")`` gives the bytes
-unpack writes). Paths may be ``str``, ``bytes`` or any ``os.PathLike``.
+unpaired surrogate kept as it is (encode with ``"surrogatepass"``). ``Entry.path`` and the paths
+an unpack wrote are file-system paths, ready for ``open()``. Paths given may be ``str``,
+``bytes`` or any ``os.PathLike``.
 
 Reads, tests and unpacks release the GIL, so threads work side by side (one read at a time on
 each ``Archive``; open the file again for more). Ctrl-C during :meth:`Archive.unpack` stops it
