@@ -32,6 +32,7 @@ from __future__ import annotations
 import builtins
 import datetime as _datetime
 import io
+import json
 import os
 from typing import Callable, Iterable, NamedTuple, Optional, Union
 
@@ -39,7 +40,7 @@ from . import _orvane
 
 __all__ = [
     "Archive", "Entry", "Cut", "UnpackResult", "TestResult", "Error", "NotAnArchive", "Damaged",
-    "CutShort", "ChecksumError", "OSError", "open",
+    "CutShort", "ChecksumError", "OSError", "PackError", "open", "pack", "PackResult",
 ]
 
 PathArg = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -335,6 +336,52 @@ class EntryFile(io.RawIOBase):
         self._summed = -1  # judged once
         if mismatch:
             raise ChecksumError(mismatch.removeprefix("orvane: "))
+
+
+class PackResult(NamedTuple):
+    """The archive written, and the problems that did not stop it (empty folders, which an
+    archive cannot hold), as ``orvane pack`` words them."""
+
+    archive: str
+    problems: list
+
+
+class PackError(Error):
+    """No archive was written; ``problems`` holds every line ``orvane pack`` would write."""
+
+    def __init__(self, problems: list) -> None:
+        super().__init__("\n".join(line.removeprefix("orvane: ") for line in problems))
+        self.problems = problems
+
+
+def _time_text(mtime) -> Optional[str]:
+    if mtime is None or isinstance(mtime, str):
+        return mtime
+    if isinstance(mtime, _datetime.datetime):
+        return f"@{int(mtime.timestamp())}"
+    return f"@{int(mtime)}"
+
+
+def pack(dest: PathArg, paths: Iterable[PathArg], *, title: Optional[str] = None,
+         isbn: Optional[str] = None, writer: Optional[str] = None, publisher: Optional[str] = None,
+         date: Optional[str] = None, genre: Optional[str] = None, copyright: Optional[str] = None,
+         link: Optional[str] = None, maker: Optional[str] = None, comment: Optional[str] = None,
+         info: Union[str, dict, None] = None,
+         mtime: Union[str, int, _datetime.datetime, None] = None) -> PackResult:
+    """Packs files and folders into the archive ``dest`` (named ``*.hv3``) by the rules of
+    ``orvane pack``: a folder's files stored relative to it, names unpack would not write back
+    refused, the archive written whole or not at all. The header record comes from ``info``
+    (the JSON ``orvane info --json`` prints, as text or as a dict), then the texts given;
+    ``mtime`` (a ``datetime``, seconds since 1970, or the command line's text) is every file's
+    and the archive's time. Raises :class:`PackError` when no archive was written."""
+    texts = {"title": title, "isbn": isbn, "writer": writer, "publisher": publisher, "date": date,
+             "genre": genre, "copyright": copyright, "link": link, "maker": maker, "comment": comment}
+    document = json.dumps(info) if isinstance(info, dict) else info
+    written, problems = _orvane.pack(_fspath(dest), [_fspath(path) for path in paths], texts,
+                                     document, _time_text(mtime))
+    if not written:
+        raise PackError(problems)
+    return PackResult(os.fsdecode(_fspath(dest)), problems)
 
 
 def open(path: PathArg) -> Archive:  # noqa: A001 - the module's entry point, as zipfile's

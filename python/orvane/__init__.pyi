@@ -67,3 +67,17 @@ class Archive:
     def test(self) -> TestResult: ...
 
 def open(path: PathArg) -> Archive: ...
+
+class PackError(Error):
+    problems: list[str]
+
+class PackResult(NamedTuple):
+    archive: str
+    problems: list[str]
+
+def pack(dest: PathArg, paths: Iterable[PathArg], *, title: Optional[str] = ...,
+         isbn: Optional[str] = ..., writer: Optional[str] = ..., publisher: Optional[str] = ...,
+         date: Optional[str] = ..., genre: Optional[str] = ..., copyright: Optional[str] = ...,
+         link: Optional[str] = ..., maker: Optional[str] = ..., comment: Optional[str] = ...,
+         info: Union[str, dict[str, object], None] = ...,
+         mtime: Union[str, int, datetime.datetime, None] = ...) -> PackResult: ...

@@ -15,7 +15,11 @@
 #include "entry_outcome.h"
 #include "file_time.h"
 #include "header_fields.h"
+#include "diagnostics.h"
 #include "messages.h"
+#include "pack_archive.h"
+#include "pack_files.h"
+#include "pack_header.h"
 #include "output_path.h"
 #include "unpack_run.h"
 
@@ -24,6 +28,13 @@ namespace py = pybind11;
 namespace orvane::python {
 
 namespace {
+
+// "orvane: <problem>: <path>", as the command line words a problem with a file.
+std::string FirstLine(const std::string& problem, const std::string& path) {
+    const std::vector<std::string> lines =
+        CapturedLines([&](std::FILE* out) { report::PrintProblem(out, problem, path); });
+    return lines.empty() ? problem : lines.front();
+}
 
 // The archive's UTF-16 units as a str, unpaired surrogates kept as they are.
 py::str Units(std::u16string_view units) {
@@ -216,6 +227,67 @@ py::tuple Unpack(const ArchiveHandle& archive, const std::string& folder, const 
     return py::make_tuple(written, result.problems);
 }
 
+// Packs `paths` into `dest` by the rules of `orvane pack`: (written, problem lines), the lines
+// those `orvane pack` writes to standard error. `texts` holds header texts by pack's option
+// names without their dashes ("title", "writer", ...).
+py::tuple Pack(const std::string& dest, const std::vector<std::string>& paths, const py::dict& texts,
+               const std::optional<std::string>& info, const std::optional<std::string>& mtime) {
+    const std::filesystem::path archive(dest);
+    std::vector<std::string> lines;
+    auto refuse = [&](const std::string& line) {
+        lines.push_back(line);
+        return py::make_tuple(false, lines);
+    };
+    if (!pack::EndsInArchiveExtension(archive)) {
+        return refuse("orvane pack: " + Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
+                                             {{"archive", archive.string()}}));
+    }
+    std::optional<UnixTime> fixed;
+    if (mtime) {
+        fixed = pack::ParseTime(*mtime);
+        if (!fixed) {
+            return refuse("orvane pack: " + Fill(_("--mtime takes @SECONDS or YYYY-MM-DD[THH:MM:SS] (UTC): {time}"),
+                                                 {{"time", *mtime}}));
+        }
+    }
+    pack::PackHeader header;
+    if (info) {
+        if (const std::optional<std::string> problem = pack::ApplyInfoJson(*info, header)) {
+            return refuse("orvane pack: " + *problem);
+        }
+    }
+    for (std::size_t i = 0; i < pack::kTextFieldCount; ++i) {
+        const std::string name = std::string(listing::kHeaderTextFields[i].option).substr(2);
+        if (texts.contains(name) && !texts[name.c_str()].is_none()) {
+            header.texts[i] = UnitsOf(py::str(texts[name.c_str()]));
+        }
+    }
+    pack::PackProblem failure;
+    pack::PackEnd end = pack::PackEnd::Failed;
+    {
+        const py::gil_scoped_release released;
+        const pack::PackSelection selection = pack::SelectFiles(paths, archive);
+        for (const pack::PackProblem& problem : selection.problems) {
+            lines.push_back(FirstLine(problem.reason, problem.path));
+        }
+        if (selection.problems.empty()) {
+            for (const std::string& folder : selection.emptyFolders) {
+                lines.push_back(FirstLine(_("empty folder, not stored (archives hold files only)"), folder));
+            }
+            writer::ArchiveContents contents;
+            if (const auto problem = pack::ArchiveContentsFor(header, selection, fixed, archive, contents)) {
+                failure = *problem;
+            } else {
+                end = pack::WriteArchive(archive, selection, std::move(contents), {}, failure);
+            }
+            if (end == pack::PackEnd::Failed) {
+                lines.push_back(FirstLine(failure.reason, failure.path));
+            }
+        }
+    }
+    return py::make_tuple(end == pack::PackEnd::Written, lines);
+}
+
 }  // namespace
 
 }  // namespace orvane::python
@@ -268,4 +340,5 @@ PYBIND11_MODULE(_orvane, module) {
         return py::make_tuple(archive, py::none());
     });
     module.def("crc32", &Crc32, py::arg("data"), py::arg("crc") = 0);
+    module.def("pack", &Pack);
 }
