@@ -93,36 +93,9 @@ std::error_code CliPlatform::MakeFolders(const std::filesystem::path& path) {
 }
 
 void CliPlatform::OnArchiveFailed(const ArchiveFailure& failure) {
-    std::string what;
-    switch (failure.problem) {
-    case ArchiveProblem::OutputFolderNotCreated:
-        // For -o DIR, the folder of its path that could not be made.
-        what = Fill(_("cannot create the output folder {folder}"),
-                    {{"folder", text::EscapeBytesForTerminal(platform::Utf8FromPath(m_unmadeFolder.value_or(failure.folder)))}});
-        break;
-    case ArchiveProblem::DiskFull:
-        what = _("disk full");
-        break;
-    case ArchiveProblem::QuotaExceeded:
-        what = _("disk quota exceeded");
-        break;
-    case ArchiveProblem::ReadOnly:
-        what = _("read-only file system");
-        break;
-    case ArchiveProblem::None:
-        break;
-    }
-    const std::string count = Fill(P_("{count} of {total} entry not written", "{count} of {total} entries not written",
-                                       failure.entries),
-                                   {{"count", std::to_string(failure.notWritten)},
-                                    {"total", std::to_string(failure.entries)}});
-    std::string line = "orvane: " + text::EscapeBytesForTerminal(m_shownPath) + ": " + what + ": " + count;
-    if (failure.osError) {
-        line += " (" + text::EscapeBytesForTerminal(platform::SystemReason(failure.osError)) + ")";
-    }
     m_progress.Erase();
-    platform::WriteText(m_messages, line + "\n");
-    std::fflush(m_messages);
+    // For -o DIR, the folder of its path that could not be made.
+    report::PrintArchiveFailure(m_messages, m_shownPath, failure, m_unmadeFolder.value_or(failure.folder));
     ++m_problems;
 }
 

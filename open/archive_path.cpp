@@ -63,14 +63,14 @@ std::string ShownOutputFolder(const std::string& archive, const std::optional<st
     return endsInSeparator ? *outputParent + stem : *outputParent + platform::kShownSeparator + stem;
 }
 
-void ReportUnusablePath(const std::string& argument) {
+void ReportUnusablePath(const std::string& argument, std::FILE* out) {
     if (platform::IsUnmatchedPattern(argument)) {
-        report::PrintWarning(stderr, UnpackWarning::NotAnArchive, argument,
+        report::PrintWarning(out, UnpackWarning::NotAnArchive, argument,
                      std::make_error_code(std::errc::no_such_file_or_directory));
     } else if (argument.empty()) {
-        report::PrintWarning(stderr, UnpackWarning::NotAnArchive, argument, {});
+        report::PrintWarning(out, UnpackWarning::NotAnArchive, argument, {});
     } else {
-        report::PrintProblem(stderr, _("cannot use this path (an archive directly in / is not supported)"),
+        report::PrintProblem(out, _("cannot use this path (an archive directly in / is not supported)"),
                      argument);
     }
 }

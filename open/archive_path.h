@@ -1,6 +1,7 @@
 // From a path on the command line to the forms the driver and the checks take.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -31,9 +32,9 @@ bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader);
 // without its extension ("music.hv3" gives "music").
 std::string ShownOutputFolder(const std::string& archive, const std::optional<std::string>& outputParent);
 
-// Tells the user, on stderr, why AbsoluteArchivePath refused `argument`: a pattern that matched
+// Tells the user, on `out`, why AbsoluteArchivePath refused `argument`: a pattern that matched
 // nothing is a missing file; an empty path names no archive; anything else is the root-folder
 // case.
-void ReportUnusablePath(const std::string& argument);
+void ReportUnusablePath(const std::string& argument, std::FILE* out = stderr);
 
 }  // namespace orvane::open

@@ -145,4 +145,36 @@ int FinishStandardOutput() {
     return kExitClean;
 }
 
+void PrintArchiveFailure(std::FILE* out, std::string_view archive, const ArchiveFailure& failure,
+                         const std::filesystem::path& unmadeFolder) {
+    std::string what;
+    switch (failure.problem) {
+    case ArchiveProblem::OutputFolderNotCreated:
+        what = Fill(_("cannot create the output folder {folder}"),
+                    {{"folder", text::EscapeBytesForTerminal(platform::Utf8FromPath(unmadeFolder))}});
+        break;
+    case ArchiveProblem::DiskFull:
+        what = _("disk full");
+        break;
+    case ArchiveProblem::QuotaExceeded:
+        what = _("disk quota exceeded");
+        break;
+    case ArchiveProblem::ReadOnly:
+        what = _("read-only file system");
+        break;
+    case ArchiveProblem::None:
+        break;
+    }
+    const std::string count = Fill(P_("{count} of {total} entry not written", "{count} of {total} entries not written",
+                                       failure.entries),
+                                   {{"count", std::to_string(failure.notWritten)},
+                                    {"total", std::to_string(failure.entries)}});
+    std::string line = "orvane: " + text::EscapeBytesForTerminal(archive) + ": " + what + ": " + count;
+    if (failure.osError) {
+        line += " (" + text::EscapeBytesForTerminal(platform::SystemReason(failure.osError)) + ")";
+    }
+    platform::WriteText(out, line + "\n");
+    std::fflush(out);
+}
+
 }  // namespace orvane::report

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -52,6 +53,13 @@ void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutc
 // Flushes stdout. Output that could not be written (a full disk, a closed pipe) must not pass
 // for success: then "orvane: cannot write to standard output" and kExitWarning, else kExitClean.
 int FinishStandardOutput();
+
+// "orvane: ARCHIVE: disk full: 466 of 601 entries not written (No space left on device)": the
+// one line for a failure that ended an archive's unpack (see ArchiveFailure). `unmadeFolder` is
+// the folder that could not be made, for OutputFolderNotCreated: the failure's own folder, or
+// the first folder of the path above it that could not be made.
+void PrintArchiveFailure(std::FILE* out, std::string_view archive, const ArchiveFailure& failure,
+                         const std::filesystem::path& unmadeFolder);
 
 // "orvane: <problem>: <path>" for the troubles the warnings do not cover.
 void PrintProblem(std::FILE* out, std::string_view problem, std::string_view path);

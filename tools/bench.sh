@@ -62,6 +62,10 @@ case "$scale" in default) files=20000 ;; small) files=2000 ;; esac
   build/bench/bench/orvane_bench_name_step build/bench/data "$files" "$runs"
 } >>docs/performance.md
 
+# The Python module against the same orvane: a section at the end of docs/performance.md.
+cmake -S . -B build/bench -DORVANE_WITH_PYTHON=ON >/dev/null
+bench/python_bench.sh build/bench docs/performance.md "$scale"
+
 # The WebAssembly build against the same orvane, where emscripten and Chromium are installed: a
 # section at the end of docs/performance.md.
 if command -v emcc >/dev/null && [[ -x /usr/lib/chromium/chromium ]]; then

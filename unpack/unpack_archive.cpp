@@ -31,8 +31,9 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
         return;
     }
     const NativeString outputFolder =
-        options.outputParent ? options.outputParent->native() + pieces->stem
-                             : pieces->folder + pieces->stem;
+        options.outputFolder   ? options.outputFolder->native()
+        : options.outputParent ? options.outputParent->native() + pieces->stem
+                               : pieces->folder + pieces->stem;
     EntrySelection selection(options.includes, options.excludes);
     const unsigned workers = ResolveWorkers(options.workers);
     const ExtractionPlan plan = PlanExtraction(reader.Entries(), selection, workers);

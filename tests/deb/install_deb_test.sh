@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the built package with apt as a user would, uses what it installed, then purges it and
-# checks that nothing of it is left.
+# Installs the built packages (orvane, python3-orvane) with apt as a user would, uses what they
+# installed, then purges them and checks that nothing of them is left.
 # Usage: install_deb_test.sh DEB_DIR SAMPLE_ARCHIVE VERSION
 set -euo pipefail
 deb_dir=$1 sample=$2 version=$3
@@ -11,12 +11,15 @@ apt_get() { apt-get -y -q -o DPkg::Lock::Timeout=600 "$@"; }
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-if dpkg-query -W -f='${Status}' orvane 2>/dev/null | grep -q 'install ok installed'; then
-    echo "orvane is already installed as a package; this test installs and purges its own"
-    exit 1
-fi
+for package in orvane python3-orvane; do
+    if dpkg-query -W -f='${Status}' $package 2>/dev/null | grep -q 'install ok installed'; then
+        echo "$package is already installed as a package; this test installs and purges its own"
+        exit 1
+    fi
+done
 work=$(mktemp -d)
-trap 'rm -rf "$work"; dpkg-query -W orvane >/dev/null 2>&1 && apt_get purge orvane >/dev/null' EXIT
+trap 'rm -rf "$work"; dpkg-query -W python3-orvane >/dev/null 2>&1 && apt_get purge python3-orvane >/dev/null
+      dpkg-query -W orvane >/dev/null 2>&1 && apt_get purge orvane >/dev/null' EXIT
 
 cd "$deb_dir"
 # What apt shows before installing: the maintainer, what it is for, what mount needs, the licence.
@@ -32,7 +35,20 @@ copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/orvane/copy
 grep -qx 'License: Expat' <<<"$copyright" || fail "the copyright file does not give the MIT (Expat) licence"
 ! grep -qi 'all rights reserved' <<<"$copyright" || fail "the copyright file still reserves all rights"
 
-apt_get install ./orvane_*.deb
+apt_get install ./orvane_*.deb ./python3-orvane_*.deb
+
+# The module imports from the system's dist-packages, outside any build tree, and reads the sample
+# as the command line does.
+python_deb=$(ls ./python3-orvane_*.deb | head -n 1)
+[[ $(dpkg-deb -f "$python_deb" Depends) == *"python3 (<< "* ]] || fail "python3-orvane does not name its Python ABI"
+titles=$(cd "$work" && env -u PYTHONPATH /usr/bin/python3 -c '
+import orvane, sys
+with orvane.open(sys.argv[1]) as archive:
+    print(orvane.__file__)
+    print(archive.header["titl"], len(archive.entries), archive.test().ok)
+' "$sample") || fail "import orvane after install"
+[[ $titles == "/usr/lib/python3/dist-packages/orvane/__init__.py"$'\n'"봄날의 기록 5 True" ]] ||
+    fail "the installed module: $titles"
 
 [[ $(/usr/bin/orvane --version) == "orvane $version" ]] || fail "/usr/bin/orvane --version"
 cp "$sample" "$work/sample.hv3"
@@ -67,9 +83,10 @@ if command -v update-desktop-database >/dev/null; then
         fail "the desktop entry is not in the cache"
 fi
 
-apt_get purge orvane
+apt_get purge python3-orvane orvane
 dpkg-query -W orvane >/dev/null 2>&1 && fail "orvane is still known to dpkg after purge"
-for path in /usr/bin/orvane /usr/libexec/orvane /usr/share/man/man1/orvane.1.gz \
+dpkg-query -W python3-orvane >/dev/null 2>&1 && fail "python3-orvane is still known to dpkg after purge"
+for path in /usr/lib/python3/dist-packages/orvane /usr/share/doc/python3-orvane /usr/bin/orvane /usr/libexec/orvane /usr/share/man/man1/orvane.1.gz \
     /usr/share/bash-completion/completions/orvane /usr/share/doc/orvane \
     /usr/share/locale/ko/LC_MESSAGES/orvane.mo; do
     [[ ! -e $path ]] || fail "$path is left after purge"
@@ -78,5 +95,5 @@ if command -v update-mime-database >/dev/null; then
     ! grep -q 'application/x-hv3' /usr/share/mime/globs2 || fail "the MIME type is left in the cache"
 fi
 
-((failures == 0)) && echo "the package installs, works and purges cleanly"
+((failures == 0)) && echo "the packages install, work and purge cleanly"
 exit $((failures > 0))

@@ -242,6 +242,20 @@ TEST_F(UnpackTest, OutputParentOptionPutsTheFolderThere) {
     EXPECT_FALSE(std::filesystem::exists(dir / "music"));
 }
 
+// A named output folder is the folder itself, whatever the archive's name and outputParent.
+TEST_F(UnpackTest, OutputFolderOptionIsTheFolderItself) {
+    const NativeString archive = WriteArchive(u8"music.hv3", BuildArchive(kTwoEntries));
+    UnpackOptions options;
+    options.outputParent = dir / "parent";
+    options.outputFolder = dir / "exact";
+    UnpackHv3(archive, platform, options);
+    EXPECT_TRUE(platform.warnings.empty());
+    EXPECT_EQ(ReadFile(dir / "exact" / "a.txt"), AsciiBytes("alpha"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "exact" / "music"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "parent"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "music"));
+}
+
 // No entry can be written: one report for the archive, none for its entries.
 TEST_F(UnpackTest, FolderThatCannotBeCreatedIsOneFailureOfTheArchive) {
     const NativeString archive = WriteArchive(u8"music.hv3", BuildArchive(kTwoEntries));

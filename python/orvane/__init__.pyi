@@ -1,0 +1,83 @@
+import builtins
+import datetime
+import io
+import os
+from typing import Callable, Iterable, NamedTuple, Optional, Union
+
+PathArg = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+
+class Error(Exception): ...
+class NotAnArchive(Error): ...
+class Damaged(Error): ...
+class CutShort(Error): ...
+class ChecksumError(Error): ...
+class OSError(Error, builtins.OSError): ...
+
+class Entry:
+    index: int
+    name: str
+    skip_reason: Optional[str]
+    size: int
+    crc: int
+    mtime_raw: bytes
+    @property
+    def path(self) -> Optional[str]: ...
+    @property
+    def mtime(self) -> Optional[datetime.datetime]: ...
+
+class Cut(NamedTuple):
+    offset: int
+    entries: int
+    table_whole: bool
+    entries_cut: list[int]
+    text: str
+
+class UnpackResult(NamedTuple):
+    written: list[str]
+    problems: list[str]
+    @property
+    def ok(self) -> bool: ...
+
+class TestResult(NamedTuple):
+    problems: list[str]
+    @property
+    def ok(self) -> bool: ...
+
+class EntryFile(io.RawIOBase):
+    def readinto(self, buffer: bytearray | memoryview) -> int: ...  # type: ignore[override]
+    def seek(self, offset: int, whence: int = ...) -> int: ...
+    def tell(self) -> int: ...
+
+class Archive:
+    def __init__(self, path: PathArg) -> None: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> Archive: ...
+    def __exit__(self, *exc_info: object) -> None: ...
+    @property
+    def header(self) -> dict[str, Union[int, str, bytes, Optional[datetime.datetime]]]: ...
+    @property
+    def entries(self) -> list[Entry]: ...
+    @property
+    def cut(self) -> Optional[Cut]: ...
+    def read(self, entry: Union[Entry, int, str], *, verify: bool = ...) -> bytes: ...
+    def open_entry(self, entry: Union[Entry, int, str], *, verify: bool = ...) -> EntryFile: ...
+    def unpack(self, dest: PathArg, include: Iterable[str] = ..., exclude: Iterable[str] = ...,
+               keep: bool = ..., verify: bool = ..., workers: Optional[int] = ...,
+               progress: Optional[Callable[[int, int], None]] = ...) -> UnpackResult: ...
+    def test(self) -> TestResult: ...
+
+def open(path: PathArg) -> Archive: ...
+
+class PackError(Error):
+    problems: list[str]
+
+class PackResult(NamedTuple):
+    archive: str
+    problems: list[str]
+
+def pack(dest: PathArg, paths: Iterable[PathArg], *, title: Optional[str] = ...,
+         isbn: Optional[str] = ..., writer: Optional[str] = ..., publisher: Optional[str] = ...,
+         date: Optional[str] = ..., genre: Optional[str] = ..., copyright: Optional[str] = ...,
+         link: Optional[str] = ..., maker: Optional[str] = ..., comment: Optional[str] = ...,
+         info: Union[str, dict[str, object], None] = ...,
+         mtime: Union[str, int, datetime.datetime, None] = ...) -> PackResult: ...
