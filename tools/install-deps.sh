@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkgconf libcli11-dev nlohmann-json3-dev libutfcpp-dev
-  libutf8proc-dev libisal-dev libfuse3-dev fuse3 help2man gettext ccache)
+  libutf8proc-dev libisal-dev libseccomp-dev libfuse3-dev fuse3 help2man gettext ccache)
 test_packages=(
   libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
