@@ -46,4 +46,8 @@ Walls ConfineReading(const std::vector<std::filesystem::path>& archives, const s
 Walls ConfinePack(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& targetFolder,
                   const std::filesystem::path& catalogs);
 
+// mount's FUSE server once the mount is up: it reads the archive and serves /dev/fuse through
+// descriptors it already holds, and opens nothing but the message catalogues.
+Walls ConfineMountServer(const std::filesystem::path& catalogs);
+
 }  // namespace orvane::platform

@@ -243,4 +243,8 @@ Walls ConfinePack(const std::vector<std::filesystem::path>& sources, const std::
     return ConfineUnpack(sources, {targetFolder}, catalogs);
 }
 
+Walls ConfineMountServer(const std::filesystem::path& catalogs) {
+    return ConfineUnpack({}, {}, catalogs);
+}
+
 }  // namespace orvane::platform

@@ -96,4 +96,8 @@ Walls ConfinePack(const std::vector<std::filesystem::path>&, const std::filesyst
     return {};
 }
 
+Walls ConfineMountServer(const std::filesystem::path&) {
+    return {};
+}
+
 }  // namespace orvane::platform
