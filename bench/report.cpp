@@ -103,6 +103,10 @@ constexpr PeerTarget kPeerTargets[] = {
     {"a", kUncheckedLabel, "orvane unpack --no-verify", 1.05},
     {"b", kUncheckedLabel, "orvane unpack --no-verify", 1.05},
     {"c", kUncheckedLabel, "orvane unpack --no-verify", 1.05},
+    // What the walls cost, against the same unpack without them.
+    {"a", kNoSandboxLabel, "orvane --no-sandbox unpack", 1.02},
+    {"b", kNoSandboxLabel, "orvane --no-sandbox unpack", 1.02},
+    {"c", kNoSandboxLabel, "orvane --no-sandbox unpack", 1.02},
 };
 
 void Targets(std::ostringstream& out, const RunReport& report) {
@@ -152,6 +156,16 @@ void Targets(std::ostringstream& out, const RunReport& report) {
         const double ratio = MedianRatio(*report.listing, "bsdtar -tf");
         TargetRow(out, report.listing->description + ": at most 1.0x bsdtar -tf", Ratio(ratio),
                   ratio > 0 && ratio <= 1.0);
+    }
+    if (report.check) {
+        // orvane list of the check's one-entry archive, with its walls, against the same without them.
+        const ToolSeries* walled = FindSeries(*report.check, "orvane list");
+        const ToolSeries* unwalled = FindSeries(*report.check, kNoSandboxListLabel);
+        const double ratio = walled != nullptr && unwalled != nullptr && Median(unwalled->seconds) > 0
+                                 ? Median(walled->seconds) / Median(unwalled->seconds)
+                                 : 0;
+        TargetRow(out, "orvane list of an archive of one entry: at most 1.05x orvane --no-sandbox list", Ratio(ratio),
+                  ratio > 0 && ratio <= 1.05);
     }
     if (report.check) {
         // Each of orvane's two commands against cat: test -q is the table's first row.

@@ -12,6 +12,9 @@ namespace orvane::bench {
 
 // orvane's unpack without its checksum comparison: what checking costs.
 inline constexpr const char* kUncheckedLabel = "orvane unpack -q --no-verify";
+// orvane's unpack and list without their walls (Landlock, seccomp): what raising them costs.
+inline constexpr const char* kNoSandboxLabel = "orvane --no-sandbox unpack -q";
+inline constexpr const char* kNoSandboxListLabel = "orvane --no-sandbox list";
 // The row of the floor program (floor_main.cpp): the least a single thread can do.
 inline constexpr const char* kFloorLabel = "floor";
 // Two floor processes side by side, each given every other entry, into one folder: the machine's
@@ -59,7 +62,7 @@ struct RunReport {
     long listingReaderRssKiB = 0;   // orvane_bench_open on the listing's archive: the reader alone
     long idleRssKiB = 0;            // `orvane --version`: what any run of the program costs
     std::optional<OpenResult> open;
-    std::optional<ComparedResult> check;  // orvane test -q, orvane cat, cat
+    std::optional<ComparedResult> check;  // orvane test -q, orvane cat, cat, orvane list with and without walls
     std::vector<MicroRow> micro;
     double totalSeconds = 0;
 };

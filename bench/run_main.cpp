@@ -105,6 +105,9 @@ ComparedResult TimeUnpack(const Options& options, const Workload& workload, cons
         // What checking the entries' checksums costs: the same unpack without it.
         {kUncheckedLabel, {options.orvane, "unpack", "-q", "--no-verify", "-o", out / "unchecked", hv3},
          out / "unchecked", out / "unchecked" / "archive", true},
+        // What the walls cost: the same unpack without them.
+        {kNoSandboxLabel, {options.orvane, "--no-sandbox", "unpack", "-q", "-o", out / "unwalled", hv3},
+         out / "unwalled", out / "unwalled" / "archive", true},
         {"bsdtar -xf", {"bsdtar", "-xf", tar, "-C", out / "bsdtar"}, out / "bsdtar", out / "bsdtar", false},
         {"tar -xf", {"tar", "-xf", tar, "-C", out / "tar"}, out / "tar", out / "tar", false},
         {"cp -r --reflink=never", {"cp", "-r", "--reflink=never", folder / "files", out / "cp" / "files"},
@@ -181,6 +184,9 @@ ComparedResult TimeCheck(const Options& options, const Workload& workload, const
         {"orvane test -q", {options.orvane, "test", "-q", hv3}, {}, {}, false},
         {"orvane cat", {options.orvane, "cat", hv3, workload.set.files.front().name}, {}, {}, false},
         {"cat", {"cat", hv3}, {}, {}, false},
+        // A small archive listed, with and without the walls: what raising them costs a short run.
+        {"orvane list", {options.orvane, "list", hv3}, {}, {}, false},
+        {kNoSandboxListLabel, {options.orvane, "--no-sandbox", "list", hv3}, {}, {}, false},
     };
     return {workload.key, workload.description, workload.set.files.size(),
             TimeAlternately(tools, options.runs, workload.set)};

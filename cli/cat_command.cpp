@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "system_reason.h"
 #include "utf16_text.h"
+#include "walls.h"
 
 namespace orvane::cli {
 
@@ -113,6 +114,7 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names, bo
     if (!open::OpenArchiveArgument(archive, reader)) {
         return report::kExitWarning;
     }
+    ConfineToArchives({archive});
     const ChecksumUpdate checksum = noVerify ? nullptr : &platform::Crc32Update;
     const std::optional<CutSummary> cut = SummarizeCut(reader);
     StandardOutputSink out;

@@ -22,6 +22,7 @@
 #endif
 #include "usage_check.h"
 #include "usage_text.h"
+#include "walls.h"
 #ifdef _WIN32
 #include "utf8_arguments.h"
 #endif
@@ -117,17 +118,35 @@ std::string JobCount(const std::string& word) {
     return Fill(_("{word} is not a number from 1 to 64"), {{"word", "'" + text::EscapeBytesForTerminal(word) + "'"}});
 }
 
+// --no-sandbox among orvane's own options, before the command: known before CLI11 parses, so
+// that --version, wherever it stands, tells the walls as they will be.
+bool WallsTurnedOff(int argc, char** argv) {
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i) {
+        if (std::string_view(argv[i]) == "--no-sandbox") {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Every message, from the first, goes to prepared streams in the user's language.
 int Run(int argc, char** argv) {
     platform::PrepareStandardStreams();
     report::InitMessages();
+    if (WallsTurnedOff(argc, argv)) {
+        platform::LeaveWallsDown();
+    }
+    platform::RaiseProcessWalls();
 #ifdef ORVANE_WITH_PACK
     CLI::App app{_("Unpacks HV3 archives, shows what they hold, and packs new ones."), "orvane"};
 #else
     CLI::App app{_("Unpacks HV3 archives and shows what they hold."), "orvane"};
 #endif
-    app.set_version_flag("--version", "orvane " ORVANE_VERSION,
+    app.set_version_flag("-v,--version",
+                         [] { return "orvane " ORVANE_VERSION "\n" + WallsLine(platform::AvailableWalls()); },
                          _("Display program version information and exit"));
+    bool noSandbox = false;  // read from the words before parsing: WallsTurnedOff
+    app.add_flag("--no-sandbox", noSandbox, _("Put up no sandbox (for debugging orvane; give it before the command)"));
     app.require_subcommand(1);
 
     UnpackArguments unpackArguments;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 
 #include "console_output.h"
 #include "diagnostics.h"
@@ -18,6 +20,7 @@
 #include "pack_files.h"
 #include "progress_bar.h"
 #include "utf16_text.h"
+#include "walls.h"
 
 namespace orvane::cli {
 
@@ -101,6 +104,19 @@ bool WriteArchive(const fs::path& archive, const pack::PackSelection& selection,
     return true;
 }
 
+// The selected files that are symbolic links: what they lead to may lie outside the folders
+// named, and must stay readable once pack is confined.
+std::vector<fs::path> LinkedFiles(const pack::PackSelection& selection) {
+    std::vector<fs::path> linked;
+    for (const pack::PackFile& file : selection.files) {
+        struct stat link {};
+        if (::lstat(file.source.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            linked.push_back(file.source);
+        }
+    }
+    return linked;
+}
+
 }  // namespace
 
 int RunPack(const PackArguments& arguments) {
@@ -160,6 +176,7 @@ int RunPack(const PackArguments& arguments) {
         report::PrintProblem(stderr, problem->reason, problem->path);
         return report::kExitWarning;
     }
+    ConfinePack(arguments.paths, LinkedFiles(selection), *archive);
     const bool showProgress = !arguments.quiet && platform::IsTerminal(stderr);
     if (!WriteArchive(*archive, selection, std::move(contents), showProgress, interrupt)) {
         return report::kExitWarning;

@@ -13,6 +13,7 @@
 #include "json_text.h"
 #include "terminal_text.h"
 #include "utf16_text.h"
+#include "walls.h"
 
 namespace orvane::cli {
 
@@ -24,6 +25,7 @@ namespace orvane::cli {
 // each entry whose data the cut reached named on stderr, and fails the command.
 template <typename Text, typename Json>
 inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Text text, Json document) {
+    ConfineToArchives(arguments);
     const bool several = arguments.size() > 1;
     bool problem = false;
     bool first = true;

@@ -10,6 +10,7 @@
 #include "exit_codes.h"
 #include "messages.h"
 #include "terminal_text.h"
+#include "walls.h"
 
 namespace orvane::cli {
 
@@ -104,6 +105,7 @@ bool TestArchive(const std::string& archive, bool quiet) {
 }  // namespace
 
 int RunTest(const std::vector<std::string>& archives, bool quiet) {
+    ConfineToArchives(archives);
     bool allSound = true;
     for (const std::string& archive : archives) {
         allSound = TestArchive(archive, quiet) && allSound;

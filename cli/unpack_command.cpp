@@ -13,6 +13,7 @@
 #include "native_path.h"
 #include "unpack_archive.h"
 #include "utf16_text.h"
+#include "walls.h"
 
 namespace orvane::cli {
 
@@ -59,6 +60,8 @@ int RunUnpack(const UnpackArguments& arguments) {
     options.workers = arguments.jobs;
     options.salvageCut = true;
     platform.CompareChecksums(!arguments.noVerify);
+    // Before the first entry is written and the first worker starts, which then stay inside.
+    ConfineUnpack(arguments.paths, arguments.outputParent);
     for (const std::string& argument : arguments.paths) {
         if (interrupt.Caught()) {
             break;

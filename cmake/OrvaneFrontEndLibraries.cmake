@@ -8,9 +8,10 @@ if(WIN32)
 else()
   find_package(CLI11 REQUIRED)
   find_package(nlohmann_json REQUIRED)
-  # Debian's libutf8proc-dev and libisal-dev ship pkg-config files, not CMake packages.
+  # Debian's libutf8proc-dev, libisal-dev and libseccomp-dev ship pkg-config files, not CMake packages.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
   pkg_check_modules(LIBISAL REQUIRED IMPORTED_TARGET libisal)
+  pkg_check_modules(LIBSECCOMP REQUIRED IMPORTED_TARGET libseccomp)
   include(GNUInstallDirs)
 endif()

@@ -1,12 +1,19 @@
 // The FUSE session of one mount: mount, go to the background, serve, unmount.
 #include "mount_session.h"
 
+#include <poll.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
 
 #include "diagnostics.h"
 #include "exit_codes.h"
 #include "fuse_operations.h"
 #include "messages.h"
+#include "sandbox.h"
+#include "unmount_helper.h"
 
 namespace orvane::mount {
 
@@ -42,6 +49,20 @@ int Loop(fuse_session* session) {
     return result;
 }
 
+// The kernel shows a mount that is gone (unmounted by `orvane unmount`) as an error on the
+// session's descriptor.
+bool StillMounted(fuse_session* session) {
+    pollfd descriptor{fuse_session_fd(session), 0, 0};
+    return ::poll(&descriptor, 1, 0) == 0 || (descriptor.revents & POLLERR) == 0;
+}
+
+// The mount point as the helper needs it once the server has gone to "/": made absolute before
+// the mount, since resolving it afterwards would ask this very server, not yet serving.
+std::string AbsoluteMountPoint(const std::string& mountPoint) {
+    char resolved[PATH_MAX];
+    return ::realpath(mountPoint.c_str(), resolved) != nullptr ? std::string(resolved) : mountPoint;
+}
+
 }  // namespace
 
 int Serve(const MountedArchive& archive, const std::string& mountPoint, bool foreground) {
@@ -51,6 +72,7 @@ int Serve(const MountedArchive& archive, const std::string& mountPoint, bool for
         report::PrintProblem(stderr, _("cannot start a FUSE session"), mountPoint);
         return report::kExitWarning;
     }
+    const std::string absoluteMountPoint = AbsoluteMountPoint(mountPoint);
     if (fuse_session_mount(session, mountPoint.c_str()) != 0) {
         fuse_session_destroy(session);
         report::PrintProblem(stderr, _("cannot mount"), mountPoint);
@@ -63,12 +85,22 @@ int Serve(const MountedArchive& archive, const std::string& mountPoint, bool for
         report::PrintProblem(stderr, _("cannot go to the background"), mountPoint);
         return report::kExitWarning;
     }
+    // The walls go up before the loop starts its threads; the helper, forked before them, is
+    // what can still unmount when a signal ends the server.
+    std::optional<UnmountHelper> helper;
+    if (!platform::AvailableWalls().off) {
+        helper.emplace(absoluteMountPoint);
+    }
+    const platform::Walls walls = platform::ConfineMountServer(report::CatalogFolder());
     int result = -1;
     if (fuse_set_signal_handlers(session) == 0) {
         result = Loop(session);  // a signal ends it with the signal's number
         fuse_remove_signal_handlers(session);
     }
-    fuse_session_unmount(session);
+    if ((walls.landlockAbi > 0 || walls.seccomp) && StillMounted(session)) {
+        helper->Unmount();
+    }
+    fuse_session_unmount(session);  // finds the mount gone, or (without walls) unmounts it
     fuse_session_destroy(session);
     return result >= 0 ? report::kExitClean : report::kExitWarning;
 }

@@ -54,6 +54,11 @@ void InitMessages() {
     textdomain(kDomain);
 }
 
+std::string CatalogFolder() {
+    const char* folder = bindtextdomain(kDomain, nullptr);  // nullptr: the folder bound, unchanged
+    return folder != nullptr ? folder : "";
+}
+
 const char* Translate(const char* english) {
     // gettext gives the catalog's header for the empty text.
     return *english == '\0' ? english : dgettext(kDomain, english);
@@ -119,6 +124,10 @@ void InitMessages() {
     UseKoreanMessages(KoreanWanted());
 }
 
+std::string CatalogFolder() {
+    return {};
+}
+
 const char* Translate(const char* english) {
     const char* translated = *english == '\0' ? nullptr : Catalog().Find(english);
     return translated != nullptr ? translated : english;
@@ -135,6 +144,10 @@ const char* TranslatePlural(const char* singular, const char* plural, unsigned l
 #else
 
 void InitMessages() {}
+
+std::string CatalogFolder() {
+    return {};
+}
 
 const char* Translate(const char* english) { return english; }
 

@@ -3,6 +3,8 @@
 // messages_have_korean test fails until every marked text has one. English is the text itself.
 #pragma once
 
+#include <string>
+
 #include "message_text.h"
 
 namespace orvane::report {
@@ -10,6 +12,9 @@ namespace orvane::report {
 // Takes the messages locale from the environment (LC_ALL, LC_MESSAGES, LANG, and LANGUAGE, as
 // gettext reads them) and finds the catalog. Call first thing in main().
 void InitMessages();
+// The folder the catalogs are read from (gettext reads them lazily, at the first message), or
+// empty where they are built into the program.
+std::string CatalogFolder();
 // Korean from the built-in catalog, or English, for a front end that knows the user's language
 // better than the environment does (the web page follows the browser's). Only where the catalog
 // is built in (Windows, WebAssembly).

@@ -5,7 +5,8 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkgconf libcli11-dev nlohmann-json3-dev libutfcpp-dev
-  libutf8proc-dev libisal-dev libfuse3-dev fuse3 help2man gettext ccache pybind11-dev python3-dev)
+  libutf8proc-dev libisal-dev libseccomp-dev libfuse3-dev fuse3 help2man gettext ccache pybind11-dev
+  python3-dev)
 test_packages=(
   libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
@@ -18,7 +19,7 @@ test_packages=(
   emscripten chromium nodejs python3
 )
 
-suite_build_packages=(libgtest-dev googletest libseccomp-dev python3-pytest)
+suite_build_packages=(libgtest-dev googletest python3-pytest)
 
 wanted=("${build_packages[@]}")
 case "${1:-all}" in

@@ -220,7 +220,9 @@ TEST_F(OrvaneTest, HelpAndVersionExitWithZero) {
 
     const ProgramResult version = Run({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.out, "orvane " ORVANE_VERSION "\n");
+    // The version, then the walls this system puts up.
+    EXPECT_EQ(version.out.rfind("orvane " ORVANE_VERSION "\nsandbox: ", 0), 0U) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 2) << version.out;
 }
 
 TEST_F(OrvaneTest, ListJsonCarriesEveryFieldOfEveryEntry) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <fstream>
 #include <thread>
 
 #include "file_time.h"
@@ -357,6 +358,27 @@ TEST_F(MountTest, ForegroundMountEndsCleanlyOnASignal) {
         EXPECT_EQ(ReadThrough(folder / "a.txt").bytes, Pattern(10, 1));
         mount.Stop(signal);
     }
+}
+
+// The server serves from behind its walls (its seccomp filter and no_new_privs show in
+// /proc/PID/status once it answers), and a signal still unmounts: a helper forked before the
+// walls runs the set-user-ID fusermount3 that the server itself no longer may.
+TEST_F(MountTest, TheServerIsConfinedAndStillUnmountsOnASignal) {
+    const fs::path archive = WriteArchive(kGoodArchive);
+    const fs::path folder = MountPoint();
+    ForegroundMount mount(archive, folder);
+    ASSERT_TRUE(mount.Mounted()) << mount.Errors();
+    EXPECT_EQ(ReadThrough(folder / "a.txt").bytes, Pattern(10, 1));
+    std::ifstream status("/proc/" + std::to_string(mount.Child()) + "/status");
+    std::string line;
+    std::string walls;
+    while (std::getline(status, line)) {
+        if (line.rfind("Seccomp:", 0) == 0 || line.rfind("NoNewPrivs:", 0) == 0) {
+            walls += line + "\n";
+        }
+    }
+    EXPECT_EQ(walls, "NoNewPrivs:\t1\nSeccomp:\t2\n");
+    mount.Stop(SIGINT);
 }
 
 }  // namespace
