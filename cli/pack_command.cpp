@@ -20,6 +20,8 @@
 #include "pack_output.h"
 #include "pack_source.h"
 #include "progress_bar.h"
+#include "typed_patterns.h"
+#include "usage_check.h"
 #include "utf16_text.h"
 
 namespace orvane::cli {
@@ -29,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orvane::writer;
 
-// "orvane pack: TEXT" on stderr: usage errors, and the end of a pack that wrote nothing.
+// "orvane pack: TEXT" on stderr: the end of a pack that wrote nothing.
 void PrintPackLine(const std::string& text) {
     std::fprintf(stderr, "orvane pack: %s\n", text.c_str());
 }
@@ -62,8 +64,9 @@ std::optional<fs::path> ArchivePath(const PackArguments& arguments) {
     return folder.parent_path() / (folder.filename().string() + ".hv3");
 }
 
-// "@SECONDS" or "SECONDS" since 1970, or "YYYY-MM-DD[THH:MM:SS][Z]", always UTC.
-std::optional<UnixTime> ParseTime(const std::string& text) {
+}  // namespace
+
+std::optional<UnixTime> ParsePackingTime(const std::string& text) {
     const std::string_view number = text.starts_with('@') ? std::string_view(text).substr(1) : text;
     std::int64_t seconds = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), seconds);
@@ -97,13 +100,15 @@ std::optional<UnixTime> ParseTime(const std::string& text) {
     return UnixTime{days * 86400 + hour * 3600 + minute * 60 + second, 0};
 }
 
+namespace {
+
 // The archive's own time (FTIM): --mtime, else SOURCE_DATE_EPOCH (reproducible builds), else now.
 UnixTime PackingTime(const std::optional<UnixTime>& fixed) {
     if (fixed) {
         return *fixed;
     }
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-        if (const auto time = ParseTime(epoch)) {
+        if (const auto time = ParsePackingTime(epoch)) {
             return *time;
         }
     }
@@ -136,7 +141,8 @@ bool BuildHeader(const PackArguments& arguments, pack::PackHeader& header, int& 
         }
         const auto text = platform::Utf8ToUtf16(*arguments.texts[i]);
         if (!text) {
-            PrintPackLine(Fill(_("{option} is not valid UTF-8"), {{"option", listing::kHeaderTextFields[i].option}}));
+            platform::WriteText(stderr, UsageProblemLines({"pack", Fill(_("{option} is not valid UTF-8"),
+                                                                        {{"option", listing::kHeaderTextFields[i].option}})}));
             status = report::kExitUsage;
             return false;
         }
@@ -225,32 +231,33 @@ int RunPack(const PackArguments& arguments) {
     }
     const std::optional<fs::path> archive = ArchivePath(arguments);
     if (!archive) {
-        PrintPackLine(_("name the archive with -o ARCHIVE.hv3 (without -o, give exactly one folder)"));
+        platform::WriteText(stderr, UsageProblemLines({"pack", _("name the archive with -o ARCHIVE.hv3 (without -o, give exactly one folder)")}));
         return report::kExitUsage;
     }
     if (!EndsInArchiveExtension(*archive)) {
-        PrintPackLine(Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
-                        {{"archive", archive->string()}}));
+        platform::WriteText(stderr, UsageProblemLines({"pack", Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
+                                                                    {{"archive", archive->string()}})}));
         return report::kExitUsage;
     }
-    std::optional<UnixTime> fixedTime;
-    if (arguments.mtime) {
-        fixedTime = ParseTime(*arguments.mtime);
-        if (!fixedTime) {
-            PrintPackLine(Fill(_("--mtime takes @SECONDS or YYYY-MM-DD[THH:MM:SS] (UTC): {time}"),
-                            {{"time", *arguments.mtime}}));
-            return report::kExitUsage;
-        }
-    }
+    // --mtime's check (PackingTimeWord) took only times that parse.
+    const std::optional<UnixTime> fixedTime = arguments.mtime ? ParsePackingTime(*arguments.mtime) : std::nullopt;
     pack::PackHeader header;
     int status = report::kExitClean;
     if (!BuildHeader(arguments, header, status)) {
         return status;
     }
 
-    const pack::PackSelection selection = pack::SelectFiles(arguments.paths, *archive);
+    const auto excludes = PatternsOf(arguments.excludes);
+    if (!excludes) {
+        return report::kExitUsage;
+    }
+    const pack::PackSelection selection = pack::SelectFiles(arguments.paths, *archive, *excludes);
     if (interrupt.Caught()) {
         interrupt.EndBySignal();
+    }
+    for (const pack::PackProblem& leftOut : selection.leftOut) {
+        report::PrintProblem(stderr, Fill(_("{reason}; left out"), {{"reason", leftOut.reason}}), leftOut.path);
+        status = report::kExitWarning;
     }
     for (const pack::PackProblem& problem : selection.problems) {
         report::PrintProblem(stderr, problem.reason, problem.path);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_time.h"
 #include "pack_header.h"
 
 namespace orvane::cli {
@@ -17,9 +18,13 @@ struct PackArguments {
     // --title, --isbn, ... in the header record's order; override the --info document.
     std::array<std::optional<std::string>, pack::kTextFieldCount> texts;
     std::optional<std::string> mtime;  // --mtime: every file's and the archive's time
+    std::vector<std::string> excludes;  // -x GLOB: files left out by their name in the archive
     bool quiet = false;
 };
 
 int RunPack(const PackArguments& arguments);
+
+// "@SECONDS" or "SECONDS" since 1970, or "YYYY-MM-DD[THH:MM:SS][Z]", always UTC: --mtime's forms.
+std::optional<UnixTime> ParsePackingTime(const std::string& text);
 
 }  // namespace orvane::cli

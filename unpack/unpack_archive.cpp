@@ -19,7 +19,8 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
     }
     CHv3Reader reader;
     const CutArchives cut = options.salvageCut ? CutArchives::Salvage : CutArchives::Refuse;
-    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(path, *pieces, reader, cut)) {
+    const ArchiveNames names = options.outputFolder ? ArchiveNames::ByContent : ArchiveNames::ByExtension;
+    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(path, *pieces, reader, cut, names)) {
         platform.ShowRefusal(refusal->warning, path, refusal->reason, refusal->cause);
         return;
     }
@@ -31,8 +32,9 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
         return;
     }
     const NativeString outputFolder =
-        options.outputParent ? options.outputParent->native() + pieces->stem
-                             : pieces->folder + pieces->stem;
+        options.outputFolder   ? options.outputFolder->native()
+        : options.outputParent ? options.outputParent->native() + pieces->stem
+                               : pieces->folder + pieces->stem;
     EntrySelection selection(options.includes, options.excludes);
     const unsigned workers = ResolveWorkers(options.workers);
     const ExtractionPlan plan = PlanExtraction(reader.Entries(), selection, workers);

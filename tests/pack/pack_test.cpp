@@ -221,8 +221,9 @@ struct BadInfoCase {
 TEST_F(PackTest, AHeaderRecordThatIsNotOneIsRefused) {
     MakeTree(Dir() / "book", {{"a", {}}});
     const BadInfoCase cases[] = {
-        {"not_json", "{", "not a JSON object"},
-        {"array", "[1]", "not a JSON object"},
+        {"not_json", "{", "not one header record"},
+        {"array", "[1]", "not one header record"},
+        {"two_records", R"([{"vers":1},{"vers":2}])", "not one header record"},
         {"unknown_key", R"({"title":"x"})", "unknown key \"title\""},
         {"vers_too_large", R"({"vers":4294967296})", "\"vers\" must be a whole number"},
         {"vers_text", R"({"vers":"3"})", "\"vers\" must be a whole number"},
@@ -332,15 +333,17 @@ TEST_F(PackTest, UsageErrorsWriteNothing) {
         {{"pack", "-o", ".hv3", "book"}, "must end in .hv3"},
         {{"pack", "book/a"}, "name the archive with -o"},
         {{"pack", "book", "book"}, "name the archive with -o"},
-        {{"pack", "book", "--mtime", "yesterday"}, "--mtime takes"},
-        {{"pack", "book", "--mtime", "2024-02-30"}, "--mtime takes"},
+        {{"pack", "book", "--mtime", "yesterday"}, "orvane: pack: --mtime: 'yesterday' is not @SECONDS"},
+        {{"pack", "book", "--mtime", "2024-02-30"}, "--mtime: '2024-02-30' is not"},
         {{"pack", "book", "--title", "\xFF"}, "not valid UTF-8"},
+        {{"pack", "--title", "a", "--title", "b", "book"}, "orvane: pack: --title: given more than once"},
         {{"pack"}, "PATH is required"},
     };
     for (const Case& c : cases) {
         const ProgramResult result = Run(c.arguments);
         EXPECT_EQ(result.exitStatus, 2) << c.message;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("Run 'orvane help pack' for more information.\n"), std::string::npos) << result.err;
         ExpectOnly(Dir(), {"book"});
     }
 }
