@@ -201,6 +201,9 @@ PackSelection SelectFiles(const std::vector<std::string>& paths, const fs::path&
     std::sort(selection.files.begin(), selection.files.end(),
               [](const PackFile& a, const PackFile& b) { return StoredNameLess(a.name, b.name); });
     FindClashes(selection);
+    // Told in the order of their paths, whatever order the folders were read in.
+    std::sort(selection.leftOut.begin(), selection.leftOut.end(),
+              [](const PackProblem& a, const PackProblem& b) { return a.path < b.path; });
     return selection;
 }
 
