@@ -362,12 +362,19 @@ TEST_F(PackTest, ExclusionsAndUnreadableFilesAreLeftOut) {
 TEST_F(PackTest, AFileThatCannotBeReadIsNamedAndLeftOut) {
     MakeTree(Dir() / "book", {{"a.txt", AsciiBytes("a")}, {"secret.txt", AsciiBytes("s")}});
     fs::permissions(Dir() / "book" / "secret.txt", fs::perms::none);
-    const int readable = ::open((Dir() / "book" / "secret.txt").c_str(), O_RDONLY);
-    if (readable >= 0) {
-        ::close(readable);
-        GTEST_SKIP() << "this user reads files whatever their permissions (root)";
+    // Root reads whatever the permissions say: there the pack runs as the user nobody, in a
+    // folder it may write to.
+    std::function<void()> asUser;
+    if (::geteuid() == 0) {
+        fs::permissions(Dir(), fs::perms::all);
+        fs::permissions(Dir() / "book", fs::perms::all);
+        asUser = [] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                std::_Exit(125);
+            }
+        };
     }
-    const ProgramResult result = Run({"pack", "book"});
+    const ProgramResult result = RunProgram(ORVANE_PROGRAM, {"pack", "book"}, Dir(), asUser);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "orvane: " + std::string(std::strerror(EACCES)) + "; left out: book/secret.txt\n");
     EXPECT_EQ(ReadBack(Dir() / "book.hv3"), (std::map<std::u16string, Bytes>{{u"a.txt", AsciiBytes("a")}}));
