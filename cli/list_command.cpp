@@ -42,10 +42,7 @@ int RunList(const ListArguments& arguments) {
     return ShowArchives(
         arguments.archives, arguments.json,
         [&](const CHv3Reader& reader, const std::string& argument, std::FILE* out, bool& problem) {
-            bool unmatched = false;
-            const std::vector<bool> chosen = ChosenEntries(reader, argument, *includes, *excludes, unmatched);
-            listing::WriteFileTableText(reader, form, out, chosen);
-            problem = problem || unmatched;
+            listing::WriteFileTableText(reader, form, out, ChosenEntries(reader, argument, *includes, *excludes, problem));
         },
         [&](const CHv3Reader& reader, const std::string& argument, bool& problem) {
             return listing::FileTableJson(reader, ChosenEntries(reader, argument, *includes, *excludes, problem));
