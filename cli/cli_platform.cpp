@@ -23,12 +23,13 @@ CliPlatform::CliPlatform(std::FILE* messages, bool showProgress)
 void CliPlatform::BeginArchive(std::string shownPath) {
     m_cut.reset();
     m_shownPath = std::move(shownPath);
-    m_shownFolder = text::EscapeBytesForTerminal(open::ShownOutputFolder(m_shownPath, m_outputParent));
+    m_shownFolder = text::EscapeBytesForTerminal(m_into ? *m_into : open::ShownOutputFolder(m_shownPath, m_outputParent));
 }
 
-void CliPlatform::ListFiles(std::FILE* out, std::optional<std::string> outputParent) {
+void CliPlatform::ListFiles(std::FILE* out, std::optional<std::string> outputParent, std::optional<std::string> into) {
     m_listing = out;
     m_outputParent = std::move(outputParent);
+    m_into = std::move(into);
 }
 
 void CliPlatform::EndArchive() {

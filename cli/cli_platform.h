@@ -18,8 +18,9 @@ public:
     // was handed.
     void BeginArchive(std::string shownPath);
     // -v: each file written (and each file kept by -k) as one line on `out`, under the output
-    // folder as the user would type it (see ShownOutputFolder; `outputParent` is -o as typed).
-    void ListFiles(std::FILE* out, std::optional<std::string> outputParent);
+    // folder as the user would type it (see ShownOutputFolder; `outputParent` is -o as typed,
+    // `into` -C as typed less its trailing separators: the folder itself).
+    void ListFiles(std::FILE* out, std::optional<std::string> outputParent, std::optional<std::string> into = {});
     void EndArchive();
     // -o DIR: made, with whichever of its parents are missing, before the first output folder
     // goes into it; a folder on that path that cannot be made is reported for each archive.
@@ -69,6 +70,7 @@ private:
     std::string m_shownPath;
     std::FILE* m_listing = nullptr;
     std::optional<std::string> m_outputParent;
+    std::optional<std::string> m_into;
     std::optional<std::filesystem::path> m_outputParentPath;
     bool m_outputParentMade = false;
     std::optional<std::filesystem::path> m_unmadeFolder;  // of the archive being unpacked

@@ -13,19 +13,28 @@ namespace orvane::cli {
 struct UnpackArguments {
     std::vector<std::string> paths;
     std::optional<std::string> outputParent;  // -o DIR; made with its missing parents
+    std::optional<std::string> into;          // -C DIR: the entries straight into DIR, made like -o's
     bool quiet = false;
     std::vector<std::string> includes;  // -i GLOB, as typed (UTF-8)
     std::vector<std::string> excludes;  // -x GLOB
     bool keepOldFiles = false;          // -k
     bool verbose = false;               // -v
-    bool keepTimes = false;             // --keep-times
+    bool touch = false;                 // --touch: files keep the time they are written at
     unsigned jobs = 0;  // -j N; 0: the number of online CPUs, at most 4
     bool noVerify = false;  // --no-verify: no comparison with the stored checksums
 };
 
 int RunUnpack(const UnpackArguments& arguments);
 // list and info: each archive in turn, headed by its name when there are several (show_archive.h).
-int RunList(const std::vector<std::string>& archives, bool json, listing::TableForm form);
+// list shows the entries that the -i and -x patterns choose, as unpack would.
+struct ListArguments {
+    std::vector<std::string> archives;
+    bool json = false;
+    listing::TableForm form = listing::TableForm::Short;
+    std::vector<std::string> includes;  // -i GLOB, as typed (UTF-8)
+    std::vector<std::string> excludes;  // -x GLOB
+};
+int RunList(const ListArguments& arguments);
 int RunInfo(const std::vector<std::string>& archives, bool json, bool allFields);
 // Each named entry's data on stdout, in the order given, compared with its stored checksum
 // unless `noVerify`.

@@ -12,8 +12,10 @@ namespace orvane::cli {
 int RunInfo(const std::vector<std::string>& archives, bool json, bool allFields) {
     return ShowArchives(
         archives, json,
-        [allFields](const CHv3Reader& reader, std::FILE* out) { platform::WriteText(out, listing::HeaderRecordText(reader, allFields)); },
-        [](const CHv3Reader& reader) { return listing::HeaderRecordJson(reader); });
+        [allFields](const CHv3Reader& reader, const std::string&, std::FILE* out, bool&) {
+            platform::WriteText(out, listing::HeaderRecordText(reader, allFields));
+        },
+        [](const CHv3Reader& reader, const std::string&, bool&) { return listing::HeaderRecordJson(reader); });
 }
 
 }  // namespace orvane::cli

@@ -18,6 +18,7 @@
 #include "native_path.h"
 #include "terminal_text.h"
 #ifdef ORVANE_WITH_PACK
+#include "pack_archive.h"
 #include "pack_command.h"
 #endif
 #include "usage_check.h"
@@ -30,10 +31,14 @@
 namespace orvane::cli {
 namespace {
 
+// Each command's name, then its other names ("umount" for unmount).
 std::vector<std::string> CommandNames(const CLI::App& app) {
     std::vector<std::string> names;
     for (const CLI::App* command : app.get_subcommands({})) {
         names.push_back(command->get_name());
+        for (const std::string& alias : command->get_aliases()) {
+            names.push_back(alias);
+        }
     }
     return names;
 }
@@ -88,7 +93,7 @@ int ShowHelp(const CLI::App& app, const std::string& topic) {
         return report::kExitClean;
     }
     for (const CLI::App* command : app.get_subcommands({})) {
-        if (command->get_name() == topic) {
+        if (command->check_name(topic)) {
             platform::WriteText(stdout, command->help(app.get_name()));
             return report::kExitClean;
         }
@@ -96,17 +101,38 @@ int ShowHelp(const CLI::App& app, const std::string& topic) {
     return ReportUnknownCommand(app, topic);
 }
 
-// -o DIR: a folder, or nothing yet (it is made with its missing parents), never a file; the UTF-8
-// word read as this platform's path (CLI11's own check would read it in the ANSI code page on
-// Windows).
+// -o DIR, -C DIR: a folder, or nothing yet (it is made with its missing parents), never a file
+// nor under one ("afile/x"); the UTF-8 word read as this platform's path (CLI11's own check
+// would read it in the ANSI code page on Windows). The file is named as typed.
 std::string FolderOrNothing(const std::string& word) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(platform::PathFromUtf8(word), error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-        return Fill(_("{folder} is a file, not a folder"), {{"folder", text::EscapeBytesForTerminal(word)}});
+    std::filesystem::path path = platform::PathFromUtf8(word);
+    while (!path.empty()) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (std::filesystem::is_directory(status)) {
+            return {};
+        }
+        if (std::filesystem::exists(status)) {
+            const std::string typed = platform::Utf8FromPath(path);
+            return Fill(_("{folder} is a file, not a folder"), {{"folder", text::EscapeBytesForTerminal(typed)}});
+        }
+        if (!path.has_relative_path() || path.parent_path() == path) {
+            return {};
+        }
+        path = path.parent_path();
     }
     return {};
 }
+
+#ifdef ORVANE_WITH_PACK
+// pack --mtime: a time pack::ParseTime reads.
+std::string PackingTimeWord(const std::string& word) {
+    if (pack::ParseTime(word)) {
+        return {};
+    }
+    return Fill(_("'{time}' is not @SECONDS nor YYYY-MM-DD[THH:MM:SS] (UTC)"), {{"time", text::EscapeBytesForTerminal(word)}});
+}
+#endif
 
 // -j N: a whole number from 1 to 64, in digits.
 std::string JobCount(const std::string& word) {
@@ -153,8 +179,13 @@ int Run(int argc, char** argv) {
     CLI::App* unpack = app.add_subcommand(
         "unpack", _("Unpack each archive into a folder named after it, beside it or in DIR."));
     unpack->add_flag("-q,--quiet", unpackArguments.quiet, _("Show no progress bar"));
-    unpack->add_option("-o,--output", unpackArguments.outputParent,
+    CLI::Option* output = unpack->add_option("-o,--output", unpackArguments.outputParent,
                        _("Put the output folders into DIR (made with its missing parents)"))
+        ->option_text("DIR")
+        ->check(FolderOrNothing, "DIR");
+    CLI::Option* into = unpack->add_option("-C,--into", unpackArguments.into,
+                       _("Put the entries straight into DIR, without a folder named after the archive "
+                         "(made with its missing parents; any file that holds an archive is read)"))
         ->option_text("DIR")
         ->check(FolderOrNothing, "DIR");
     unpack->add_option("-i,--include", unpackArguments.includes,
@@ -168,8 +199,11 @@ int Run(int argc, char** argv) {
     unpack->add_flag("-k,--keep-old-files", unpackArguments.keepOldFiles,
                      _("Never replace a file that is already there (the entry is left out)"));
     unpack->add_flag("-v,--verbose", unpackArguments.verbose, _("Print each file written, one a line"));
-    unpack->add_flag("--keep-times", unpackArguments.keepTimes,
-                     _("Give each file the modification time the archive records for it"));
+    bool keepTimes = false;  // what unpack does anyway; kept so command lines that ask for it still run
+    unpack->add_flag("--keep-times", keepTimes,
+                     _("Give each file the modification time the archive records for it (the default)"));
+    unpack->add_flag("-m,--touch", unpackArguments.touch,
+                     _("Give each file the time it is written at, not the time the archive records"));
     unpack->add_option("-j,--jobs", unpackArguments.jobs,
                        _("Extract with N threads at once (default: the number of CPUs, at most 4; "
                          "1: one file after another); the result is the same"))
@@ -197,7 +231,12 @@ int Run(int argc, char** argv) {
     pack->add_option("--mtime", packArguments.mtime,
                      _("Give every file and the archive this time, for reproducible archives "
                        "(@SECONDS or YYYY-MM-DD[THH:MM:SS], UTC)"))
-        ->option_text("TIME");
+        ->option_text("TIME")
+        ->check(PackingTimeWord, "TIME");
+    pack->add_option("-x,--exclude", packArguments.excludes,
+                     _("Leave out files whose name in the archive matches GLOB, as unpack -x does; repeatable"))
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
     pack->add_flag("-q,--quiet", packArguments.quiet, _("Show no progress bar"));
     pack->add_option("PATH", packArguments.paths, _("Files and folders to pack"))->required();
 #endif
@@ -206,17 +245,26 @@ int Run(int argc, char** argv) {
     std::vector<std::string> shownArchives;
     bool json = false;
     bool longForm = false;
+    ListArguments listArguments;
     CLI::App* list = app.add_subcommand("list", _("Show the archive's file table."));
     list->add_option("ARCHIVE", shownArchives, _("The archives, each headed by its name when there are several"))->required();
     list->add_flag("-l,--long", longForm,
                    _("Show index, position, size, crc, mtime and name (default: size, date, name)"));
-    list->add_flag("--json", json, _("Write JSON instead of a table (with several archives: an array)"));
+    list->add_flag("--json", json, _("Write JSON instead of a table: an array of one object per archive"));
+    list->add_option("-i,--include", listArguments.includes,
+                     _("Show only entries whose name matches GLOB, as unpack -i chooses them; repeatable"))
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
+    list->add_option("-x,--exclude", listArguments.excludes,
+                     _("Do not show entries whose name matches GLOB; repeatable"))
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
 
     bool allFields = false;
     CLI::App* info = app.add_subcommand("info", _("Show the archive's header record."));
     info->add_option("ARCHIVE", shownArchives, _("The archives, each headed by its name when there are several"))->required();
     info->add_flag("-a,--all", allFields, _("Show empty fields too"));
-    info->add_flag("--json", json, _("Write JSON instead of text (with several archives: an array)"));
+    info->add_flag("--json", json, _("Write JSON instead of text: an array of one object per archive"));
 
     std::vector<std::string> names;
     CLI::App* cat = app.add_subcommand("cat", _("Write the data of the named entries to standard output."));
@@ -247,6 +295,7 @@ int Run(int argc, char** argv) {
 
     std::string mountPoint;
     CLI::App* unmount = app.add_subcommand("unmount", _("Unmount an archive that orvane mount shows."));
+    unmount->alias("umount");  // the name umount(8) taught Linux users
     unmount->add_option("MOUNTPOINT", mountPoint, _("The folder it is mounted on"))->required();
 #endif
 
@@ -274,6 +323,11 @@ int Run(int argc, char** argv) {
     // Wildcards in archive paths, which cmd.exe leaves to the program; never in -i, -x or the
     // entry names of cat.
     if (unpack->parsed()) {
+        if (output->count() > 0 && into->count() > 0) {
+            platform::WriteText(stderr, UsageProblemLines({"unpack", Fill(_("{first} and {second} cannot be used together"),
+                                                                          {{"first", "-o"}, {"second", "-C"}})}));
+            return report::kExitUsage;
+        }
         unpackArguments.paths = platform::ExpandArchivePatterns(unpackArguments.paths);
         return RunUnpack(unpackArguments);
     }
@@ -293,7 +347,10 @@ int Run(int argc, char** argv) {
     }
 #endif
     if (list->parsed()) {
-        return RunList(shownArchives, json, longForm ? listing::TableForm::Long : listing::TableForm::Short);
+        listArguments.archives = shownArchives;
+        listArguments.json = json;
+        listArguments.form = longForm ? listing::TableForm::Long : listing::TableForm::Short;
+        return RunList(listArguments);
     }
     if (info->parsed()) {
         return RunInfo(shownArchives, json, allFields);

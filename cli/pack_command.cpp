@@ -19,6 +19,8 @@
 #include "pack_archive.h"
 #include "pack_files.h"
 #include "progress_bar.h"
+#include "typed_patterns.h"
+#include "usage_check.h"
 #include "utf16_text.h"
 #include "walls.h"
 
@@ -29,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orvane::writer;
 
-// "orvane pack: TEXT" on stderr: usage errors, and the end of a pack that wrote nothing.
+// "orvane pack: TEXT" on stderr: the end of a pack that wrote nothing.
 void PrintPackLine(const std::string& text) {
     std::fprintf(stderr, "orvane pack: %s\n", text.c_str());
 }
@@ -73,7 +75,8 @@ bool BuildHeader(const PackArguments& arguments, pack::PackHeader& header, int& 
         }
         const auto text = platform::Utf8ToUtf16(*arguments.texts[i]);
         if (!text) {
-            PrintPackLine(Fill(_("{option} is not valid UTF-8"), {{"option", listing::kHeaderTextFields[i].option}}));
+            platform::WriteText(stderr, UsageProblemLines({"pack", Fill(_("{option} is not valid UTF-8"),
+                                                                        {{"option", listing::kHeaderTextFields[i].option}})}));
             status = report::kExitUsage;
             return false;
         }
@@ -128,32 +131,33 @@ int RunPack(const PackArguments& arguments) {
     }
     const std::optional<fs::path> archive = ArchivePath(arguments);
     if (!archive) {
-        PrintPackLine(_("name the archive with -o ARCHIVE.hv3 (without -o, give exactly one folder)"));
+        platform::WriteText(stderr, UsageProblemLines({"pack", _("name the archive with -o ARCHIVE.hv3 (without -o, give exactly one folder)")}));
         return report::kExitUsage;
     }
     if (!pack::EndsInArchiveExtension(*archive)) {
-        PrintPackLine(Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
-                        {{"archive", archive->string()}}));
+        platform::WriteText(stderr, UsageProblemLines({"pack", Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
+                                                                    {{"archive", archive->string()}})}));
         return report::kExitUsage;
     }
-    std::optional<UnixTime> fixedTime;
-    if (arguments.mtime) {
-        fixedTime = pack::ParseTime(*arguments.mtime);
-        if (!fixedTime) {
-            PrintPackLine(Fill(_("--mtime takes @SECONDS or YYYY-MM-DD[THH:MM:SS] (UTC): {time}"),
-                            {{"time", *arguments.mtime}}));
-            return report::kExitUsage;
-        }
-    }
+    // --mtime's check (PackingTimeWord) took only times that parse.
+    const std::optional<UnixTime> fixedTime = arguments.mtime ? pack::ParseTime(*arguments.mtime) : std::nullopt;
     pack::PackHeader header;
     int status = report::kExitClean;
     if (!BuildHeader(arguments, header, status)) {
         return status;
     }
 
-    const pack::PackSelection selection = pack::SelectFiles(arguments.paths, *archive);
+    const auto excludes = PatternsOf(arguments.excludes);
+    if (!excludes) {
+        return report::kExitUsage;
+    }
+    const pack::PackSelection selection = pack::SelectFiles(arguments.paths, *archive, *excludes);
     if (interrupt.Caught()) {
         interrupt.EndBySignal();
+    }
+    for (const pack::PackProblem& leftOut : selection.leftOut) {
+        report::PrintProblem(stderr, Fill(_("{reason}; left out"), {{"reason", leftOut.reason}}), leftOut.path);
+        status = report::kExitWarning;
     }
     for (const pack::PackProblem& problem : selection.problems) {
         report::PrintProblem(stderr, problem.reason, problem.path);

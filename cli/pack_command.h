@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_time.h"
 #include "pack_header.h"
 
 namespace orvane::cli {
@@ -17,6 +18,7 @@ struct PackArguments {
     // --title, --isbn, ... in the header record's order; override the --info document.
     std::array<std::optional<std::string>, pack::kTextFieldCount> texts;
     std::optional<std::string> mtime;  // --mtime: every file's and the archive's time
+    std::vector<std::string> excludes;  // -x GLOB: files left out by their name in the archive
     bool quiet = false;
 };
 

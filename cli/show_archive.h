@@ -17,19 +17,21 @@
 
 namespace orvane::cli {
 
-// One archive: what `text` writes, or with `json` the one document `json` returns, as it always
-// was. Several: each archive's text headed by "==> ARCHIVE <==" and parted by a blank line (as
-// head shows several files), or with `json` one array of the documents, each with "archive" (the
-// word as given) as its first key. An archive that cannot be opened gets its line on stderr and
-// no place on stdout; the others are still shown. An archive cut short is shown as far as it goes,
-// each entry whose data the cut reached named on stderr, and fails the command.
+// Each archive's text, headed by "==> ARCHIVE <==" and parted by a blank line when there are
+// several (as head shows several files); or with `json` one array, whatever the count, of each
+// archive's document with "archive" (the word as given) as its first key, so a script reads one
+// shape. `text(reader, out, problem)` writes to `out`; `document(reader, argument, problem)` returns an
+// object; either sets `problem` after telling one on stderr. An archive that cannot be opened gets
+// its line on stderr and no place on stdout; the others are still shown. An archive cut short is
+// shown as far as it goes, each entry whose data the cut reached named on stderr, and fails the
+// command.
 template <typename Text, typename Json>
 inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Text text, Json document) {
     ConfineToArchives(arguments);
     const bool several = arguments.size() > 1;
     bool problem = false;
     bool first = true;
-    if (json && several) {
+    if (json) {
         platform::WriteText(stdout, "[");
     }
     for (const std::string& argument : arguments) {
@@ -38,20 +40,18 @@ inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Te
             problem = true;
             continue;
         }
-        if (json && several) {
+        if (json) {
             const std::u16string name = platform::Utf8ToUtf16Replacing(argument);
             const text::JsonTexts texts({name});
-            const std::string body = document(reader);
+            const std::string body = document(reader, argument, problem);
             platform::WriteText(stdout, std::string(first ? "" : ",") + "{\"archive\":" +
                                   texts.Dump(nlohmann::ordered_json(texts.Value(name))) +
                                   (body.size() > 2 ? "," : "") + body.substr(1));
-        } else if (json) {
-            platform::WriteText(stdout, document(reader) + "\n");
         } else {
             if (several) {
                 platform::WriteText(stdout, (first ? "==> " : "\n==> ") + text::EscapeBytesForTerminal(argument) + " <==\n");
             }
-            text(reader, stdout);
+            text(reader, argument, stdout, problem);
         }
         first = false;
         if (reader.Cut()) {
@@ -60,7 +60,7 @@ inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Te
             problem = true;
         }
     }
-    if (json && several) {
+    if (json) {
         platform::WriteText(stdout, "]\n");
     }
     const int written = report::FinishStandardOutput();

@@ -11,6 +11,7 @@
 #include "interrupt.h"
 #include "messages.h"
 #include "native_path.h"
+#include "typed_patterns.h"
 #include "unpack_archive.h"
 #include "utf16_text.h"
 #include "walls.h"
@@ -19,19 +20,12 @@ namespace orvane::cli {
 
 namespace {
 
-// The patterns as the UTF-16 texts names are matched with; nothing (after a line on stderr)
-// when one is not valid UTF-8, since no name could then be matched as the user meant.
-std::optional<std::vector<std::u16string>> PatternsOf(const std::vector<std::string>& typed) {
-    std::vector<std::u16string> patterns;
-    for (const std::string& pattern : typed) {
-        const std::optional<std::u16string> converted = platform::Utf8ToUtf16(pattern);
-        if (!converted) {
-            report::PrintProblem(stderr, _("a pattern that is not valid UTF-8"), pattern);
-            return std::nullopt;
-        }
-        patterns.push_back(*converted);
+// "out/" names the folder "out": the entries' names are joined to it with a separator of their own.
+std::string WithoutTrailingSeparators(std::string folder) {
+    while (folder.size() > 1 && std::string_view(platform::kTypedSeparators).find(folder.back()) != std::string_view::npos) {
+        folder.pop_back();
     }
-    return patterns;
+    return folder;
 }
 
 }  // namespace
@@ -44,6 +38,12 @@ int RunUnpack(const UnpackArguments& arguments) {
         options.outputParent = platform::PathFromUtf8(*arguments.outputParent).make_preferred();
         platform.SetOutputParent(*options.outputParent);
     }
+    const std::optional<std::string> into =
+        arguments.into ? std::optional<std::string>(WithoutTrailingSeparators(*arguments.into)) : std::nullopt;
+    if (into) {
+        options.outputFolder = platform::PathFromUtf8(*into).make_preferred();
+        platform.SetOutputParent(*options.outputFolder);
+    }
     options.stopRequested = &interrupt.StopRequest();
     const auto includes = PatternsOf(arguments.includes);
     const auto excludes = PatternsOf(arguments.excludes);
@@ -53,9 +53,9 @@ int RunUnpack(const UnpackArguments& arguments) {
     options.includes = *includes;
     options.excludes = *excludes;
     options.keepOldFiles = arguments.keepOldFiles;
-    options.keepTimes = arguments.keepTimes;
+    options.keepTimes = !arguments.touch;
     if (arguments.verbose) {
-        platform.ListFiles(stdout, arguments.outputParent);
+        platform.ListFiles(stdout, arguments.outputParent, into);
     }
     options.workers = arguments.jobs;
     options.salvageCut = true;

@@ -1,6 +1,8 @@
 // The words of a command line checked before CLI11 parses them.
 #include "usage_check.h"
 
+#include <map>
+
 #include "messages.h"
 #include "terminal_text.h"
 
@@ -39,8 +41,10 @@ struct OptionWord {
 
 // "--name=value", "--name", "-j4", "-q": the option a word names. A cluster of short flags
 // ("-qk") names each in turn; the first one that takes a value takes the rest of the word.
+// `given` counts how often each option has been named so far: one that takes a single value
+// (not a repeatable -i) may be named once.
 std::optional<UsageProblem> CheckOptionWord(CLI::App& command, const std::string& word, int& next,
-                                            int argc, char** argv) {
+                                            int argc, char** argv, std::map<const CLI::Option*, int>& given) {
     std::vector<OptionWord> named;
     if (word.rfind("--", 0) == 0) {
         const std::size_t equals = word.find('=');
@@ -68,6 +72,10 @@ std::optional<UsageProblem> CheckOptionWord(CLI::App& command, const std::string
         if (!TakesValue(*option)) {
             continue;
         }
+        if (++given[option] > 1 && option->get_expected_max() == 1) {
+            return UsageProblem{commandName, Fill(_("{option}: given more than once; it takes one value"),
+                                                  {{"option", each.name}})};
+        }
         std::optional<std::string> value = each.value;
         if (!value) {
             if (next >= argc) {
@@ -84,7 +92,7 @@ std::optional<UsageProblem> CheckOptionWord(CLI::App& command, const std::string
 
 CLI::App* NamedCommand(CLI::App& app, const std::string& word) {
     for (CLI::App* command : app.get_subcommands({})) {
-        if (command->get_name() == word) {
+        if (command->check_name(word)) {
             return command;
         }
     }
@@ -99,7 +107,9 @@ std::string CommandWord(const CLI::App& app, int argc, char** argv) {
         if (word.size() > 1 && word[0] == '-') {
             continue;
         }
-        return NamedCommand(const_cast<CLI::App&>(app), word) != nullptr ? word : std::string();
+        const CLI::App* named = NamedCommand(const_cast<CLI::App&>(app), word);
+        return named != nullptr ? named->get_name() : std::string();  // "unmount" for "umount"
+
     }
     return {};
 }
@@ -107,6 +117,7 @@ std::string CommandWord(const CLI::App& app, int argc, char** argv) {
 std::optional<UsageProblem> FirstUsageProblem(CLI::App& app, int argc, char** argv) {
     CLI::App* command = &app;
     bool optionsDone = false;
+    std::map<const CLI::Option*, int> given;
     for (int i = 1; i < argc;) {
         const std::string word = argv[i++];
         if (optionsDone || word.size() < 2 || word[0] != '-') {
@@ -123,7 +134,7 @@ std::optional<UsageProblem> FirstUsageProblem(CLI::App& app, int argc, char** ar
             optionsDone = true;
             continue;
         }
-        if (std::optional<UsageProblem> problem = CheckOptionWord(*command, word, i, argc, argv)) {
+        if (std::optional<UsageProblem> problem = CheckOptionWord(*command, word, i, argc, argv, given)) {
             return problem;
         }
     }

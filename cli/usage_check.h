@@ -19,7 +19,7 @@ struct UsageProblem {
 // value. Nothing when the words look right; CLI11 then parses them and has the last word.
 std::optional<UsageProblem> FirstUsageProblem(CLI::App& app, int argc, char** argv);
 
-// The command the words name, if any (the first word that is not an option).
+// The command the words name, if any (the first word that is not an option), by its own name.
 std::string CommandWord(const CLI::App& app, int argc, char** argv);
 
 // "orvane: COMMAND: TEXT" (or "orvane: TEXT"), then the line that says where help is.

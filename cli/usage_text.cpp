@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 #include "display_width.h"
@@ -27,6 +28,14 @@ public:
             line += description;
         }
         return line + "\n";
+    }
+
+    // A command by its own name only: its other names ("umount") are habits that work, not
+    // entries of the list, which the shell completions read.
+    std::string make_subcommand(const CLI::App* command) const override {
+        std::stringstream out;
+        CLI::detail::format_help(out, command->get_name(), command->get_description(), get_column_width());
+        return out.str();
     }
 };
 

@@ -13,7 +13,7 @@
 
 namespace orvane::listing {
 
-std::string FileTableJson(const CHv3Reader& reader) {
+std::string FileTableJson(const CHv3Reader& reader, const std::vector<bool>& shown) {
     std::vector<FileEntry> entries;
     std::vector<std::u16string_view> names;
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
@@ -26,6 +26,9 @@ std::string FileTableJson(const CHv3Reader& reader) {
 
     nlohmann::ordered_json table = nlohmann::ordered_json::array();
     for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (!shown.empty() && !shown[index]) {
+            continue;
+        }
         const FileEntry& entry = entries[index];
         nlohmann::ordered_json row = {
             {"index", index},

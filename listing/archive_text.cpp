@@ -53,7 +53,7 @@ std::string TableRow(const FileEntry& entry, int index, TableForm form) {
 
 }  // namespace
 
-void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out) {
+void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out, const std::vector<bool>& shown) {
     platform::WriteText(out, form == TableForm::Long
                    ? "index    position        size  crc       mtime                 name\n"
                    : "       size  date                  name\n");
@@ -62,8 +62,13 @@ void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out
     constexpr std::size_t kPendingLimit = 64 * 1024;
     std::string pending;
     std::int64_t bytes = 0;
+    std::int64_t files = 0;
     for (int index = 0; index < reader.GetEntryCount(); ++index) {
+        if (!shown.empty() && !shown[static_cast<std::size_t>(index)]) {
+            continue;
+        }
         const FileEntry entry = reader.GetEntry(index);
+        ++files;
         pending += TableRow(entry, index, form);
         if (pending.size() >= kPendingLimit) {
             platform::WriteText(out, pending);
@@ -71,7 +76,7 @@ void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out
         }
         bytes += std::max<std::int32_t>(entry.size, 0);
     }
-    platform::WriteText(out, pending + report::FilesAndBytes(reader.GetEntryCount(), bytes) + "\n");
+    platform::WriteText(out, pending + report::FilesAndBytes(files, bytes) + "\n");
 }
 
 std::string HeaderRecordText(const CHv3Reader& reader, bool all) {

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 
@@ -110,7 +111,9 @@ int RunMount(const MountArguments& arguments) {
     if (!mountPoint || !CheckFuseDevice()) {
         return report::kExitWarning;
     }
-    return Serve(*archive, *mountPoint, arguments.foreground);
+    std::error_code ignored;
+    const std::string source = std::filesystem::absolute(arguments.archive, ignored).lexically_normal().string();
+    return Serve(*archive, source.empty() ? arguments.archive : source, *mountPoint, arguments.foreground);
 }
 
 int RunUnmount(const std::string& mountPoint) {

@@ -19,12 +19,27 @@ namespace orvane::mount {
 
 namespace {
 
-// The options every mount gets: read-only, permissions checked by the kernel from our modes,
-// and a name that `mount` and /proc/self/mountinfo show ("fuse.orvane").
-constexpr const char* kMountOptions = "ro,default_permissions,fsname=orvane,subtype=orvane";
+// The options every mount gets: read-only, permissions checked by the kernel from our modes, and
+// a type that `mount` and /proc/self/mountinfo show ("fuse.orvane"); the archive's path is the
+// source they show beside it, so `mount` and `df` say which archive is where.
+constexpr const char* kMountOptions = "ro,default_permissions,subtype=orvane,fsname=";
 
-fuse_session* NewSession(FilesystemContext& context) {
-    const char* arguments[] = {"orvane", "-o", kMountOptions};
+// FUSE splits its options at commas and takes a backslash as an escape, so both are escaped in
+// a path handed over as an option's value.
+std::string OptionValue(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == ',' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+fuse_session* NewSession(FilesystemContext& context, const std::string& source) {
+    const std::string options = kMountOptions + OptionValue(source);
+    const char* arguments[] = {"orvane", "-o", options.c_str()};
     fuse_args args = FUSE_ARGS_INIT(0, nullptr);
     for (const char* argument : arguments) {
         if (fuse_opt_add_arg(&args, argument) != 0) {
@@ -65,9 +80,9 @@ std::string AbsoluteMountPoint(const std::string& mountPoint) {
 
 }  // namespace
 
-int Serve(const MountedArchive& archive, const std::string& mountPoint, bool foreground) {
+int Serve(const MountedArchive& archive, const std::string& source, const std::string& mountPoint, bool foreground) {
     FilesystemContext context{archive, getuid(), getgid(), {}};
-    fuse_session* session = NewSession(context);
+    fuse_session* session = NewSession(context, source);
     if (session == nullptr) {
         report::PrintProblem(stderr, _("cannot start a FUSE session"), mountPoint);
         return report::kExitWarning;

@@ -26,12 +26,13 @@ std::optional<NativeString> AbsoluteArchivePath(const std::string& argument) {
     return native;
 }
 
-std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader, CutArchives cut) {
+std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader, CutArchives cut,
+                                          ArchiveNames names) {
     const std::optional<PathPieces> pieces = SplitArchivePath(path);
     if (!pieces) {
         return ArchiveRefusal{UnpackWarning::NotAnArchive, {}};
     }
-    return orvane::OpenArchive(path, *pieces, reader, cut);
+    return orvane::OpenArchive(path, *pieces, reader, cut, names);
 }
 
 bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader) {
@@ -40,7 +41,7 @@ bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader) {
         ReportUnusablePath(argument);
         return false;
     }
-    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(*path, reader, CutArchives::Salvage)) {
+    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(*path, reader, CutArchives::Salvage, ArchiveNames::ByContent)) {
         report::PrintRefusal(stderr, refusal->warning, argument, refusal->reason, refusal->cause);
         return false;
     }

@@ -20,11 +20,14 @@ std::optional<NativeString> AbsoluteArchivePath(const std::string& argument);
 // The checks the driver makes before it unpacks, then Open: a refusal, or none when `reader`
 // holds the archive. `path` comes from AbsoluteArchivePath.
 std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, CHv3Reader& reader,
-                                          CutArchives cut = CutArchives::Refuse);
+                                          CutArchives cut = CutArchives::Refuse,
+                                          ArchiveNames names = ArchiveNames::ByExtension);
 
 // AbsoluteArchivePath, then OpenArchive, for the commands that read an archive (list, info, cat,
-// test): false, after a line on stderr, when the archive cannot be read. An archive cut short is
-// opened for what it holds (reader.Cut() is then set), after the warning that tells the cut.
+// test): false, after a line on stderr, when the archive cannot be read. Any file that holds an
+// archive is one, whatever its name ("book.hv3.part", "x.dat", /dev/stdin redirected from a file):
+// these commands make no folder named after it. An archive cut short is opened for what it holds
+// (reader.Cut() is then set), after the warning that tells the cut.
 bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader);
 
 // The output folder of `archive` (an accepted path, so it ends in the four characters of the

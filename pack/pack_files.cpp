@@ -2,13 +2,16 @@
 // order the archive keeps them.
 #include "pack_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "entry_selection.h"
 #include "hv3_writer.h"
 #include "messages.h"
 #include "pack_names.h"
@@ -21,7 +24,8 @@ namespace fs = std::filesystem;
 
 class Selector {
 public:
-    Selector(const fs::path& archive, PackSelection& selection) : m_selection(selection) {
+    Selector(const fs::path& archive, PackSelection& selection, const std::vector<std::u16string>& excludes)
+        : m_selection(selection), m_excludes({}, excludes) {
         struct stat info {};
         m_archiveExists = stat(archive.c_str(), &info) == 0;
         m_archiveDevice = info.st_dev;
@@ -45,12 +49,23 @@ public:
             Problem(argument, *component.problem);
             return;
         }
+        if (Excluded({component.text})) {
+            return;
+        }
         AddFile(path, {component.text}, info);
     }
 
 private:
     void Problem(const fs::path& path, std::string reason) {
         m_selection.problems.push_back({path.native(), std::move(reason)});
+    }
+
+    void LeaveOut(const fs::path& path, std::string reason) {
+        m_selection.leftOut.push_back({path.native(), std::move(reason)});
+    }
+
+    bool Excluded(const std::vector<std::u16string>& name) {
+        return !m_excludes.Takes(JoinStoredName(name));
     }
 
     // The folder's entries, sorted later with the rest; sub-folders are walked in turn.
@@ -62,7 +77,7 @@ private:
             std::error_code error;
             fs::directory_iterator it(folder, error);
             if (error) {
-                Problem(folder, error.message());
+                LeaveOut(folder, error.message());
                 continue;
             }
             bool empty = true;
@@ -76,6 +91,9 @@ private:
                 }
                 std::vector<std::u16string> name = components;
                 name.push_back(component.text);
+                if (Excluded(name)) {
+                    continue;
+                }
                 AddEntry(path, std::move(name), pending);
             }
             if (error) {
@@ -97,14 +115,30 @@ private:
             found = !S_ISLNK(link.st_mode) || stat(path.c_str(), &info) == 0;
         }
         if (!found) {
-            Problem(path, S_ISLNK(link.st_mode) ? _("a symbolic link that points nowhere") : std::strerror(errno));
+            LeaveOut(path, S_ISLNK(link.st_mode) ? _("a symbolic link that points nowhere") : std::strerror(errno));
         } else if (S_ISDIR(info.st_mode) && S_ISLNK(link.st_mode)) {
             Problem(path, _("a symbolic link to a folder, which is not followed"));
         } else if (S_ISDIR(info.st_mode)) {
             pending.push_back({path, std::move(name)});
+        } else if (const int error = ReadError(path, info); error != 0) {
+            LeaveOut(path, std::strerror(error));
         } else {
             AddFile(path, std::move(name), info);
         }
+    }
+
+    // Why a regular file found in a folder cannot be read (errno), or 0: opened once to learn it,
+    // without waiting (O_NONBLOCK) should it turn into something else meanwhile.
+    static int ReadError(const fs::path& path, const struct stat& info) {
+        if (!S_ISREG(info.st_mode)) {
+            return 0;  // AddFile names what is not a file
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            return errno;
+        }
+        ::close(fd);
+        return 0;
     }
 
     void AddFile(const fs::path& path, std::vector<std::u16string> components, const struct stat& info) {
@@ -129,6 +163,7 @@ private:
     }
 
     PackSelection& m_selection;
+    EntrySelection m_excludes;
     bool m_archiveExists = false;
     dev_t m_archiveDevice = 0;
     ino_t m_archiveInode = 0;
@@ -156,15 +191,19 @@ void FindClashes(PackSelection& selection) {
 
 }  // namespace
 
-PackSelection SelectFiles(const std::vector<std::string>& paths, const fs::path& archive) {
+PackSelection SelectFiles(const std::vector<std::string>& paths, const fs::path& archive,
+                          const std::vector<std::u16string>& excludes) {
     PackSelection selection;
-    Selector selector(archive, selection);
+    Selector selector(archive, selection, excludes);
     for (const std::string& path : paths) {
         selector.AddPath(path);
     }
     std::sort(selection.files.begin(), selection.files.end(),
               [](const PackFile& a, const PackFile& b) { return StoredNameLess(a.name, b.name); });
     FindClashes(selection);
+    // Told in the order of their paths, whatever order the folders were read in.
+    std::sort(selection.leftOut.begin(), selection.leftOut.end(),
+              [](const PackProblem& a, const PackProblem& b) { return a.path < b.path; });
     return selection;
 }
 

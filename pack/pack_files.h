@@ -26,6 +26,9 @@ struct PackProblem {
 struct PackSelection {
     std::vector<PackFile> files;          // sorted by stored name
     std::vector<PackProblem> problems;    // nothing is packed while there is one
+    // Found in a folder but unreadable, or a symbolic link that points nowhere: named, left out,
+    // and the rest is packed (as tar goes on past what it cannot read).
+    std::vector<PackProblem> leftOut;
     std::vector<std::string> emptyFolders;  // not stored: archives hold files only
 };
 
@@ -33,6 +36,9 @@ struct PackSelection {
 // files are stored as the files they point at; anything else that is not a file or a folder is
 // a problem, as is a name unpack would not write back, a file too large for the format, and two
 // files that would share a name. `archive` (the output) is passed over if it lies in a folder.
-PackSelection SelectFiles(const std::vector<std::string>& paths, const std::filesystem::path& archive);
+// A file or folder whose stored name matches one of `excludes` (unpack -x's patterns, '\' and
+// '/' alike) is passed over without a word, a folder with all it holds.
+PackSelection SelectFiles(const std::vector<std::string>& paths, const std::filesystem::path& archive,
+                          const std::vector<std::u16string>& excludes = {});
 
 }  // namespace orvane::pack

@@ -54,6 +54,11 @@ std::optional<std::string> ApplyField(const std::string& key, const nlohmann::js
         std::int32_t ignored = 0;
         return TakeInt32(value, "fsiz", ignored);
     }
+    if (key == "archive") {
+        // The archive info --json read the record from: where it came from, not part of it.
+        std::u16string ignored;
+        return TakeText(value, "archive", ignored);
+    }
     if (key == "ftim_utc") {
         // Shown beside ftim for people to read; the 16 digits of ftim are what is stored.
         std::u16string ignored;
@@ -90,9 +95,13 @@ Bytes Raw(const std::array<unsigned char, N>& bytes) {
 }  // namespace
 
 std::optional<std::string> ApplyInfoJson(const std::string& document, PackHeader& header) {
-    const nlohmann::json parsed = nlohmann::json::parse(document, nullptr, false);
+    nlohmann::json parsed = nlohmann::json::parse(document, nullptr, false);
+    // info --json prints an array, one record per archive: one record is what a header takes.
+    if (parsed.is_array() && parsed.size() == 1) {
+        parsed = parsed.front();
+    }
     if (parsed.is_discarded() || !parsed.is_object()) {
-        return _("not a JSON object like the one orvane info --json prints");
+        return _("not one header record like those orvane info --json prints");
     }
     for (const auto& [key, value] : parsed.items()) {
         if (auto problem = ApplyField(key, value, header)) {

@@ -54,6 +54,7 @@ const char* CauseText(RefusalCause cause) {
     case RefusalCause::NoExtension: return _("the name does not end in .hv3");
     case RefusalCause::NoStem: return _("the name has no stem");
     case RefusalCause::Folder: return _("a folder");
+    case RefusalCause::NotAFile: return _("a pipe or a device, not a file");
     case RefusalCause::Unreadable:
     case RefusalCause::NoMagic:
     case RefusalCause::Damaged: break;

@@ -39,14 +39,19 @@ bool EndsInExtension(const PathPieces& pieces) {
 }  // namespace
 
 std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, const PathPieces& pieces,
-                                          CHv3Reader& reader, CutArchives cut) {
+                                          CHv3Reader& reader, CutArchives cut, ArchiveNames names) {
     std::error_code ignored;
-    if (std::filesystem::is_directory(std::filesystem::path(path), ignored)) {
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), ignored);
+    if (std::filesystem::is_directory(status)) {
         // The reason a read would give on POSIX, whatever the system says when a folder is opened.
         return ArchiveRefusal{UnpackWarning::NotAnArchive, std::make_error_code(std::errc::is_a_directory),
                               RefusalCause::Folder};
     }
-    if (!HasArchiveExtension(pieces)) {
+    if (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status) ||
+        std::filesystem::is_character_file(status)) {
+        return ArchiveRefusal{UnpackWarning::NotAnArchive, {}, RefusalCause::NotAFile};
+    }
+    if (names == ArchiveNames::ByExtension && !HasArchiveExtension(pieces)) {
         return ArchiveRefusal{UnpackWarning::NotAnArchive, {},
                               EndsInExtension(pieces) ? RefusalCause::NoStem : RefusalCause::NoExtension};
     }

@@ -27,10 +27,16 @@ struct ArchiveRefusal {
 // refused as damaged.
 enum class CutArchives { Refuse, Salvage };
 
-// The extension check, the magic check, then Open on `reader`: a refusal, or none when `reader`
-// holds the archive (with reader.Cut() set when `cut` let a cut archive in). `pieces` are those
-// of `path`.
+// Whether a file is taken as an archive only under a name ending in ".hv3" (the name makes the
+// output folder's) or by its content alone (the magic), whatever its name.
+enum class ArchiveNames { ByExtension, ByContent };
+
+// The extension check (unless `names` is ByContent), the magic check, then Open on `reader`: a
+// refusal, or none when `reader` holds the archive (with reader.Cut() set when `cut` let a cut
+// archive in). `pieces` are those of `path`. A pipe, a socket or a terminal is refused before a
+// byte is read from it: the magic check would swallow bytes, or wait for a keyboard.
 std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, const PathPieces& pieces,
-                                          CHv3Reader& reader, CutArchives cut = CutArchives::Refuse);
+                                          CHv3Reader& reader, CutArchives cut = CutArchives::Refuse,
+                                          ArchiveNames names = ArchiveNames::ByExtension);
 
 }  // namespace orvane

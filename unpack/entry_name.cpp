@@ -109,6 +109,9 @@ NameProblem JudgeEntryName(std::u16string_view name, NameRules rules) {
     if (AnyComponent(name, [](std::u16string_view component) { return component == u".."; })) {
         return NameProblem::ParentFolder;
     }
+    if (const std::size_t last = name.find_last_of(u"\\/"); name.substr(last == name.npos ? 0 : last + 1) == u".") {
+        return NameProblem::CurrentFolder;
+    }
     if (rules == NameRules::kWindows && AnyComponent(name, IsDotsAndSpaces)) {
         return NameProblem::DotsAndSpaces;
     }

@@ -27,6 +27,7 @@ enum class NameProblem {
     Absolute,       // starts with a separator
     Colon,          // a drive or a data stream
     ParentFolder,   // a ".." component
+    CurrentFolder,  // "." as the last component: the name of a folder ("." or "sub/."), never a file's
     DotsAndSpaces,  // Windows rules: a component Windows trims to ".." ("...", ".. ")
     WindowsDevice,  // Windows rules: a component Windows opens as a device (IsWindowsDeviceName)
 };

@@ -18,6 +18,8 @@ const char* NameReason(NameProblem problem) {
         return N_("unsafe name (:)");
     case NameProblem::ParentFolder:
         return N_("unsafe name (..)");
+    case NameProblem::CurrentFolder:
+        return N_("unsafe name (.)");
     case NameProblem::DotsAndSpaces:
         return N_("unsafe name (only dots and spaces)");
     case NameProblem::WindowsDevice:

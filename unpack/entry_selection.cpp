@@ -1,6 +1,8 @@
 // Choosing entries by shell-style patterns (-i / -x).
 #include "entry_selection.h"
 
+#include "entry_name.h"
+
 #include <optional>
 #include <utility>
 
@@ -165,6 +167,15 @@ std::vector<std::u16string> EntrySelection::UnmatchedIncludes() const {
         }
     }
     return out;
+}
+
+std::vector<bool> ChooseEntries(const std::vector<FileEntry>& entries, EntrySelection& selection) {
+    std::vector<bool> chosen;
+    chosen.reserve(entries.size());
+    for (const FileEntry& entry : entries) {
+        chosen.push_back(selection.Takes(NameBeforeNul(entry.name)));
+    }
+    return chosen;
 }
 
 }  // namespace orvane

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "file_entry.h"
+
 namespace orvane {
 
 // The name an entry is written under, as a comparable text: up to its first NUL unit, with every
@@ -38,5 +40,9 @@ private:
     std::vector<std::u16string> m_excludes;
     std::vector<bool> m_matched;
 };
+
+// Which entries `selection` takes, one flag each in table order, judged by the name each is
+// written under (up to its first NUL): what unpack extracts and list shows.
+std::vector<bool> ChooseEntries(const std::vector<FileEntry>& entries, EntrySelection& selection);
 
 }  // namespace orvane

@@ -139,14 +139,13 @@ ExtractionPlan PlanExtraction(const std::vector<FileEntry>& entries, EntrySelect
                               unsigned workers) {
     ExtractionPlan plan;
     const auto count = static_cast<std::uint32_t>(entries.size());
-    plan.chosen.reserve(count);
+    plan.chosen = ChooseEntries(entries, selection);
     plan.nameProblems.reserve(count);
     std::uint64_t unitBytes = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const FileEntry& entry = entries[i];
         const std::u16string_view name = NameBeforeNul(entry.name);
-        const bool chosen = selection.Takes(name);
-        plan.chosen.push_back(chosen);
+        const bool chosen = plan.chosen[i];
         plan.nameProblems.push_back(chosen ? JudgeEntryName(name) : NameProblem::None);
         const std::uint64_t bytes = entry.size > 0 ? static_cast<std::uint64_t>(entry.size) : 0;
         if (plan.Extractable(i)) {

@@ -19,7 +19,8 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
     }
     CHv3Reader reader;
     const CutArchives cut = options.salvageCut ? CutArchives::Salvage : CutArchives::Refuse;
-    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(path, *pieces, reader, cut)) {
+    const ArchiveNames names = options.outputFolder ? ArchiveNames::ByContent : ArchiveNames::ByExtension;
+    if (const std::optional<ArchiveRefusal> refusal = OpenArchive(path, *pieces, reader, cut, names)) {
         platform.ShowRefusal(refusal->warning, path, refusal->reason, refusal->cause);
         return;
     }

@@ -16,8 +16,10 @@ struct UnpackOptions {
     // Where the output folder goes; beside the archive when empty. The folder's name is the
     // archive's name without its extension either way.
     std::optional<std::filesystem::path> outputParent;
-    // The output folder itself, whatever the archive's name (a library's caller names it, as
-    // zipfile's extractall does); takes the place of outputParent when set.
+    // The folder the entries go straight into, whatever the archive is called; outputParent is
+    // then not used, and the archive is known by its content alone (no ".hv3" needed), since its
+    // name makes no folder's. Several archives may share it: a later entry replaces an earlier
+    // one at the same name unless keepOldFiles.
     std::optional<std::filesystem::path> outputFolder{};
     // Once set, the unpack stops between two writes: the file being written is dropped before it
     // ever had a name, no later entry is started, and UnpackHv3 returns. Files already written

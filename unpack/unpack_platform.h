@@ -27,6 +27,7 @@ enum class RefusalCause {
     NoExtension,  // the name does not end in ".hv3"
     NoStem,       // the name is ".hv3" and nothing before it
     Folder,       // a folder, whatever its name
+    NotAFile,     // a pipe, a socket or a terminal: what is read from it is gone, and an archive is read twice
     Unreadable,   // the file cannot be opened or read: the OS reason says why
     NoMagic,      // the first four bytes are not the magic, or there are fewer
     Damaged,      // the chunk walk failed

@@ -11,7 +11,7 @@ _orvane_help_entries() {
         inside && /^  [^ ]/ { sub(/^  /, ""); sub(/  .*/, ""); print }'
 }
 
-# Decodes the inside of a JSON string: escapes, and surrogate pairs into one character.
+# Decodes the inside of a JSON string (escapes, and surrogate pairs into one character), ended by a NUL.
 _orvane_json_text() {
     local rest=$1 out='' token
     local pair='^\\u([dD][89abAB][0-9a-fA-F]{2})\\u([dD][c-fC-F][0-9a-fA-F]{2})'
@@ -30,11 +30,11 @@ _orvane_json_text() {
         out+=$token
         rest=${rest:${#BASH_REMATCH[0]}}
     done
-    printf '%b\n' "$out"
+    printf '%b\0' "$out"
 }
 
-# The entry names of an archive as list shows them ('/' between folders), one a line, from
-# `orvane list --json`: its form never changes.
+# The entry names of an archive as list shows them ('/' between folders), each ended by a NUL
+# (a name may hold a line break), from `orvane list --json`: its form never changes.
 _orvane_entry_names() {
     local json line name='"shown_name":"(([^"\\]|\\.)*)"'
     json=$(LC_ALL=C "$1" list --json -- "$2" 2>/dev/null) || return
@@ -103,7 +103,9 @@ _orvane() {
             ((i < cword)) && [[ ${positionals[index]:-} != *' ...'* ]] && ((index++))
         fi
     done
-    ((index >= ${#positionals[@]})) && index=$((${#positionals[@]} - 1))
+    # Past the last positional the last one goes on; with none (before the command) there is
+    # no index to take, and a negative one is an error in bash.
+    ((${#positionals[@]} > 0 && index >= ${#positionals[@]})) && index=$((${#positionals[@]} - 1))
 
     local kind=${positionals[index]:-}
     if [[ -n ${value_of[$prev]:-} ]]; then
@@ -132,11 +134,13 @@ _orvane() {
         ;;
     NAME* | ENTRY* | ENTRIES* | GLOB*)
         [[ -n $archive ]] || return
-        local quoted
+        # A name is matched quoted as typed, or as its text: "n" must find $'new\nline.txt'.
+        local quoted typed
+        typed=$(_orvane_dequote "$cur")
         COMPREPLY=()
-        while IFS= read -r name; do
+        while IFS= read -r -d '' name; do
             printf -v quoted '%q' "$name"
-            [[ $quoted == "$cur"* ]] && COMPREPLY+=("$quoted")
+            [[ $quoted == "$cur"* || $name == "$typed"* ]] && COMPREPLY+=("$quoted")
         done < <(_orvane_entry_names "$program" "$(_orvane_dequote "$archive")")
         ;;
     DIR* | FOLDER* | MOUNTPOINT*)

@@ -232,7 +232,7 @@ TEST_P(CutArchiveTest, ListAndInfoShowWhatIsLeftAndFail) {
 
     const ProgramResult json = Run({"list", "--json", "cut.hv3"});
     EXPECT_EQ(json.exitStatus, 1);
-    const nlohmann::json document = nlohmann::json::parse(json.out);
+    const nlohmann::json document = nlohmann::json::parse(json.out).at(0);
     ASSERT_EQ(document["entries"].size(), c.kept.size());
     for (std::size_t index = 0; index < c.kept.size(); ++index) {
         EXPECT_EQ(document["entries"][index]["name"], c.kept[index]);
@@ -343,16 +343,23 @@ TEST_F(OrvaneTest, ARefusalSaysWhatThePathIs) {
     Write("book", WholeArchive(Layout::TableFirst));
     Write(".hv3", WholeArchive(Layout::TableFirst));
     fs::create_directory(Dir() / "folder.hv3");
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"book", "the name does not end in .hv3"},
-        {".hv3", "the name has no stem"},
-        {"folder.hv3", "a folder"},
+    struct Case {
+        std::string path;
+        std::string reason;
+        std::vector<const char*> refusedBy;  // the commands that read by content read the others
     };
-    for (const auto& [path, reason] : cases) {
+    const std::vector<Case> cases = {
+        {"book", "the name does not end in .hv3", {"unpack"}},
+        {".hv3", "the name has no stem", {"unpack"}},
+        {"folder.hv3", "a folder", {"unpack", "list", "test", "info"}},
+    };
+    for (const Case& c : cases) {
         for (const char* command : {"unpack", "list", "test", "info"}) {
-            const ProgramResult result = Run({command, path});
-            EXPECT_EQ(result.exitStatus, 1) << command << " " << path;
-            EXPECT_EQ(result.err, "orvane: not an HV3 file: " + path + " (" + reason + ")\n") << command << " " << path;
+            const ProgramResult result = Run({command, c.path});
+            const bool refused = std::find(c.refusedBy.begin(), c.refusedBy.end(), std::string_view(command)) != c.refusedBy.end();
+            EXPECT_EQ(result.exitStatus, refused ? 1 : 0) << command << " " << c.path;
+            EXPECT_EQ(result.err, refused ? "orvane: not an HV3 file: " + c.path + " (" + c.reason + ")\n" : "")
+                << command << " " << c.path;
         }
     }
 }

@@ -83,8 +83,9 @@ TEST_F(OrvaneTest, UnpackIntoAnotherFolderLeavesNothingBesideTheArchive) {
     EXPECT_FALSE(fs::exists(Dir() / "music"));
 }
 
-// -o DIR is made when missing, with its missing parents, once an archive needs it; a folder on
-// its path that cannot be made is named, with the system's reason, for each archive.
+// -o DIR is made when missing, with its missing parents, once an archive needs it; a file on its
+// path is a usage error before anything is read; a folder on its path that still cannot be made
+// is named, with the system's reason, for each archive.
 TEST_F(OrvaneTest, UnpackMakesTheOutputFolderWithItsMissingParents) {
     const std::string archive = Write("music.hv3", TwoFileArchive());
     ProgramResult result = Run({"unpack", "-o", "new/deeper/out", archive});
@@ -92,7 +93,21 @@ TEST_F(OrvaneTest, UnpackMakesTheOutputFolderWithItsMissingParents) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(Text(Dir() / "new" / "deeper" / "out" / "music" / "a.txt"), "alpha");
 
-    Write("blocked", AsciiBytes("a file where a folder of the path would go"));
+    Write("afile", AsciiBytes("a file where a folder of the path would go"));
+    result = Run({"unpack", "-q", "-o", "afile/out", archive});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "orvane: unpack: -o: afile is a file, not a folder\nRun 'orvane help unpack' for more information.\n");
+    EXPECT_FALSE(fs::exists(Dir() / "afile" / "out"));
+
+    // Nothing is made for an archive that is refused.
+    result = Run({"unpack", "-o", "never", "missing.hv3"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(Dir() / "never"));
+
+#ifdef _WIN32
+    GTEST_SKIP() << "a link that points nowhere is what stands in the way here";
+#else
+    fs::create_symlink("nowhere", Dir() / "blocked");  // neither a folder nor a file: found only when made
     result = Run({"unpack", "-q", "-o", "blocked/out", archive, archive});
     EXPECT_EQ(result.exitStatus, 1);
     const std::string line = "orvane: " + archive + ": cannot create the output folder " + ShownPath("blocked") +
@@ -101,11 +116,7 @@ TEST_F(OrvaneTest, UnpackMakesTheOutputFolderWithItsMissingParents) {
     EXPECT_EQ(result.err.substr(0, line.size()), line) << result.err;
     EXPECT_NE(result.err.find(line, line.size()), std::string::npos) << "not told for the second archive";
     EXPECT_FALSE(fs::exists(Dir() / "blocked" / "out"));
-
-    // Nothing is made for an archive that is refused.
-    result = Run({"unpack", "-o", "never", "missing.hv3"});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_FALSE(fs::exists(Dir() / "never"));
+#endif
 }
 
 TEST_F(OrvaneTest, ABadPathInTheMiddleIsReportedAndTheOthersAreStillUnpacked) {
@@ -135,6 +146,7 @@ struct BadInput {
     Bytes content;
     std::string_view warning;
     std::string reason = {};  // the OS reason after the path, when there is one
+    bool onlyUnpackRefuses = false;  // the name alone is wrong: list and info read by content
 };
 
 class BadInputTest : public OrvaneTest, public ::testing::WithParamInterface<BadInput> {};
@@ -149,8 +161,17 @@ TEST_P(BadInputTest, EveryCommandWarnsWithTheDriversTextAndFails) {
          {std::vector<std::string>{"unpack", path}, {"list", path}, {"list", "--json", path},
           {"info", path}, {"info", "--json", path}}) {
         const ProgramResult result = Run(command);
+        if (input.onlyUnpackRefuses && command[0] != "unpack") {
+            EXPECT_EQ(result.exitStatus, 0) << command[0] << " " << result.err;
+            EXPECT_EQ(result.err, "") << command[0];
+            if (command[0] == "list" || command[1] == "--json") {  // info shows no empty field
+                EXPECT_NE(result.out, "") << command[0];
+            }
+            continue;
+        }
+        const bool json = command[1] == "--json";
         EXPECT_EQ(result.exitStatus, 1) << command[0];
-        EXPECT_EQ(result.out, "") << command[0];
+        EXPECT_EQ(result.out, json ? "[]\n" : "") << command[0];
         EXPECT_EQ(result.err, "orvane: " + std::string(input.warning) + ": " + path + input.reason + "\n")
             << command[0];
     }
@@ -173,7 +194,7 @@ void PrintTo(const BadInput& input, std::ostream* out) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputTest,
     ::testing::Values(BadInput{"WrongExtension", "music.zip", TwoFileArchive(), kNotAnArchive,
-                               " (the name does not end in .hv3)"},
+                               " (the name does not end in .hv3)", true},
                       BadInput{"WrongMagic", "music.hv3", AsciiBytes("HV31 and more"), kNotAnArchive},
                       BadInput{"LowerCaseMagic", "music.hv3", AsciiBytes("hv30xxxxxxxx"), kNotAnArchive},
                       BadInput{"ThreeBytes", "music.hv3", AsciiBytes("HV3"), kNotAnArchive},
@@ -236,13 +257,14 @@ TEST_F(OrvaneTest, ListJsonCarriesEveryFieldOfEveryEntry) {
     const ProgramResult result = Run({"list", "--json", archive});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    const nlohmann::json document = nlohmann::json::parse(result.out);
-    nlohmann::json expected = nlohmann::json::parse(R"({"entries":[
+    const nlohmann::json document = nlohmann::json::parse(result.out).at(0);
+    nlohmann::json expected = nlohmann::json::parse(R"({"archive":"ARCHIVE","entries":[
         {"index":0,"name":"봄날.txt","shown_name":"봄날.txt","position":92,"size":5,"crc":305441741,"mtime":"0001020304050607"},
         {"index":1,"name":"ab\u0000cd.txt","shown_name":"ab\u0000cd.txt","position":-1,"size":-2147483648,"crc":4294967295,
          "mtime":"ffee000000000010"},
         {"index":2,"name":"\"quoted\"\\","shown_name":"\"quoted\"/","position":2147483647,"size":0,"crc":0,
          "mtime":"0000000000000000"}]})");
+    expected["archive"] = archive;
 #ifdef _WIN32  // both separators are Windows's own: the name is shown as stored
     expected["entries"][2]["shown_name"] = "\"quoted\"\\";
 #endif
@@ -275,12 +297,13 @@ TEST_F(OrvaneTest, InfoJsonCarriesTheWholeHeaderRecord) {
 
     const ProgramResult result = Run({"info", "--json", archive});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    const nlohmann::json expected = nlohmann::json::parse(R"({
+    nlohmann::json expected = nlohmann::json::parse(R"({"archive":"ARCHIVE",
         "vers":-7,"fsiz":123456,"guid":"00010203040506070809","uuid":"abcd0000000000000000",
         "ftim":"0102030405060708","dire":3,"titl":"봄날의 기록","isbn":"979-11-000000-0-0",
         "wrtr":"김\u0000하늘","publ":"","date":"","genr":"","copy":"","link":"","makr":"",
         "comt":"line\nbreak"})");
-    EXPECT_EQ(nlohmann::json::parse(result.out), expected);
+    expected["archive"] = archive;
+    EXPECT_EQ(nlohmann::json::parse(result.out), nlohmann::json::array({expected}));
     const std::vector<std::string> order = {"vers", "fsiz", "guid", "uuid", "ftim", "dire",
                                             "titl", "isbn", "wrtr", "publ", "date", "genr",
                                             "copy", "link", "makr", "comt"};
@@ -394,8 +417,8 @@ TEST_P(DateRuleTest, ADateWithinTheSpanElseTheRawHex) {
     const ProgramResult info = Run({"info", "-a", archive});
     EXPECT_NE(info.out.find("Time:      " + shown + "\n"), std::string::npos) << info.out;
 
-    const nlohmann::json entry = nlohmann::json::parse(Run({"list", "--json", archive}).out)["entries"][0];
-    const nlohmann::json header = nlohmann::json::parse(Run({"info", "--json", archive}).out);
+    const nlohmann::json entry = nlohmann::json::parse(Run({"list", "--json", archive}).out).at(0)["entries"][0];
+    const nlohmann::json header = nlohmann::json::parse(Run({"info", "--json", archive}).out).at(0);
     EXPECT_EQ(entry["mtime"], hex);
     EXPECT_EQ(header["ftim"], hex);
     if (c.date) {
@@ -743,7 +766,7 @@ TEST_F(OrvaneTest, TheBundledSampleUnpacks) {
 
     const ProgramResult info = Run({"info", "--json", ORVANE_SAMPLE});
     ASSERT_EQ(info.exitStatus, 0) << info.err;
-    const nlohmann::json header = nlohmann::json::parse(info.out);
+    const nlohmann::json header = nlohmann::json::parse(info.out).at(0);
     for (const char* field : {"titl", "wrtr", "publ", "isbn"}) {
         EXPECT_NE(header[field], "") << field;
     }

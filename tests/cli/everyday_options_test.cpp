@@ -225,7 +225,7 @@ TEST_F(OrvaneTest, TestGoesOnAfterABadArchiveAndFailsAtTheEnd) {
     const ProgramResult result = Run({"test", bad, good});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, good + ": OK (1 file, 5 bytes)\n");
-    EXPECT_EQ(result.err, "orvane: not an HV3 file: " + bad + " (the name does not end in .hv3)\n");
+    EXPECT_EQ(result.err, "orvane: not an HV3 file: " + bad + "\n");
 }
 
 TEST_F(OrvaneTest, TheBundledSampleTestsSound) {
@@ -339,7 +339,9 @@ TEST_F(OrvaneTest, VerboseNamesFilesUnderTheFolderAsTyped) {
     EXPECT_EQ(elsewhere.out, "out/music/x\\x0ay.txt\n");
 }
 
-TEST_F(OrvaneTest, KeepTimesGivesFilesTheirRecordedTime) {
+// As tar, unzip and 7z do, files get the time the archive records unless --touch (tar's -m) asks
+// for the time of writing; --keep-times still runs.
+TEST_F(OrvaneTest, FilesGetTheirRecordedTimeUnlessTouched) {
     const std::int64_t march = 1710493200;  // 2024-03-15T09:00:00Z
     const FileTimeBytes date = UnixToFileTime({march, 0});
     Bytes attributes = FinfAttributes(u"dated.txt", 0, 1);
@@ -350,16 +352,34 @@ TEST_F(OrvaneTest, KeepTimesGivesFilesTheirRecordedTime) {
     Bytes archive = Chunk("HV30", {}, {Chunk("FINF", attributes)});
     Append(archive, FileChunk({'d'}));
     Write("times.hv3", archive);
-    const auto seconds = [this] {
-        return std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::file_clock::to_sys(fs::last_write_time(Dir() / "times" / "dated.txt"))
-                       .time_since_epoch())
-            .count();
+    struct Case {
+        std::vector<std::string> options;
+        std::string file;  // under Dir()
+        bool recorded;     // the archive's time, else the time of writing
     };
-    ASSERT_EQ(Run({"unpack", "times.hv3"}).exitStatus, 0);
-    EXPECT_GT(seconds(), march) << "by default the time of writing";
-    ASSERT_EQ(Run({"unpack", "--keep-times", "times.hv3"}).exitStatus, 0);
-    EXPECT_EQ(seconds(), march);
+    const std::vector<Case> cases = {
+        {{}, "times/dated.txt", true},
+        {{"--keep-times"}, "times/dated.txt", true},
+        {{"--touch"}, "times/dated.txt", false},
+        {{"-m"}, "times/dated.txt", false},
+        {{"-C", "into"}, "into/dated.txt", true},
+        {{"-m", "-C", "touched"}, "touched/dated.txt", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"unpack"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("times.hv3");
+        ASSERT_EQ(Run(arguments).exitStatus, 0) << c.file;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::file_clock::to_sys(fs::last_write_time(Dir() / c.file)).time_since_epoch())
+                                 .count();
+        if (c.recorded) {
+            EXPECT_EQ(seconds, march) << c.file;
+        } else {
+            EXPECT_GT(seconds, march) << c.file;
+        }
+        fs::remove_all(Dir() / fs::path(c.file).parent_path());
+    }
 }
 
 }  // namespace

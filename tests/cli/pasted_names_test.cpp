@@ -98,7 +98,7 @@ TEST_F(PastedNamesTest, CatTakesTheStoredFormToo) {
 TEST_F(PastedNamesTest, JsonKeepsTheStoredNameBesideTheShownOne) {
     const ProgramResult result = Run({"list", "--json", "names.hv3"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    const nlohmann::json entry = nlohmann::json::parse(result.out)["entries"][0];
+    const nlohmann::json entry = nlohmann::json::parse(result.out).at(0)["entries"][0];
     EXPECT_EQ(entry["name"], "many\\f0003.txt");
     EXPECT_EQ(entry["shown_name"], ShownPath("many/f0003.txt"));
 }
@@ -157,7 +157,10 @@ TEST_F(PastedNamesTest, ListAndInfoShowSeveralArchivesEachUnderItsName) {
     EXPECT_EQ(documents[1]["entries"][0]["name"], "x.txt");
     EXPECT_EQ(documents[0]["entries"].size(), kNames.size());
     const ProgramResult one = Run({"info", "--json", "other.hv3"});
-    EXPECT_TRUE(nlohmann::json::parse(one.out).is_object()) << "one archive: one object, as always";
+    const nlohmann::json alone = nlohmann::json::parse(one.out);
+    ASSERT_TRUE(alone.is_array()) << "one archive: the same shape as several";
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0]["archive"], "other.hv3");
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ struct UsageCase {
 
 const std::string kUnpackHelp = "Run 'orvane help unpack' for more information.\n";
 const std::string kUnpackHelpKo = "자세한 내용은 'orvane help unpack'를 실행해 보세요.\n";
+const std::string kPackHelp = "Run 'orvane help pack' for more information.\n";
+const std::string kPackHelpKo = "자세한 내용은 'orvane help pack'를 실행해 보세요.\n";
 
 const std::vector<UsageCase> kUsageCases = {
     {"unknown long option", {"unpack", "--bogus", "a.hv3"},
@@ -53,6 +55,35 @@ const std::vector<UsageCase> kUsageCases = {
     {"no command", {},
      "orvane: a command is required\nRun 'orvane help' for more information.\n",
      "orvane: 명령이 필요합니다\n자세한 내용은 'orvane help'를 실행해 보세요.\n"},
+    {"option given twice", {"unpack", "-o", "x", "-o", "y", "a.hv3"},
+     "orvane: unpack: -o: given more than once; it takes one value\n" + kUnpackHelp,
+     "orvane: unpack: -o: 두 번 이상 주어짐. 값은 하나만 받습니다\n" + kUnpackHelpKo},
+    {"the second time in its long form", {"unpack", "-o", "x", "--output=y", "a.hv3"},
+     "orvane: unpack: --output: given more than once; it takes one value\n" + kUnpackHelp,
+     "orvane: unpack: --output: 두 번 이상 주어짐. 값은 하나만 받습니다\n" + kUnpackHelpKo},
+    {"output under a file", {"unpack", "-o", "a.hv3/x", "a.hv3"},
+     "orvane: unpack: -o: a.hv3 is a file, not a folder\n" + kUnpackHelp,
+     "orvane: unpack: -o: a.hv3은(는) 폴더가 아니라 파일입니다\n" + kUnpackHelpKo},
+    {"into a file", {"unpack", "--into", "a.hv3", "a.hv3"},
+     "orvane: unpack: --into: a.hv3 is a file, not a folder\n" + kUnpackHelp,
+     "orvane: unpack: --into: a.hv3은(는) 폴더가 아니라 파일입니다\n" + kUnpackHelpKo},
+    {"into and output together", {"unpack", "-C", "x", "-o", "y", "a.hv3"},
+     "orvane: unpack: -o and -C cannot be used together\n" + kUnpackHelp,
+     "orvane: unpack: -o와(과) -C는 함께 쓸 수 없습니다\n" + kUnpackHelpKo},
+    {"list pattern missing", {"list", "a.hv3", "-i"},
+     "orvane: list: -i: a value is missing\nRun 'orvane help list' for more information.\n",
+     "orvane: list: -i: 값이 빠졌습니다\n자세한 내용은 'orvane help list'를 실행해 보세요.\n"},
+#ifndef _WIN32
+    {"pack text twice", {"pack", "--title", "a", "--title", "b", "x"},
+     "orvane: pack: --title: given more than once; it takes one value\n" + kPackHelp,
+     "orvane: pack: --title: 두 번 이상 주어짐. 값은 하나만 받습니다\n" + kPackHelpKo},
+    {"pack time not understood", {"pack", "--mtime", "yesterday", "x"},
+     "orvane: pack: --mtime: 'yesterday' is not @SECONDS nor YYYY-MM-DD[THH:MM:SS] (UTC)\n" + kPackHelp,
+     "orvane: pack: --mtime: 'yesterday'은(는) @초나 YYYY-MM-DD[THH:MM:SS] (UTC) 꼴이 아닙니다\n" + kPackHelpKo},
+    {"pack without a name for the archive", {"pack", "a.hv3", "a.hv3"},
+     "orvane: pack: name the archive with -o ARCHIVE.hv3 (without -o, give exactly one folder)\n" + kPackHelp,
+     "orvane: pack: -o ARCHIVE.hv3로 HV3 파일의 이름을 주세요 (-o 없이는 폴더를 꼭 하나만 주세요)\n" + kPackHelpKo},
+#endif
 };
 
 class UsageErrorTest : public OrvaneTest {};

@@ -111,6 +111,10 @@ const NameCase kNameCases[] = {
     {"missing_sub_folder", u"nosuch/x", "nosuch/x", u"nosuch\\x"},
     {"missing_sub_folders_backslash", u"new\\deeper\\x", "new/deeper/x", u"new\\deeper\\x"},
     {"dot_component", u"./sub/./x", "sub/x", u"sub\\x"},
+    // "." last names a folder, never a file: nothing lands, and no folder is made for it.
+    {"dot_alone", u".", nullptr, nullptr},
+    {"dot_last", u"made/.", nullptr, nullptr},
+    {"dot_last_backslash", u"made\\deeper\\.", nullptr, nullptr},
     // Plain refusals.
     {"empty", u"", nullptr, nullptr},
     {"colon_only", u":", nullptr, nullptr},

@@ -1,10 +1,12 @@
 // orvane mount and unmount as users run them: the background mount, the errors before
 // mounting, the header record as extended attributes, a read-only mount that survives a rename,
-// an archive cut while mounted, concurrent readers, and the end of a foreground mount by a signal.
+// an archive cut while mounted, concurrent readers, the end of a foreground mount by a signal,
+// and the archive named in the mount table.
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "file_time.h"
@@ -35,6 +37,55 @@ TEST_F(MountTest, BackgroundMountIsReadyWhenTheCommandReturns) {
     EXPECT_EQ(again.err, "orvane: an archive is mounted there already: " + folder.string() + "\n");
     EXPECT_EQ(unmounted.exitStatus, 0);
     EXPECT_EQ(unmounted.out + unmounted.err, "");
+    EXPECT_FALSE(mount::IsOrvaneMount(folder.string()));
+}
+
+// The mount table's source field for the mount at `folder` ("" when none), the kernel's octal
+// escapes (\040 for a space) undone.
+std::string MountSource(const fs::path& folder) {
+    std::ifstream table("/proc/self/mountinfo");
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;) {
+            words.push_back(word);
+        }
+        std::size_t separator = 6;
+        while (separator < words.size() && words[separator] != "-") {
+            ++separator;
+        }
+        if (words.size() > 4 && words[4] == folder.string() && separator + 2 < words.size()) {
+            std::string source;
+            const std::string& field = words[separator + 2];
+            for (std::size_t i = 0; i < field.size(); ++i) {
+                if (field[i] == '\\' && i + 3 < field.size()) {
+                    source += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+                    i += 3;
+                } else {
+                    source += field[i];
+                }
+            }
+            return words[separator + 1] + " " + source;
+        }
+    }
+    return "";
+}
+
+// `mount` and `df` name the archive: its absolute path is the mount's source, commas, spaces
+// and backslashes included, whatever path was typed.
+TEST_F(MountTest, TheMountTableNamesTheArchive) {
+    const std::string name = "my book, part\\1.hv3";
+    WriteArchive(BuildArchive({{u"a.txt", Pattern(10, 1)}}), name);
+    const fs::path folder = MountPoint();
+    const ProgramResult mounted = RunProgram(kOrvane, {"mount", name, "mnt"}, scratch.path());
+    ASSERT_EQ(mounted.exitStatus, 0) << mounted.err;
+    const std::string source = MountSource(folder);
+    const ProgramResult unmounted = RunProgram(kOrvane, {"umount", folder.string()}, scratch.path());
+    if (unmounted.exitStatus != 0) {
+        RunProgram("/usr/bin/fusermount3", {"-u", "-z", folder.string()}, "/");
+    }
+    EXPECT_EQ(source, "fuse.orvane " + (fs::path(scratch.path()) / name).string());
+    EXPECT_EQ(unmounted.exitStatus, 0) << "umount is unmount's other name: " << unmounted.err;
     EXPECT_FALSE(mount::IsOrvaneMount(folder.string()));
 }
 

@@ -160,7 +160,7 @@ const NameCase kNameCases[] = {
     {"dot_folder", u"./c", "c (5)\n"},
     {"dot", u".", ""},
     {"trailing_separator", u"d\\", "d/\n"},
-    {"trailing_dot", u"d/.", "d/\n"},
+    {"trailing_dot", u"d/.", ""},  // names the folder d, not a file: skipped, no folder made
     {"three_dots", u"...", "... (5)\n"},
     {"space", u" ", "  (5)\n"},
     {"control_characters", u"a\nb\x1b[31m", "a\nb\x1b[31m (5)\n"},

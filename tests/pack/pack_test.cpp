@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <functional>
 #include <map>
 
 #include "background_program.h"
@@ -235,8 +236,9 @@ struct BadInfoCase {
 TEST_F(PackTest, AHeaderRecordThatIsNotOneIsRefused) {
     MakeTree(Dir() / "book", {{"a", {}}});
     const BadInfoCase cases[] = {
-        {"not_json", "{", "not a JSON object"},
-        {"array", "[1]", "not a JSON object"},
+        {"not_json", "{", "not one header record"},
+        {"array", "[1]", "not one header record"},
+        {"two_records", R"([{"vers":1},{"vers":2}])", "not one header record"},
         {"unknown_key", R"({"title":"x"})", "unknown key \"title\""},
         {"vers_too_large", R"({"vers":4294967296})", "\"vers\" must be a whole number"},
         {"vers_text", R"({"vers":"3"})", "\"vers\" must be a whole number"},
@@ -304,7 +306,7 @@ TEST_F(PackTest, WhatIsNotAFileIsRefusedAndLinksToFilesAreFollowed) {
     fs::create_directory_symlink(Dir(), Dir() / "book" / "loop");
     const ProgramResult refused = Run({"pack", "book"});
     EXPECT_EQ(refused.exitStatus, 1);
-    for (const char* expected : {"book/pipe", "not a regular file", "book/dangling", "points nowhere",
+    for (const char* expected : {"book/pipe", "not a regular file", "points nowhere; left out: book/dangling",
                                  "book/loop", "link to a folder"}) {
         EXPECT_NE(refused.err.find(expected), std::string::npos) << expected << "\n" << refused.err;
     }
@@ -317,6 +319,83 @@ TEST_F(PackTest, WhatIsNotAFileIsRefusedAndLinksToFilesAreFollowed) {
     ASSERT_EQ(Run({"pack", "book"}).exitStatus, 0);
     EXPECT_EQ(ReadBack(Dir() / "book.hv3"),
               (std::map<std::u16string, Bytes>{{u"link.txt", AsciiBytes("real")}, {u"real.txt", AsciiBytes("real")}}));
+}
+
+struct LeftOutCase {
+    const char* label;
+    std::vector<std::string> options;            // between "pack" and the folder
+    std::function<void(const fs::path&)> setUp;  // adds to the folder "book"
+    std::vector<std::u16string> stored;          // the archive's names, in order
+    int status;
+    std::vector<std::string> told;  // each a line of stderr, in order; nothing else is said
+};
+
+// --exclude leaves out what unpack -x would (a folder with all it holds), without a word; a link
+// that points nowhere or a file that cannot be read is named and left out, and the rest is still
+// packed, with status 1, as tar goes on past what it cannot read.
+TEST_F(PackTest, ExclusionsAndUnreadableFilesAreLeftOut) {
+    const std::vector<LeftOutCase> cases = {
+        {"nothing left out", {}, [](const fs::path&) {}, {u"a.txt", u"docs\\b.txt", u"docs\\c.png"}, 0, {}},
+        {"exclude by pattern", {"--exclude", "*.png"}, [](const fs::path&) {}, {u"a.txt", u"docs\\b.txt"}, 0, {}},
+        {"exclude a folder", {"-x", "docs"}, [](const fs::path&) {}, {u"a.txt"}, 0, {}},
+        {"two excludes, / and \\ alike", {"-x", "a.txt", "-x", "docs\\c.png"}, [](const fs::path&) {},
+         {u"docs\\b.txt"}, 0, {}},
+        {"dangling links", {},
+         [](const fs::path& book) {
+             fs::create_symlink("/nonexistent/one", book / "gone");
+             fs::create_symlink("nowhere", book / "docs" / "gone too");
+         },
+         {u"a.txt", u"docs\\b.txt", u"docs\\c.png"}, 1,
+         {"orvane: a symbolic link that points nowhere; left out: book/docs/gone too",
+          "orvane: a symbolic link that points nowhere; left out: book/gone"}},
+        {"an excluded dangling link is not named", {"-x", "gone"},
+         [](const fs::path& book) { fs::create_symlink("/nonexistent/one", book / "gone"); },
+         {u"a.txt", u"docs\\b.txt", u"docs\\c.png"}, 0, {}},
+    };
+    for (const LeftOutCase& c : cases) {
+        fs::remove_all(Dir() / "book");
+        fs::remove(Dir() / "out.hv3");
+        MakeTree(Dir() / "book", {{"a.txt", AsciiBytes("a")}, {"docs/b.txt", AsciiBytes("b")}, {"docs/c.png", AsciiBytes("c")}});
+        c.setUp(Dir() / "book");
+        std::vector<std::string> arguments = {"pack", "-o", "out.hv3"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("book");
+        const ProgramResult result = Run(arguments);
+        EXPECT_EQ(result.exitStatus, c.status) << c.label << ": " << result.err;
+        std::string told;
+        for (const std::string& line : c.told) {
+            told += line + "\n";
+        }
+        EXPECT_EQ(result.err, told) << c.label;
+        CHv3Reader reader;
+        ASSERT_EQ(reader.Open(Dir() / "out.hv3"), 0) << c.label << ": the archive is written";
+        std::vector<std::u16string> stored;
+        for (int i = 0; i < reader.GetEntryCount(); ++i) {
+            stored.push_back(reader.GetEntry(i).name);
+        }
+        EXPECT_EQ(stored, c.stored) << c.label;
+    }
+}
+
+TEST_F(PackTest, AFileThatCannotBeReadIsNamedAndLeftOut) {
+    MakeTree(Dir() / "book", {{"a.txt", AsciiBytes("a")}, {"secret.txt", AsciiBytes("s")}});
+    fs::permissions(Dir() / "book" / "secret.txt", fs::perms::none);
+    // Root reads whatever the permissions say: there the pack runs as the user nobody, in a
+    // folder it may write to.
+    std::function<void()> asUser;
+    if (::geteuid() == 0) {
+        fs::permissions(Dir(), fs::perms::all);
+        fs::permissions(Dir() / "book", fs::perms::all);
+        asUser = [] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                std::_Exit(125);
+            }
+        };
+    }
+    const ProgramResult result = RunProgram(ORVANE_PROGRAM, {"pack", "book"}, Dir(), asUser);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "orvane: " + std::string(std::strerror(EACCES)) + "; left out: book/secret.txt\n");
+    EXPECT_EQ(ReadBack(Dir() / "book.hv3"), (std::map<std::u16string, Bytes>{{u"a.txt", AsciiBytes("a")}}));
 }
 
 TEST_F(PackTest, TwoFilesUnderOneNameOrAFileWhereAFolderGoesAreRefused) {
@@ -350,15 +429,17 @@ TEST_F(PackTest, UsageErrorsWriteNothing) {
         {{"pack", "-o", ".hv3", "book"}, "must end in .hv3"},
         {{"pack", "book/a"}, "name the archive with -o"},
         {{"pack", "book", "book"}, "name the archive with -o"},
-        {{"pack", "book", "--mtime", "yesterday"}, "--mtime takes"},
-        {{"pack", "book", "--mtime", "2024-02-30"}, "--mtime takes"},
+        {{"pack", "book", "--mtime", "yesterday"}, "orvane: pack: --mtime: 'yesterday' is not @SECONDS"},
+        {{"pack", "book", "--mtime", "2024-02-30"}, "--mtime: '2024-02-30' is not"},
         {{"pack", "book", "--title", "\xFF"}, "not valid UTF-8"},
+        {{"pack", "--title", "a", "--title", "b", "book"}, "orvane: pack: --title: given more than once"},
         {{"pack"}, "PATH is required"},
     };
     for (const Case& c : cases) {
         const ProgramResult result = Run(c.arguments);
         EXPECT_EQ(result.exitStatus, 2) << c.message;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("Run 'orvane help pack' for more information.\n"), std::string::npos) << result.err;
         ExpectOnly(Dir(), {"book"});
     }
 }

@@ -294,6 +294,9 @@ TEST_F(UnpackTest, ReportsEveryEntrysOutcomeInOrder) {
         {"absolute", u"/etc/x", EntryFate::Skipped, 0, "unsafe name (absolute path)"},
         {"colon", u"c:x", EntryFate::Skipped, 0, "unsafe name (:)"},
         {"parent_folder", u"a/../../x", EntryFate::Skipped, 0, "unsafe name (..)"},
+        {"current_folder", u".", EntryFate::Skipped, 0, "unsafe name (.)"},
+        {"current_folder_last", u"made\\.", EntryFate::Skipped, 0, "unsafe name (.)"},
+        {"current_folder_last_slash", u"made/deeper/.", EntryFate::Skipped, 0, "unsafe name (.)"},
 #ifdef _WIN32
         {"windows_device", u"sub/nul.txt", EntryFate::Skipped, 0, "Windows device name"},
         {"dots_and_spaces", u"... /x", EntryFate::Skipped, 0, "unsafe name (only dots and spaces)"},
@@ -354,6 +357,7 @@ TEST_F(UnpackTest, ReportsEveryEntrysOutcomeInOrder) {
     EXPECT_EQ(ReadFile(dir / "a" / "sub" / "in.txt"), (Bytes{1, 2, 3}));
     EXPECT_EQ(ReadFile(dir / "a" / "blocker"), AsciiBytes("mine"));
     EXPECT_FALSE(std::filesystem::exists(dir / "a" / "cut.bin")) << "the 10 bytes there never get the name";
+    EXPECT_FALSE(std::filesystem::exists(dir / "a" / "made")) << "no folder is made for a skipped entry";
 #ifndef _WIN32
     EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
 #endif
