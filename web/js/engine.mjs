@@ -71,6 +71,8 @@ export class Engine {
     this.m.removeArchive(path);
   }
 
+  // What a cut archive lost ({text, reason, entries: [index]}), or null when it is whole.
+  cut(id) { return JSON.parse(this.text(this.m._orv_cut_json(id))); }
   header(id) { return JSON.parse(this.text(this.m._orv_header_json(id))); }
   entries(id) { return JSON.parse(this.text(this.m._orv_entries_json(id))).entries; }
   infoText(id, all) { return this.text(this.m._orv_info_text(id, all ? 1 : 0)); }

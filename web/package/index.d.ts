@@ -9,8 +9,18 @@ export interface HeaderRecord {
 
 /** One entry of the file table, as `orvane list --json` gives it. */
 export interface Entry {
-  index: number; name: string; position: number; size: number; crc: number; mtime: string; mtime_utc?: string;
+  index: number;
+  /** As stored. */
+  name: string;
+  /** As `orvane list` shows it: '/' between folders. */
+  shown_name: string;
+  position: number; size: number; crc: number; mtime: string; mtime_utc?: string;
+  /** Only in an archive cut short: whether the entry's data lies whole before the cut. */
+  whole?: boolean;
 }
+
+/** What the cut of an archive cut short took: the warning, the command line's words for the cut, the entries it reached. */
+export interface ArchiveCut { text: string; reason: string; entries: number[]; }
 
 export interface UnpackProblem { index: number; name: string; problem: string; }
 
@@ -33,6 +43,8 @@ export interface Archive {
   readonly file: string;
   readonly header: HeaderRecord;
   readonly entries: Entry[];
+  /** Set when the file ends before the archive does: it is opened for what it holds, as `orvane` opens it. */
+  readonly cut: ArchiveCut | null;
   /** What `orvane info` prints. */
   infoText(options?: { all?: boolean }): string;
   /** What `orvane list` prints. */

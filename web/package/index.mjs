@@ -70,6 +70,9 @@ class Archive {
     this.enginePath = opened.path;
     this.header = engine.header(this.id);
     this.entries = engine.entries(this.id);
+    // An archive cut short is opened for what it holds, as the command line opens it:
+    // {text, reason, entries} tells what the cut took, null for a whole archive.
+    this.cut = engine.cut(this.id);
   }
 
   // What `orvane info` and `orvane list` print.

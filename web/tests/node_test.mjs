@@ -117,8 +117,7 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv
     const opened = await api.open(file);
     const table = JSON.parse(run(native, ['list', '--json', archive], fixtures).stdout.toString());
     const header = JSON.parse(run(native, ['info', '--json', archive], fixtures).stdout.toString());
-    // The API gives each name as stored; list --json gives the shown form beside it as well.
-    assert.deepEqual(opened.entries, table.entries.map(({shown_name: _shown, ...stored}) => stored));
+    assert.deepEqual(opened.entries, table.entries);
     assert.deepEqual(opened.header, header);
     assert.equal(opened.infoText(), run(native, ['info', archive], fixtures).stdout.toString());
     for (const entry of opened.entries) {
@@ -151,7 +150,34 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv
 }
 await check('API refuses what is not an archive', async () => {
   await assert.rejects(api.open(path.join(fixtures, 'not-an-archive.hv3')), {name: 'OrvaneError', kind: 'not-an-archive'});
-  await assert.rejects(api.open(path.join(fixtures, 'cut.hv3')), {name: 'OrvaneError', kind: 'damaged'});
+});
+// Cut where the command line says the same in other words: inside an entry's data, inside its
+// chunk header, and inside the file table itself.
+for (const [archive, cutAt] of [['cut.hv3', 1000], ['cut-header.hv3', 3 * 1024 * 1024 + 17 + 16 + 8], ['cut-table.hv3', -1]]) {
+  await check(`API salvages ${archive} as the command line does`, async () => {
+    const file = path.join(work, archive);
+    const whole = fs.readFileSync(path.join(fixtures, 'plain.hv3'));
+    const length = cutAt === -1 ? 300 : whole.length - cutAt;
+    fs.writeFileSync(file, whole.subarray(0, length));
+    const opened = await api.open(file);
+    const listed = run(native, ['list', '--json', archive], work);
+    assert.deepEqual(opened.entries, JSON.parse(listed.stdout.toString()).entries);
+    const cutLine = `orvane: ${opened.cut.text}: ${archive} (${opened.cut.reason})`;
+    assert.equal(listed.stderr.split('\n')[0], cutLine);
+    const into = fs.mkdtempSync(path.join(work, 'api-'));
+    const result = await opened.unpack(into);
+    const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
+    const unpacked = run(native, ['unpack', '-o', wantDir, archive], work);
+    assert.deepEqual([cutLine, ...result.problems.map((problem) => `orvane: ${archive}: ${problem.name}: ${problem.problem}`)],
+                     unpacked.stderr.split('\n').filter(Boolean));
+    assert.deepEqual(tree(into), tree(path.join(wantDir, archive.replace(/\.hv3$/, ''))));
+    opened.close();
+  });
+}
+await check('API gives null for the cut of a whole archive', async () => {
+  const opened = await api.open(path.join(fixtures, 'plain.hv3'));
+  assert.equal(opened.cut, null);
+  opened.close();
 });
 await check('API compares nothing with verify: false', async () => {
   const opened = await api.open(path.join(fixtures, 'damaged.hv3'));
