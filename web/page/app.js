@@ -8,13 +8,13 @@
     size: '크기', date: '날짜', name: '이름', filter: '이름으로 거르기', open: '열기', download: '내려받기',
     folder: '폴더로 모두 저장', zip: 'ZIP으로 내려받기', more: '개 더 있음: 걸러서 좁히세요',
     saved: '저장함', files: '개 파일', problems: '문제', failed: '실패', cancel: '그만두기', cancelled: '그만둠',
-    entries: '항목', left: '남은 시간', damaged: '손상된 항목',
+    entries: '항목', left: '남은 시간', damaged: '손상됨', otherProblems: '그 밖의 문제',
   } : {
     drop: 'Drop HV3 files here, or pick them. They never leave this computer.',
     size: 'size', date: 'date', name: 'name', filter: 'Filter by name', open: 'open', download: 'download',
     folder: 'Save all as a folder', zip: 'Download as ZIP', more: 'more: filter to narrow them down',
     saved: 'Saved', files: 'files', problems: 'Problems', failed: 'failed', cancel: 'Cancel', cancelled: 'Cancelled',
-    entries: 'entries', left: 'left', damaged: 'damaged entries',
+    entries: 'entries', left: 'left', damaged: 'damaged', otherProblems: 'other problems',
   };
   document.documentElement.lang = korean ? 'ko' : 'en';
   document.getElementById('drop-text').textContent = words.drop;
@@ -141,8 +141,9 @@
         status.textContent = words.cancelled;
       } else {
         const bad = answer.mismatches.length;
-        status.textContent = `${words.saved}: ${answer.written} ${words.files}` + (bad ? `, ${bad} ${words.damaged}` : '') +
-          (answer.problems.length ? `, ${words.problems}: ${answer.problems.length}` : '');
+        const others = answer.problems.length - bad;
+        status.textContent = `${words.saved}: ${answer.written} ${words.files}` + (bad ? `, ${words.damaged}: ${bad}` : '') +
+          (others ? `, ${words.otherProblems}: ${others}` : '');
       }
       for (const found of answer.mismatches) damaged.set(found.index, found.problem);
       for (const problem of answer.problems) addProblem(problem.name, problem.problem);

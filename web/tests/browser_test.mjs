@@ -5,7 +5,7 @@
 // Then the npm package's browser entry in a module worker of a plain page on the same server.
 // node browser_test.mjs ORVANE.HTML SAMPLE.hv3 SCREENSHOT.png
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -103,6 +103,58 @@ function readZip(bytes) {
   return files;
 }
 
+// Clicks `button` in the section of `archive` (in the row of `entry` when given) once the page
+// is idle, and gives the status line once the work is done.
+async function clickAndWait(tab, archive, button, entry) {
+  await tab.waitForFunction(() => !document.body.classList.contains('busy'));
+  return tab.evaluate(async (archive, button, entry) => {
+    const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === archive);
+    const status = s.querySelector('.status');
+    status.textContent = '';
+    const scope = entry ? Array.from(s.querySelectorAll('tbody tr')).find((r) => r.querySelector('td.name').textContent === entry) : s;
+    scope.querySelector(button).click();
+    while (!status.textContent) await new Promise((resolve) => setTimeout(resolve, 50));
+    return status.textContent;
+  }, archive, button, entry);
+}
+
+async function rowsOf(tab, archive) {
+  return tab.evaluate((archive) => {
+    const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === archive);
+    return Array.from(s.querySelectorAll('tbody tr')).map((r) => ({name: r.querySelector('td.name').textContent,
+      title: r.querySelector('td.name').title, bad: r.classList.contains('bad')}));
+  }, archive);
+}
+
+// A ZIP as three tools read it: `unzip -t` (and the names `unzip -Z1` lists), bsdtar's listing,
+// and Python's zipfile (the first bad member, names, times, the system that made each entry).
+const kPythonZipCheck = `
+import json, struct, sys, time, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    infos = z.infolist()
+    def unix_time(extra):
+        at = 0
+        while at + 4 <= len(extra):
+            tag, size = struct.unpack_from('<HH', extra, at)
+            if tag == 0x5455:
+                return struct.unpack_from('<I', extra, at + 5)[0]
+            at += 4 + size
+        return None
+    print(json.dumps({'bad': z.testzip(), 'names': [i.filename for i in infos],
+                      'unixTimes': [unix_time(i.extra) for i in infos],
+                      'localTimes': [list(i.date_time) for i in infos],
+                      'expectedLocal': list(time.localtime(1710493200)[:6]),
+                      'madeBy': [i.create_system for i in infos]}))
+`;
+function zipCheck(zip) {
+  const unzip = spawnSync('unzip', ['-t', zip], {encoding: 'utf8'});
+  const unzipNames = spawnSync('unzip', ['-Z1', zip], {encoding: 'utf8'}).stdout.split('\n').filter(Boolean);
+  const bsdtar = spawnSync('bsdtar', ['-tf', zip], {encoding: 'utf8'}).stdout;
+  const python = spawnSync('python3', ['-c', kPythonZipCheck, zip], {encoding: 'utf8'});
+  assert.equal(python.status, 0, python.stderr);
+  return {unzip, unzipNames, bsdtar, python: JSON.parse(python.stdout)};
+}
+
 const browser = await puppeteer.launch({
   executablePath: '/usr/lib/chromium/chromium',
   headless: true,
@@ -122,9 +174,9 @@ async function exercise(url, label, {folder}) {
   tab.on('request', (request) => { if (!/^(blob|data):/.test(request.url())) requests.push(request.url()); });
 
   const input = await tab.$('#files');
-  await input.uploadFile(...['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'not-an-archive.hv3', 'bad-position.hv3']
-    .map((name) => path.join(fixtures, name)));
-  await tab.waitForFunction(() => document.body.dataset.opened === '6', {timeout: 30000});
+  await input.uploadFile(...['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'not-an-archive.hv3', 'bad-position.hv3',
+                             'damaged.hv3'].map((name) => path.join(fixtures, name)));
+  await tab.waitForFunction(() => document.body.dataset.opened === '7', {timeout: 30000});
   const shown = await tab.evaluate(() => Array.from(document.querySelectorAll('section.archive')).map((s) => ({
     name: s.querySelector('h2').textContent,
     warning: s.querySelector('.warning')?.textContent || '',
@@ -143,9 +195,14 @@ async function exercise(url, label, {folder}) {
   });
   await check(`${label}: the warnings`, () => {
     assert.equal(by['not-an-archive.hv3'].warning, 'not an HV3 file: not-an-archive.hv3');
-    assert.equal(by['cut.hv3'].warning, 'not an HV3 file, or the file is cut short: cut.hv3');
+    // Opened for what it holds, in the words of `orvane list` (node_test.mjs holds those to the native ones).
+    assert.equal(by['cut.hv3'].warning,
+                 'not an HV3 file, or the file is cut short: cut.hv3 (cut short at byte 3145324: 2 of 4 entries lost)');
+    assert.deepEqual(by['cut.hv3'].rows.map((r) => r[2]), ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']);
+    assert.deepEqual(by['cut.hv3'].problems, ['big.bin: data cut short: 3144761 of 3145745 bytes',
+                                              '빈 파일.txt: data cut short: 0 of 0 bytes']);
     assert.deepEqual(by['unsafe.hv3'].problems, ['../escape.txt: unsafe name (..)', '/absolute.txt: unsafe name (absolute path)']);
-    assert.equal(by['sample.hv3'].warning + by['plain.hv3'].warning, '');
+    assert.equal(by['sample.hv3'].warning + by['plain.hv3'].warning + by['damaged.hv3'].warning, '');
     // The words of `orvane test` for the entry (node_test.mjs compares those with the native ones).
     assert.deepEqual(by['bad-position.hv3'].problems,
                      ['misplaced.txt: damaged entry (no data of its size where the file table says)']);
@@ -195,7 +252,60 @@ async function exercise(url, label, {folder}) {
     assert.deepEqual(Object.keys(files).sort(), ['big.bin', 'docs/notes.md', 'readme.txt', '빈 파일.txt']);
     for (const name of Object.keys(files)) assert.ok(files[name].equals(want[name]), name);
   });
+  await check(`${label}: a damaged entry in the ZIP keeps its stored checksum`, async () => {
+    const status = await clickAndWait(tab, 'damaged.hv3', 'button.save-zip');
+    assert.equal(status, 'Saved: 2 files, damaged: 1');
+    const zip = path.join(downloads, 'damaged.zip');
+    fs.writeFileSync(zip, await waitForFile(downloads, 'damaged.zip'));
+    const checked = zipCheck(zip);
+    assert.equal(checked.unzip.status, 2, checked.unzip.stdout);
+    // unzip names the CRC it computed, then the one the ZIP records: the archive's own.
+    const stored = referenceCrc32(pattern(2 * 1024 * 1024, 8)).toString(16).padStart(8, '0');
+    const computed = referenceCrc32(pattern(2 * 1024 * 1024, 7)).toString(16).padStart(8, '0');
+    assert.match(checked.unzip.stdout, new RegExp(`testing: damaged\\.bin +bad CRC ${computed} +\\(should be ${stored}\\)`));
+    assert.match(checked.unzip.stdout, /testing: sound\.txt +OK/);
+    assert.deepEqual(checked.python.bad, 'damaged.bin');
+    assert.deepEqual(checked.python.names, ['damaged.bin', 'sound.txt']);
+    const rows = await rowsOf(tab, 'damaged.hv3');
+    assert.deepEqual(rows.filter((r) => r.bad).map((r) => r.name), ['damaged.bin']);
+    assert.match(rows.find((r) => r.name === 'damaged.bin').title, /^checksum mismatch \(stored [0-9a-f]{8}, computed [0-9a-f]{8}\)$/);
+  });
+  await check(`${label}: the ZIP as ZIP tools read it (names, times, checksums)`, async () => {
+    const checked = zipCheck(path.join(downloads, 'plain.zip'));
+    assert.equal(checked.unzip.status, 0, checked.unzip.stdout + checked.unzip.stderr);
+    assert.equal(checked.python.bad, null);
+    assert.deepEqual(checked.python.names, ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']);
+    // 2024-03-15T09:00:00Z, as a Unix time and as the local time of the MS-DOS fields.
+    assert.deepEqual(checked.python.unixTimes, [1710493200, 1710493200, 1710493200, 1710493200]);
+    assert.deepEqual(new Set(checked.python.localTimes.map(String)), new Set([String(checked.python.expectedLocal)]));
+    assert.deepEqual(checked.python.madeBy, [3, 3, 3, 3]);
+    assert.deepEqual(checked.bsdtar.split('\n').filter(Boolean), ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']);
+    assert.deepEqual(checked.unzipNames, ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']);
+  });
+  await check(`${label}: downloads say what is wrong`, async () => {
+    const before = fs.readdirSync(downloads).sort();
+    // An entry cut short is not handed on: a partial file would pass for it.
+    assert.equal(await clickAndWait(tab, 'cut.hv3', 'button.download', 'big.bin'),
+                 'big.bin: data cut short: 3144761 of 3145745 bytes');
+    assert.deepEqual(fs.readdirSync(downloads).sort(), before);
+    // A damaged one is, with the reason.
+    assert.match(await clickAndWait(tab, 'damaged.hv3', 'button.download', 'damaged.bin'),
+                 /^damaged\.bin: checksum mismatch \(stored [0-9a-f]{8}, computed [0-9a-f]{8}\)$/);
+    assert.ok((await waitForFile(downloads, 'damaged.bin')).equals(pattern(2 * 1024 * 1024, 7)));
+  });
   if (folder) {
+    await check(`${label}: a damaged entry saved into a folder is written and reported`, async () => {
+      const answer = await tab.evaluate(async () => {
+        const root = await navigator.storage.getDirectory();
+        const into = await root.getDirectoryHandle('damaged-' + Date.now(), {create: true});
+        const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === 'damaged.hv3');
+        await s.saveInto(into);
+        const size = (await (await into.getFileHandle('damaged.bin')).getFile()).size;
+        await root.removeEntry(into.name, {recursive: true});
+        return {size, status: s.querySelector('.status').textContent};
+      });
+      assert.deepEqual(answer, {size: 2 * 1024 * 1024, status: 'Saved: 2 files, damaged: 1'});
+    });
     await check(`${label}: the folder written`, async () => {
       const written = await tab.evaluate(async () => {
         const root = await navigator.storage.getDirectory();
