@@ -66,6 +66,10 @@ export class Engine {
     }
   }
 
+  // The refusal of a file that cannot be opened at all: {kind, text, reason}, `code` the
+  // system's name for why ("ENOENT", ...).
+  unopenable(code) { return this.withString(code || '', (p) => JSON.parse(this.text(this.m._orv_unopenable_json(p)))); }
+
   close(id, path) {
     this.m._orv_close(id);
     this.m.removeArchive(path);

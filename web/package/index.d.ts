@@ -51,14 +51,16 @@ export interface Archive {
   listText(options?: { long?: boolean }): string;
   /** The entry's data; an entry not held whole delivers what is there, then fails with an OrvaneError. */
   read(entry: Entry | number, options?: ReadOptions): Readable;
+  /** Every entry read as `orvane test` reads it, nothing written; the problems in table order, in the command line's words. */
+  test(): Promise<{ sound: boolean; problems: UnpackProblem[] }>;
   /** Every chosen entry into the folder `into`. */
   unpack(into: string, options?: UnpackOptions): Promise<{ written: number; problems: UnpackProblem[] }>;
   close(): void;
 }
 
-/** An archive that cannot be opened ("not-an-archive", "damaged"), an entry not held whole ("entry", with `code`), or one whose data differs from its checksum ("checksum"). */
+/** An archive that cannot be opened ("not-an-archive", "damaged"), an entry not held whole ("entry", with `code`), one whose data differs from its checksum ("checksum"), or a call on a closed archive ("closed"). */
 export class OrvaneError extends Error {
-  readonly kind: 'not-an-archive' | 'damaged' | 'entry' | 'checksum';
+  readonly kind: 'not-an-archive' | 'damaged' | 'entry' | 'checksum' | 'closed';
   readonly code?: number;
 }
 

@@ -259,7 +259,7 @@ EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
         const bool notArchive = refusal->warning == UnpackWarning::NotAnArchive;
         std::string json = "{\"kind\":" + Quoted(notArchive ? "not-an-archive" : "damaged") +
                            ",\"text\":" + Quoted(report::WarningText(refusal->warning)) +
-                           ",\"reason\":" + Quoted(refusal->reason ? refusal->reason.message() : "") + "}";
+                           ",\"reason\":" + Quoted(report::RefusalReasonText(refusal->reason, refusal->cause)) + "}";
         *warning = Give(std::move(json));
         return 0;
     }
@@ -279,6 +279,26 @@ EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
     Archives()[id] = std::move(state);
     *warning = nullptr;
     return id;
+}
+
+// The refusal of an archive that cannot even be opened, as JSON ({"kind", "text", "reason"}):
+// `code` is the system's name for why ("ENOENT"...), the reason its text as the command line
+// gives it.
+EMSCRIPTEN_KEEPALIVE const char* orv_unopenable_json(const char* code) {
+    static const std::map<std::string, std::errc> kCodes = {
+        {"ENOENT", std::errc::no_such_file_or_directory}, {"EACCES", std::errc::permission_denied},
+        {"EPERM", std::errc::operation_not_permitted}, {"EISDIR", std::errc::is_a_directory},
+        {"ENOTDIR", std::errc::not_a_directory}, {"ELOOP", std::errc::too_many_symbolic_link_levels},
+        {"ENAMETOOLONG", std::errc::filename_too_long}, {"EMFILE", std::errc::too_many_files_open},
+        {"EIO", std::errc::io_error},
+    };
+    const auto found = kCodes.find(code == nullptr ? "" : code);
+    const std::error_code reason = found == kCodes.end() ? std::make_error_code(std::errc::io_error)
+                                                         : std::make_error_code(found->second);
+    const RefusalCause cause = found != kCodes.end() && found->second == std::errc::is_a_directory
+                                   ? RefusalCause::Folder : RefusalCause::Unreadable;
+    return Give("{\"kind\":\"not-an-archive\",\"text\":" + Quoted(report::WarningText(UnpackWarning::NotAnArchive)) +
+                ",\"reason\":" + Quoted(report::RefusalReasonText(reason, cause)) + "}");
 }
 
 EMSCRIPTEN_KEEPALIVE void orv_close(int id) {
