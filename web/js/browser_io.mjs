@@ -204,11 +204,15 @@ export async function makeZip(engine, id, file, plan, {times = () => null, progr
     else whole.push(item);
   }
   const sums = new Map();
+  const smallBytes = new Map();  // a small entry's bytes, read already: the ZIP takes them as they are
   const mismatches = [];
   for await (const data of entryData(file, whole)) {
     if (cancelled()) return {cancelled: true, written: 0, problems: [], mismatches: []};
     const crc = data.bytes ? crc32(0, data.bytes) : await summedStream(data.stream, (n) => counter.bytes(n));
-    if (data.bytes) counter.bytes(data.bytes.length);
+    if (data.bytes) {
+      counter.bytes(data.bytes.length);
+      smallBytes.set(data.item.index, data.bytes);
+    }
     sums.set(data.item.index, crc);
     mismatches.push(...checks.judge(data.item.index, crc));
     counter.entry();
@@ -218,7 +222,8 @@ export async function makeZip(engine, id, file, plan, {times = () => null, progr
   const zip = new StoredZip();
   for (const item of whole) {
     const crc = stored.has(item.index) ? stored.get(item.index) : sums.get(item.index);
-    zip.add(item.path, file.slice(item.offset, item.offset + item.length), crc, times(item.index));
+    const data = smallBytes.get(item.index) || file.slice(item.offset, item.offset + item.length);
+    zip.add(item.path, data, crc, times(item.index));
   }
   counter.end();
   return {blob: zip.finish(), written: whole.length, problems: [...problems, ...mismatches], mismatches,

@@ -1,5 +1,7 @@
 // A stored (uncompressed) ZIP as a Blob made of small records and the caller's data, which stays
-// where it is (slices of the user's file): UTF-8 names marked as such and "made by" Unix, so
+// where it is (slices of the user's file) when it is large. Every part of a Blob costs the
+// browser dearly (70,000 slices of a File took a minute to make and another to join), so records
+// and small entries' bytes are packed into parts of some MiB. UTF-8 names marked as such and "made by" Unix, so
 // that Info-ZIP's unzip and Windows Explorer both take the names as UTF-8; each entry's time, as
 // MS-DOS fields (local time) and as a Unix time; ZIP64 records where a size, an offset or the
 // number of entries does not fit the classic fields.
@@ -44,28 +46,45 @@ function zip64Field(values) {
   return new Uint8Array(field.buffer);
 }
 
-function joined(...arrays) {
+function joined(arrays) {
   const out = new Uint8Array(arrays.reduce((sum, a) => sum + a.length, 0));
   let at = 0;
   for (const a of arrays) { out.set(a, at); at += a.length; }
   return out;
 }
 
+const kPackedPart = 8 << 20;
+
 export class StoredZip {
   constructor() {
     this.parts = [];
+    this.pending = [];  // records and small data, joined into one part when they grow large
+    this.pendingBytes = 0;
     this.central = [];
     this.offset = 0;
     this.count = 0;
     this.encoder = new TextEncoder();
   }
 
-  // One entry: `name` with '/' between folders, `data` a Blob, `crc` the CRC-32 to record (the
+  pack(bytes) {
+    this.pending.push(bytes);
+    this.pendingBytes += bytes.length;
+    if (this.pendingBytes >= kPackedPart) this.flush();
+  }
+
+  flush() {
+    if (this.pending.length) this.parts.push(joined(this.pending));
+    this.pending = [];
+    this.pendingBytes = 0;
+  }
+
+  // One entry: `name` with '/' between folders, `data` a Blob or bytes (a Uint8Array, copied
+  // into the ZIP's own parts), `crc` the CRC-32 to record (the
   // caller's: a damaged entry keeps the one its archive stores, so that ZIP tools see the
   // damage), `time` a Date or null.
   add(name, data, crc, time) {
     const nameBytes = this.encoder.encode(name);
-    const size = data.size;
+    const size = data instanceof Uint8Array ? data.length : data.size;
     const large = size >= kMax32;
     const farOffset = this.offset >= kMax32;
     const dos = dosTime(time);
@@ -73,7 +92,7 @@ export class StoredZip {
     const needed = large || farOffset ? kNeededZip64 : kNeeded;
 
     // The local header: ZIP64 sizes when the data is too large for the classic fields.
-    const localExtra = joined(large ? zip64Field([size, size]) : new Uint8Array(0), timeField);
+    const localExtra = joined([large ? zip64Field([size, size]) : new Uint8Array(0), timeField]);
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
     local.setUint16(4, needed, true);
@@ -85,13 +104,21 @@ export class StoredZip {
     local.setUint32(22, large ? kMax32 : size, true);
     local.setUint16(26, nameBytes.length, true);
     local.setUint16(28, localExtra.length, true);
-    this.parts.push(local.buffer, nameBytes, localExtra, data);
+    this.pack(new Uint8Array(local.buffer));
+    this.pack(nameBytes);
+    this.pack(localExtra);
+    if (data instanceof Uint8Array) {
+      this.pack(data);
+    } else {
+      this.flush();
+      this.parts.push(data);
+    }
 
     // The central record: ZIP64 values only for the fields that do not fit, in their fixed order.
     const wide = [];
     if (large) wide.push(size, size);
     if (farOffset) wide.push(this.offset);
-    const centralExtra = joined(wide.length ? zip64Field(wide) : new Uint8Array(0), timeField);
+    const centralExtra = joined([wide.length ? zip64Field(wide) : new Uint8Array(0), timeField]);
     const record = new DataView(new ArrayBuffer(46));
     record.setUint32(0, 0x02014b50, true);
     record.setUint16(4, kMadeByUnix, true);
@@ -114,6 +141,7 @@ export class StoredZip {
 
   // The whole ZIP, the central directory and its end records after the entries.
   finish() {
+    this.flush();
     const centralSize = this.central.reduce((sum, part) => sum + part.length, 0);
     const centralOffset = this.offset;
     const tail = [];
@@ -132,7 +160,7 @@ export class StoredZip {
       locator.setUint32(0, 0x07064b50, true);
       locator.setBigUint64(8, BigInt(centralOffset + centralSize), true);
       locator.setUint32(16, 1, true);
-      tail.push(record.buffer, locator.buffer);
+      tail.push(new Uint8Array(record.buffer), new Uint8Array(locator.buffer));
     }
     const end = new DataView(new ArrayBuffer(22));
     end.setUint32(0, 0x06054b50, true);
@@ -140,7 +168,8 @@ export class StoredZip {
     end.setUint16(10, Math.min(this.count, kMax16), true);
     end.setUint32(12, Math.min(centralSize, kMax32), true);
     end.setUint32(16, Math.min(centralOffset, kMax32), true);
-    tail.push(end.buffer);
-    return new Blob([...this.parts, ...this.central, ...tail], {type: 'application/zip'});
+    tail.push(new Uint8Array(end.buffer));
+    return new Blob([...this.parts, joined([...this.central, ...tail])],
+                    {type: 'application/zip'});
   }
 }

@@ -6,13 +6,24 @@ const archives = new Map();  // key -> {file, id, path, plan, entries}
 const cancelled = new Set();  // jobs asked to stop
 let nextKey = 1;
 
-function describe(key, file, opened) {
+// The engine's view of `file`, counting what it reads (the page shows it for its tests).
+function countedSource(file) {
+  const source = fileSource(file);
+  const counted = {size: source.size, bytes: 0, read(position, length) {
+    const got = source.read(position, length);
+    counted.bytes += got.length;
+    return got;
+  }};
+  return counted;
+}
+
+function describe(key, file, source, opened) {
   if (opened.warning) return {key, name: file.name, warning: opened.warning};
   const plan = engine.plan(opened.id, {windowsRules: true});
   const entries = engine.entries(opened.id);
   archives.set(key, {file, id: opened.id, path: opened.path, plan, entries});
   return {key, name: file.name, header: engine.header(opened.id), info: engine.infoText(opened.id, false),
-          entries, plan, cut: engine.cut(opened.id), memory: engine.memoryBytes()};
+          entries, plan, cut: engine.cut(opened.id), memory: engine.memoryBytes(), readAtOpen: source.bytes};
 }
 
 function jobOptions(message, archive) {
@@ -51,7 +62,8 @@ onmessage = async (event) => {
       const results = [];
       for (const file of message.files) {
         const key = nextKey++;
-        results.push(describe(key, file, engine.open(file.name, fileSource(file), 8 << 20)));
+        const source = countedSource(file);
+        results.push(describe(key, file, source, engine.open(file.name, source, 8 << 20)));
       }
       postMessage({type: 'opened', job: message.job, results});
     } else if (message.type === 'language') {

@@ -13,7 +13,7 @@ import path from 'node:path';
 
 import puppeteer from 'puppeteer-core';
 
-import { checkRun, pattern, referenceCrc32, writeFixtures } from './fixtures.mjs';
+import { checkRun, manyEntries, pattern, referenceCrc32, writeFixtures } from './fixtures.mjs';
 
 const [page, sample, screenshot] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-browser-test-'));
@@ -147,10 +147,11 @@ with zipfile.ZipFile(sys.argv[1]) as z:
                       'madeBy': [i.create_system for i in infos]}))
 `;
 function zipCheck(zip) {
-  const unzip = spawnSync('unzip', ['-t', zip], {encoding: 'utf8'});
-  const unzipNames = spawnSync('unzip', ['-Z1', zip], {encoding: 'utf8'}).stdout.split('\n').filter(Boolean);
-  const bsdtar = spawnSync('bsdtar', ['-tf', zip], {encoding: 'utf8'}).stdout;
-  const python = spawnSync('python3', ['-c', kPythonZipCheck, zip], {encoding: 'utf8'});
+  const options = {encoding: 'utf8', maxBuffer: 1 << 28};
+  const unzip = spawnSync('unzip', ['-t', zip], options);
+  const unzipNames = spawnSync('unzip', ['-Z1', zip], options).stdout.split('\n').filter(Boolean);
+  const bsdtar = spawnSync('bsdtar', ['-tf', zip], options).stdout;
+  const python = spawnSync('python3', ['-c', kPythonZipCheck, zip], options);
   assert.equal(python.status, 0, python.stderr);
   return {unzip, unzipNames, bsdtar, python: JSON.parse(python.stdout)};
 }
@@ -175,8 +176,8 @@ async function exercise(url, label, {folder}) {
 
   const input = await tab.$('#files');
   await input.uploadFile(...['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'not-an-archive.hv3', 'bad-position.hv3',
-                             'damaged.hv3'].map((name) => path.join(fixtures, name)));
-  await tab.waitForFunction(() => document.body.dataset.opened === '7', {timeout: 30000});
+                             'damaged.hv3', 'spread.hv3'].map((name) => path.join(fixtures, name)));
+  await tab.waitForFunction(() => document.body.dataset.opened === '8', {timeout: 30000});
   const shown = await tab.evaluate(() => Array.from(document.querySelectorAll('section.archive')).map((s) => ({
     name: s.querySelector('h2').textContent,
     warning: s.querySelector('.warning')?.textContent || '',
@@ -206,6 +207,12 @@ async function exercise(url, label, {folder}) {
     // The words of `orvane test` for the entry (node_test.mjs compares those with the native ones).
     assert.deepEqual(by['bad-position.hv3'].problems,
                      ['misplaced.txt: damaged entry (no data of its size where the file table says)']);
+  });
+  await check(`${label}: opening reads little more than the chunk headers`, async () => {
+    const read = await tab.evaluate(() => Number(Array.from(document.querySelectorAll('section.archive'))
+      .find((x) => x.querySelector('h2').textContent === 'spread.hv3').dataset.readAtOpen));
+    assert.equal(fs.statSync(path.join(fixtures, 'spread.hv3')).size > 32 << 20, true);
+    assert.ok(read < 2 << 20, `${read} bytes read to open 32 MiB of 16 entries`);
   });
   await check(`${label}: sorting and filtering`, async () => {
     const names = await tab.evaluate(async () => {
@@ -361,6 +368,48 @@ try {
   }
   const tab = await exercise(`http://127.0.0.1:${port}/orvane.html`, 'http', {folder: true});
   await tab.screenshot({path: screenshot, fullPage: true});
+  await check('70,000 entries through the ZIP (ZIP64 end records), the controls off meanwhile, and cancelled', async () => {
+    fs.writeFileSync(path.join(fixtures, 'seventy.hv3'), manyEntries(70000));
+    const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
+    const session = await tab.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
+    await (await tab.$('#files')).uploadFile(path.join(fixtures, 'seventy.hv3'));
+    await tab.waitForFunction(() => document.body.dataset.opened === '9', {timeout: 120000});
+    const during = await tab.evaluate(() => {
+      const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === 'seventy.hv3');
+      s.querySelector('.status').textContent = '';
+      s.querySelector('button.save-zip').click();
+      return {zip: s.querySelector('button.save-zip').disabled, input: document.getElementById('files').disabled,
+              work: !document.getElementById('work').hidden};
+    });
+    assert.deepEqual(during, {zip: true, input: true, work: true});
+    const saved = await tab.waitForFunction(() => Array.from(document.querySelectorAll('section.archive'))
+      .find((x) => x.querySelector('h2').textContent === 'seventy.hv3').querySelector('.status').textContent, {timeout: 240000});
+    assert.equal(await saved.jsonValue(), 'Saved: 70000 files');
+    const zip = path.join(downloads, 'seventy.zip');
+    fs.writeFileSync(zip, await waitForFile(downloads, 'seventy.zip', 60000));
+    const checked = zipCheck(zip);
+    assert.equal(checked.unzip.status, 0, checked.unzip.stdout.slice(-2000) + checked.unzip.stderr);
+    assert.equal(checked.python.bad, null);
+    assert.equal(checked.python.names.length, 70000);
+    assert.equal(checked.python.names[69999], 'd99/f69999.txt');
+    assert.equal(checked.bsdtar.split('\n').filter(Boolean).length, 70000);
+    assert.equal(await tab.evaluate(() => document.getElementById('files').disabled), false);
+
+    // Asked to stop, it stops between entries and offers nothing.
+    const before = fs.readdirSync(downloads).sort();
+    const status = await tab.evaluate(async () => {
+      const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === 'seventy.hv3');
+      const line = s.querySelector('.status');
+      line.textContent = '';
+      s.querySelector('button.save-zip').click();
+      document.getElementById('cancel').click();
+      while (!line.textContent) await new Promise((resolve) => setTimeout(resolve, 50));
+      return line.textContent;
+    });
+    assert.equal(status, 'Cancelled');
+    assert.deepEqual(fs.readdirSync(downloads).sort(), before);
+  });
   await check('the package in a module worker', async () => {
     const plain = await browser.newPage();
     await plain.goto(`http://127.0.0.1:${port}/pkg/test.html`, {waitUntil: 'load'});
