@@ -2,7 +2,11 @@
 // source, so the page works from file:// and from any static host); everything stays local.
 (function () {
   'use strict';
-  const korean = (navigator.language || '').toLowerCase().startsWith('ko');
+  // The language the user chose (remembered across visits), else the browser's.
+  const kLanguageKey = 'orvane-language';
+  let chosen = null;
+  try { chosen = localStorage.getItem(kLanguageKey); } catch (error) { /* storage off: the browser's language */ }
+  const korean = chosen ? chosen === 'ko' : (navigator.language || '').toLowerCase().startsWith('ko');
   const words = korean ? {
     drop: 'HV3 파일을 여기에 끌어다 놓거나 고르세요. 파일은 이 컴퓨터를 떠나지 않습니다.',
     size: '크기', date: '날짜', name: '이름', filter: '이름으로 거르기', open: '열기', download: '내려받기',
@@ -17,6 +21,21 @@
     entries: 'entries', left: 'left', damaged: 'damaged', otherProblems: 'other problems',
   };
   document.documentElement.lang = korean ? 'ko' : 'en';
+  const language = document.getElementById('language');
+  language.textContent = korean ? 'English' : '한국어';
+  language.onclick = () => {
+    try { localStorage.setItem(kLanguageKey, korean ? 'en' : 'ko'); } catch (error) { /* not remembered */ }
+    location.reload();
+  };
+
+  // Sizes as people read them; the exact count of bytes on hover.
+  function humanSize(bytes) {
+    const units = ['B', 'KiB', 'MiB', 'GiB', 'TiB'];
+    let value = bytes;
+    let unit = 0;
+    while (value >= 1024 && unit < units.length - 1) { value /= 1024; unit++; }
+    return unit === 0 ? `${bytes} B` : `${value.toFixed(1)} ${units[unit]}`;
+  }
   document.getElementById('drop-text').textContent = words.drop;
 
   const source = document.getElementById('worker-source').textContent;
@@ -118,6 +137,9 @@
       section.append(element('p', {className: 'warning cut', textContent: `${result.cut.text}: ${result.name} (${result.cut.reason})`}));
     }
     section.append(element('pre', {className: 'info', textContent: result.info}));
+    const totalBytes = result.entries.reduce((sum, entry) => sum + entry.size, 0);
+    section.append(element('p', {className: 'totals', title: `${totalBytes}`,
+                                 textContent: `${result.entries.length} ${words.entries}, ${humanSize(totalBytes)}`}));
     const problems = result.plan.entries.filter((item) => item.problem);
     const problemList = element('ul', {className: 'problems'});
     for (const item of problems) problemList.append(element('li', {textContent: `${item.name}: ${item.problem}`}));
@@ -153,7 +175,9 @@
       if (answer.memory) section.dataset.memory = answer.memory;
       draw();
     };
-    const saveInto = (root) => ask({type: 'folder', key: result.key, root}).then(report, (error) => {
+    // Into a folder named after the archive, made inside the folder chosen.
+    const saveInto = (parent) => parent.getDirectoryHandle(result.name.replace(/\.hv3$/i, '') || result.name, {create: true})
+      .then((root) => ask({type: 'folder', key: result.key, root})).then(report, (error) => {
       status.textContent = `${words.failed}: ${error.message}`;
     });
     section.saveInto = saveInto;
@@ -217,7 +241,7 @@
         }
         const trouble = (item && item.problem) || damaged.get(entry.index) || '';
         const row = element('tr', {className: trouble ? 'bad' : ''},
-          element('td', {className: 'size', textContent: String(entry.size)}),
+          element('td', {className: 'size', textContent: humanSize(entry.size), title: `${entry.size}`}),
           element('td', {className: 'date', textContent: entry.mtime_utc || entry.mtime}),
           element('td', {className: 'name', textContent: entry.name, title: trouble}),
           actions);

@@ -184,13 +184,18 @@ async function exercise(url, label, {folder}) {
     info: s.querySelector('pre.info')?.textContent || '',
     rows: Array.from(s.querySelectorAll('tbody tr')).map((r) => Array.from(r.querySelectorAll('td')).slice(0, 3).map((c) => c.textContent)),
     problems: Array.from(s.querySelectorAll('.problems li')).map((li) => li.textContent),
+    sizeTitles: Array.from(s.querySelectorAll('tbody td.size')).map((c) => c.title),
+    totals: s.querySelector('.totals')?.textContent || '',
   })));
   const by = Object.fromEntries(shown.map((s) => [s.name, s]));
 
   await check(`${label}: the table and the header record`, () => {
     assert.deepEqual(by['sample.hv3'].rows.map((r) => r[2]),
                      ['읽어보세요.txt', '빈 파일.txt', '봄날의 노래.txt', '목록.csv', 'notes.md']);
-    assert.deepEqual(by['sample.hv3'].rows[2].slice(0, 2), ['9440', '2024-03-15T09:00:00Z']);
+    assert.deepEqual(by['sample.hv3'].rows[2].slice(0, 2), ['9.2 KiB', '2024-03-15T09:00:00Z']);
+    assert.deepEqual(by['plain.hv3'].rows.map((r) => r[0]), ['23 B', '8 B', '3.0 MiB', '0 B']);
+    assert.deepEqual(by['plain.hv3'].sizeTitles, ['23', '8', '3145745', '0']);
+    assert.equal(by['plain.hv3'].totals, '4 entries, 3.0 MiB');
     assert.match(by['sample.hv3'].info, /^Title:\s+봄날의 기록$/m);
     assert.match(by['plain.hv3'].info, /^Title:\s+시험$/m);
   });
@@ -307,7 +312,7 @@ async function exercise(url, label, {folder}) {
         const into = await root.getDirectoryHandle('damaged-' + Date.now(), {create: true});
         const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === 'damaged.hv3');
         await s.saveInto(into);
-        const size = (await (await into.getFileHandle('damaged.bin')).getFile()).size;
+        const size = (await (await (await into.getDirectoryHandle('damaged')).getFileHandle('damaged.bin')).getFile()).size;
         await root.removeEntry(into.name, {recursive: true});
         return {size, status: s.querySelector('.status').textContent};
       });
@@ -339,8 +344,9 @@ async function exercise(url, label, {folder}) {
         return found;
       });
       const expected = {};
-      for (const name of ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']) expected['plain.hv3:' + name] = want[name].toString('base64');
-      expected['unsafe.hv3:ok.txt'] = Buffer.from('fine').toString('base64');
+      // Each into a folder named after its archive, inside the folder chosen.
+      for (const name of ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']) expected['plain.hv3:plain/' + name] = want[name].toString('base64');
+      expected['unsafe.hv3:unsafe/ok.txt'] = Buffer.from('fine').toString('base64');
       assert.deepEqual(Object.keys(written).sort(), Object.keys(expected).sort());
       for (const name of Object.keys(expected)) assert.ok(written[name] === expected[name], `the bytes of ${name}`);
     });
@@ -426,6 +432,21 @@ try {
       bigSum: big.reduce((sum, byte) => (sum + byte) % 65521, 0), written: 4, readme: 'hello from the archive\n',
       refused: 'not-an-archive', list: undefined});
     assert.match(answer.list, /^ +3145745 {2}2024-03-15T09:00:00Z {2}big\.bin$/m);
+  });
+  await check('the language switch, remembered across visits', async () => {
+    const other = await browser.newPage();
+    await other.goto(`http://127.0.0.1:${port}/orvane.html`, {waitUntil: 'load'});
+    const drop = () => other.evaluate(() => document.getElementById('drop-text').textContent);
+    assert.match(await drop(), /^Drop HV3 files here/);
+    await Promise.all([other.waitForNavigation(), other.click('#language')]);
+    assert.match(await drop(), /끌어다 놓거나/);
+    await other.reload({waitUntil: 'load'});
+    assert.match(await drop(), /끌어다 놓거나/);
+    assert.equal(await other.evaluate(() => document.documentElement.lang), 'ko');
+    await Promise.all([other.waitForNavigation(), other.click('#language')]);
+    assert.match(await drop(), /^Drop HV3 files here/);
+    await other.evaluate(() => localStorage.removeItem('orvane-language'));  // the choice this check made
+    await other.close();
   });
   await check('Korean where the browser is Korean', async () => {
     const korean = await browser.newPage();
