@@ -59,8 +59,13 @@ std::string UnknownCommandMessage(std::string_view typed, const std::vector<std:
 }
 
 std::string LeftOutCommandMessage(std::string_view command) {
-    return "orvane: " + Fill(_("the command '{command}' is not available on Windows"),
-                             {{"command", text::EscapeBytesForTerminal(command)}});
+#ifdef _WIN32
+    const char* text = _("the command '{command}' is not available on Windows");
+#else
+    // A POSIX build without the command is the WebAssembly one (the Node package).
+    const char* text = _("the command '{command}' is not available in this build");
+#endif
+    return "orvane: " + Fill(text, {{"command", text::EscapeBytesForTerminal(command)}});
 }
 
 }  // namespace orvane::cli

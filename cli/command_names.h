@@ -17,8 +17,8 @@ std::optional<std::string> NearestCommand(std::string_view typed, const std::vec
 // nothing is near. No line end; `typed` is made safe to show.
 std::string UnknownCommandMessage(std::string_view typed, const std::vector<std::string>& known);
 
-// "orvane: the command 'pack' is not available on Windows": for a command of orvane that this
-// build leaves out. No line end.
+// "orvane: the command 'pack' is not available on Windows" (elsewhere: "... in this build"): for
+// a command of orvane that this build leaves out. No line end.
 std::string LeftOutCommandMessage(std::string_view command);
 
 }  // namespace orvane::cli

@@ -74,6 +74,13 @@ void PrintWithReasonText(std::FILE* out, std::string_view problem, std::string_v
 
 }  // namespace
 
+std::string RefusalReasonText(const std::error_code& reason, RefusalCause cause) {
+    if (const char* text = CauseText(cause)) {
+        return text;
+    }
+    return reason ? platform::SystemReason(reason) : std::string();
+}
+
 void PrintRefusal(std::FILE* out, UnpackWarning warning, std::string_view path, const std::error_code& reason,
                   RefusalCause cause) {
     if (const char* text = CauseText(cause)) {

@@ -24,6 +24,9 @@ void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
 void PrintRefusal(std::FILE* out, UnpackWarning warning, std::string_view path, const std::error_code& reason,
                   RefusalCause cause);
 
+// PrintRefusal's "<why>" alone, for front ends that show it themselves; empty when there is none.
+std::string RefusalReasonText(const std::error_code& reason, RefusalCause cause);
+
 // "cut short at byte 5271900: 1 of 2006 entries lost", or, when the entries after the cut cannot
 // be counted, "cut short at byte 5271900: 3 entries whole, those after the cut lost".
 std::string CutText(const CutSummary& cut);

@@ -17,6 +17,7 @@ version = sys.argv[2]
 core = (build / 'orvane-core.mjs').read_text()
 engine = (here / 'js' / 'engine.mjs').read_text()
 browser_io = (here / 'js' / 'browser_io.mjs').read_text()
+zip_file = (here / 'js' / 'zip_file.mjs').read_text()
 
 
 def classic(module):
@@ -28,7 +29,7 @@ def classic(module):
 # The page: a classic worker made from the engine's ES module.
 classic_core = core.replace('import.meta.url', 'self.location.href')
 classic_core = re.sub(r'export default createOrvaneCore;\s*$', '', classic_core)
-worker = '\n'.join([classic_core, classic(engine), classic(browser_io), (here / 'page' / 'worker.js').read_text()])
+worker = '\n'.join([classic_core, classic(engine), classic(zip_file), classic(browser_io), (here / 'page' / 'worker.js').read_text()])
 app = (here / 'page' / 'app.js').read_text()
 for name, text in (('worker', worker), ('app', app)):
     if '</script' in text.lower():
@@ -47,7 +48,7 @@ shutil.rmtree(package, ignore_errors=True)
 (package / 'bin').mkdir(parents=True)
 for name in ('index.mjs', 'index.d.ts', 'browser.mjs', 'browser.d.ts', 'README.md'):
     shutil.copy(here / 'package' / name, package / name)
-for name in ('engine.mjs', 'browser_io.mjs'):
+for name in ('engine.mjs', 'browser_io.mjs', 'zip_file.mjs'):
     shutil.copy(here / 'js' / name, package / name)
 shutil.copy(build / 'orvane-core.mjs', package / 'orvane-core.mjs')
 shutil.copy(here.parent / 'LICENSE', package / 'LICENSE')

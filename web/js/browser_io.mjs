@@ -1,8 +1,10 @@
 // The browser's side of moving an archive's data, shared by the page's worker and the package's
 // browser entry: the archive read in place through FileReaderSync (so: in a Web Worker), an
-// entry's bytes a slice of the user's File, written into a folder or placed in a stored ZIP.
-// None of it holds an entry in memory whole.
+// entry's bytes a slice of the user's File, written into a folder or placed in a stored ZIP,
+// summed (CRC-32) on the way and judged by the engine by the rule of `orvane unpack`. None of it
+// holds a large entry in memory whole.
 import { crc32 } from './engine.mjs';
+import { StoredZip } from './zip_file.mjs';
 
 // The engine's view of a File: large blocks read on demand.
 export function fileSource(file) {
@@ -16,16 +18,105 @@ export function fileSource(file) {
 }
 
 
-// The browser copies a Blob into the file itself; pieces of 64 MiB let the progress bar move
-// within a large entry.
-async function copyInto(blob, writable, counted) {
-  const kPiece = 64 << 20;
-  for (let at = 0; at < blob.size; at += kPiece) {
-    const piece = blob.slice(at, Math.min(blob.size, at + kPiece));
-    await writable.write(piece);
-    counted(piece.size);
+
+// Entries up to this size are read many at a time: one read of a stretch of the file serves all
+// the entries inside it, where a stream per entry cost milliseconds each.
+const kSmallEntry = 1 << 20;
+const kStretch = 8 << 20;
+const kGap = 64 << 10;  // bytes between entries read and dropped rather than read apart
+
+// Each item's data, in the order given: {item, bytes} (a Uint8Array) for a small entry, {item,
+// stream} (a ReadableStream) for a large one.
+async function* entryData(file, items) {
+  for (let i = 0; i < items.length;) {
+    const first = items[i];
+    if (first.length > kSmallEntry) {
+      yield {item: first, stream: file.slice(first.offset, first.offset + first.length).stream()};
+      i++;
+      continue;
+    }
+    let end = i + 1;
+    let stretchEnd = first.offset + first.length;
+    while (end < items.length) {
+      const next = items[end];
+      if (next.length > kSmallEntry || next.offset < stretchEnd || next.offset - stretchEnd > kGap ||
+          next.offset + next.length - first.offset > kStretch) break;
+      stretchEnd = next.offset + next.length;
+      end++;
+    }
+    const stretch = new Uint8Array(await file.slice(first.offset, stretchEnd).arrayBuffer());
+    for (; i < end; i++) {
+      const item = items[i];
+      yield {item, bytes: stretch.subarray(item.offset - first.offset, item.offset - first.offset + item.length)};
+    }
   }
-  await writable.close();
+}
+
+// Counts what is done and tells `progress` ({entries, entriesTotal, bytes, bytesTotal}) after
+// each entry and each MiB, though not more often than the page can show it.
+function tally(items, progress) {
+  const state = {entries: 0, entriesTotal: items.length, bytes: 0,
+                 bytesTotal: items.reduce((sum, item) => sum + item.length, 0)};
+  let shownAt = 0;
+  let shownBytes = 0;
+  const tell = (force) => {
+    const now = Date.now();
+    if (force || now - shownAt >= 100) {
+      shownAt = now;
+      shownBytes = state.bytes;
+      progress({...state});
+    }
+  };
+  return {
+    bytes(n) { state.bytes += n; if (state.bytes - shownBytes >= (1 << 20)) tell(false); },
+    entry() { state.entries++; tell(false); },
+    end() { tell(true); },
+  };
+}
+
+// The checksum rule, one archive's run: judge() after each entry moved whole, settle() at the
+// end; each gives the mismatches now known ([{index, name, stored, problem}]).
+function checker(engine, id, verify) {
+  return {
+    judge: (index, crc) => (verify ? engine.judgeChecksum(id, index, crc) : []),
+    settle: () => (verify ? engine.settleChecksums(id) : []),
+  };
+}
+
+async function summedStream(stream, counted) {
+  let crc = 0;
+  const reader = stream.getReader();
+  for (;;) {
+    const {done, value} = await reader.read();
+    if (done) return crc;
+    crc = crc32(crc, value);
+    counted(value.length);
+  }
+}
+
+// The CRC-32 of a Blob's bytes (a whole entry read for a download).
+export function blobCrc(blob) {
+  return summedStream(blob.stream(), () => {});
+}
+
+// Writes one entry's data into `writable` and returns its CRC-32: a small entry's bytes at once,
+// a large one's as they stream in.
+async function writeSummed(data, writable, counted) {
+  if (data.bytes) {
+    await writable.write(data.bytes);
+    counted(data.bytes.length);
+    await writable.close();
+    return crc32(0, data.bytes);
+  }
+  let crc = 0;
+  await data.stream.pipeThrough(new TransformStream({
+    transform(chunk, controller) {
+      crc = crc32(crc, chunk);
+      counted(chunk.length);
+      controller.enqueue(chunk);
+    },
+  })).pipeTo(writable);
+  return crc;
 }
 
 async function folderFor(root, parts, translate) {
@@ -44,106 +135,97 @@ async function folderFor(root, parts, translate) {
   return {folder};
 }
 
+function problemOf(item, problem) {
+  return {index: item.index, name: item.name, problem};
+}
+
 // Every entry to write, in table order, into the directory handle `root` (a folder the user
-// chose, or one of the origin-private file system); `plan` is Engine.plan's. Calls
-// progress(bytesDone, bytesTotal) now and then.
-export async function saveFolder(engine, file, plan, root, progress) {
+// chose, or one of the origin-private file system); `plan` is Engine.plan's. Each entry's bytes
+// are summed as they are written and judged (`verify`): a mismatch is a problem, and the file is
+// written all the same (its bytes are often mostly right). `cancelled()` is asked between
+// entries. Returns {written, problems, mismatches, cancelled}.
+export async function saveFolder(engine, id, file, plan, root, {progress = () => {}, cancelled = () => false,
+                                                                verify = true} = {}) {
   const items = plan.entries.filter((item) => item.fate === 'write');
-  const total = items.reduce((sum, item) => sum + item.length, 0);
-  let done = 0;
-  let shown = 0;
+  const counter = tally(items, progress);
+  const checks = checker(engine, id, verify);
   const problems = [];
+  const mismatches = [];
+  let written = 0;
   const translate = (text) => engine.translate(text);
+  // Whole or absent, as the command line: an entry the archive does not hold whole is only
+  // reported.
+  const whole = [];
   for (const item of items) {
-    // Whole or absent, as the command line: an entry the archive does not hold whole is only
-    // reported.
-    if (item.code !== 0) {
-      problems.push({name: item.name, problem: item.problem});
-      done += item.length;
-      continue;
-    }
+    if (item.code !== 0) problems.push(problemOf(item, item.problem));
+    else whole.push(item);
+  }
+  let stopped = false;
+  for await (const data of entryData(file, whole)) {
+    if (cancelled()) { stopped = true; break; }
+    const {item} = data;
     const parts = item.path.split('/');
     const place = await folderFor(root, parts.slice(0, -1), translate);
     if (place.problem) {
-      problems.push({name: item.name, problem: place.problem});
-      done += item.length;
-      continue;
+      problems.push(problemOf(item, place.problem));
+      if (data.stream) await data.stream.cancel();
+    } else {
+      try {
+        const handle = await place.folder.getFileHandle(parts[parts.length - 1], {create: true});
+        const crc = await writeSummed(data, await handle.createWritable(), (n) => counter.bytes(n));
+        written++;
+        mismatches.push(...checks.judge(item.index, crc));
+      } catch (error) {
+        problems.push(problemOf(item, error.message));
+      }
     }
-    try {
-      const handle = await place.folder.getFileHandle(parts[parts.length - 1], {create: true});
-      const writable = await handle.createWritable();
-      await copyInto(file.slice(item.offset, item.offset + item.length), writable, (n) => {
-        done += n;
-        if (done - shown >= (8 << 20)) { shown = done; progress(done, total); }
-      });
-    } catch (error) {
-      problems.push({name: item.name, problem: error.message});
-      continue;
-    }
+    counter.entry();
   }
-  progress(total, total);
-  return {problems, written: items.length - problems.length};
+  if (!stopped) mismatches.push(...checks.settle());
+  counter.end();
+  return {written, problems: [...problems, ...mismatches], mismatches, cancelled: stopped};
 }
 
 // A stored ZIP of every entry to write (the last of those sharing a path), as a Blob made of
-// small headers and slices of the archive: its data stays in the user's file.
-export async function makeZip(file, plan, progress) {
+// small records and slices of the archive: its data stays in the user's file. Each entry is
+// summed on the way and judged (`verify`): an entry whose data differs from its checksum keeps
+// the checksum its archive stores, so that any ZIP tool sees the damage too. `times` maps an
+// entry's index to its Date. Returns {blob, written, problems, mismatches, cancelled} (no blob
+// when cancelled).
+export async function makeZip(engine, id, file, plan, {times = () => null, progress = () => {},
+                                                       cancelled = () => false, verify = true} = {}) {
   const items = plan.entries.filter((item) => item.fate === 'write' && !item.superseded);
-  const total = items.reduce((sum, item) => sum + item.length, 0);
-  const encoder = new TextEncoder();
-  const parts = [];
-  const central = [];
-  let offset = 0;
-  let done = 0;
-  let shown = 0;
+  const counter = tally(items, progress);
+  const checks = checker(engine, id, verify);
   const problems = [];
+  const whole = [];
   for (const item of items) {
-    if (item.code !== 0) {  // whole or absent, as in a folder
-      problems.push({name: item.name, problem: item.problem});
-      done += item.length;
-      continue;
-    }
-    const data = file.slice(item.offset, item.offset + item.length);
-    let crc = 0;
-    const reader = data.stream().getReader();
-    for (;;) {
-      const {done: end, value} = await reader.read();
-      if (end) break;
-      crc = crc32(crc, value);
-      done += value.length;
-      if (done - shown >= (8 << 20)) { shown = done; progress(done, total); }
-    }
-    const name = encoder.encode(item.path);
-    const local = new DataView(new ArrayBuffer(30));
-    local.setUint32(0, 0x04034b50, true);
-    local.setUint16(4, 10, true);
-    local.setUint16(6, 0x0800, true);  // names in UTF-8
-    local.setUint32(14, crc, true);
-    local.setUint32(18, item.length, true);
-    local.setUint32(22, item.length, true);
-    local.setUint16(26, name.length, true);
-    const entry = new DataView(new ArrayBuffer(46));
-    entry.setUint32(0, 0x02014b50, true);
-    entry.setUint16(4, 10, true);
-    entry.setUint16(6, 10, true);
-    entry.setUint16(8, 0x0800, true);
-    entry.setUint32(16, crc, true);
-    entry.setUint32(20, item.length, true);
-    entry.setUint32(24, item.length, true);
-    entry.setUint16(28, name.length, true);
-    entry.setUint32(42, offset, true);
-    parts.push(local.buffer, name, data);
-    central.push(entry.buffer, name);
-    offset += 30 + name.length + item.length;
+    if (item.code !== 0) problems.push(problemOf(item, item.problem));  // whole or absent, as in a folder
+    else whole.push(item);
   }
-  const centralSize = central.reduce((sum, part) => sum + part.byteLength, 0);
-  const end = new DataView(new ArrayBuffer(22));
-  end.setUint32(0, 0x06054b50, true);
-  const members = central.length / 2;  // a record and a name each
-  end.setUint16(8, members, true);
-  end.setUint16(10, members, true);
-  end.setUint32(12, centralSize, true);
-  end.setUint32(16, offset, true);
-  progress(total, total);
-  return {blob: new Blob([...parts, ...central, end.buffer], {type: 'application/zip'}), problems};
+  const sums = new Map();
+  const smallBytes = new Map();  // a small entry's bytes, read already: the ZIP takes them as they are
+  const mismatches = [];
+  for await (const data of entryData(file, whole)) {
+    if (cancelled()) return {cancelled: true, written: 0, problems: [], mismatches: []};
+    const crc = data.bytes ? crc32(0, data.bytes) : await summedStream(data.stream, (n) => counter.bytes(n));
+    if (data.bytes) {
+      counter.bytes(data.bytes.length);
+      smallBytes.set(data.item.index, data.bytes);
+    }
+    sums.set(data.item.index, crc);
+    mismatches.push(...checks.judge(data.item.index, crc));
+    counter.entry();
+  }
+  mismatches.push(...checks.settle());
+  const stored = new Map(mismatches.map((found) => [found.index, found.stored]));
+  const zip = new StoredZip();
+  for (const item of whole) {
+    const crc = stored.has(item.index) ? stored.get(item.index) : sums.get(item.index);
+    const data = smallBytes.get(item.index) || file.slice(item.offset, item.offset + item.length);
+    zip.add(item.path, data, crc, times(item.index));
+  }
+  counter.end();
+  return {blob: zip.finish(), written: whole.length, problems: [...problems, ...mismatches], mismatches,
+          cancelled: false};
 }

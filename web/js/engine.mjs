@@ -66,11 +66,17 @@ export class Engine {
     }
   }
 
+  // The refusal of a file that cannot be opened at all: {kind, text, reason}, `code` the
+  // system's name for why ("ENOENT", ...).
+  unopenable(code) { return this.withString(code || '', (p) => JSON.parse(this.text(this.m._orv_unopenable_json(p)))); }
+
   close(id, path) {
     this.m._orv_close(id);
     this.m.removeArchive(path);
   }
 
+  // What a cut archive lost ({text, reason, entries: [index]}), or null when it is whole.
+  cut(id) { return JSON.parse(this.text(this.m._orv_cut_json(id))); }
   header(id) { return JSON.parse(this.text(this.m._orv_header_json(id))); }
   entries(id) { return JSON.parse(this.text(this.m._orv_entries_json(id))).entries; }
   infoText(id, all) { return this.text(this.m._orv_info_text(id, all ? 1 : 0)); }

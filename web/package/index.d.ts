@@ -9,8 +9,18 @@ export interface HeaderRecord {
 
 /** One entry of the file table, as `orvane list --json` gives it. */
 export interface Entry {
-  index: number; name: string; position: number; size: number; crc: number; mtime: string; mtime_utc?: string;
+  index: number;
+  /** As stored. */
+  name: string;
+  /** As `orvane list` shows it: '/' between folders. */
+  shown_name: string;
+  position: number; size: number; crc: number; mtime: string; mtime_utc?: string;
+  /** Only in an archive cut short: whether the entry's data lies whole before the cut. */
+  whole?: boolean;
 }
+
+/** What the cut of an archive cut short took: the warning, the command line's words for the cut, the entries it reached. */
+export interface ArchiveCut { text: string; reason: string; entries: number[]; }
 
 export interface UnpackProblem { index: number; name: string; problem: string; }
 
@@ -33,20 +43,24 @@ export interface Archive {
   readonly file: string;
   readonly header: HeaderRecord;
   readonly entries: Entry[];
+  /** Set when the file ends before the archive does: it is opened for what it holds, as `orvane` opens it. */
+  readonly cut: ArchiveCut | null;
   /** What `orvane info` prints. */
   infoText(options?: { all?: boolean }): string;
   /** What `orvane list` prints. */
   listText(options?: { long?: boolean }): string;
   /** The entry's data; an entry not held whole delivers what is there, then fails with an OrvaneError. */
   read(entry: Entry | number, options?: ReadOptions): Readable;
+  /** Every entry read as `orvane test` reads it, nothing written; the problems in table order, in the command line's words. */
+  test(): Promise<{ sound: boolean; problems: UnpackProblem[] }>;
   /** Every chosen entry into the folder `into`. */
   unpack(into: string, options?: UnpackOptions): Promise<{ written: number; problems: UnpackProblem[] }>;
   close(): void;
 }
 
-/** An archive that cannot be opened ("not-an-archive", "damaged"), an entry not held whole ("entry", with `code`), or one whose data differs from its checksum ("checksum"). */
+/** An archive that cannot be opened ("not-an-archive", "damaged"), an entry not held whole ("entry", with `code`), one whose data differs from its checksum ("checksum"), or a call on a closed archive ("closed"). */
 export class OrvaneError extends Error {
-  readonly kind: 'not-an-archive' | 'damaged' | 'entry' | 'checksum';
+  readonly kind: 'not-an-archive' | 'damaged' | 'entry' | 'checksum' | 'closed';
   readonly code?: number;
 }
 

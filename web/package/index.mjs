@@ -13,10 +13,11 @@ import { OrvaneError, crc32 as crc32ByTable, engineStarter } from './engine.mjs'
 
 export { OrvaneError };
 
-const engine = engineStarter(createOrvaneCore, () => {
+function korean() {
   const language = process.env.LC_ALL || process.env.LC_MESSAGES || process.env.LANG || '';
   return language.startsWith('ko');
-});
+}
+const engine = engineStarter(createOrvaneCore, korean);
 
 function fileSource(fd) {
   const size = fs.fstatSync(fd).size;
@@ -70,6 +71,9 @@ class Archive {
     this.enginePath = opened.path;
     this.header = engine.header(this.id);
     this.entries = engine.entries(this.id);
+    // An archive cut short is opened for what it holds, as the command line opens it:
+    // {text, reason, entries} tells what the cut took, null for a whole archive.
+    this.cut = engine.cut(this.id);
   }
 
   // What `orvane info` and `orvane list` print.
@@ -81,6 +85,7 @@ class Archive {
   // are compared with the checksum the archive stores, as `orvane cat` compares them: all of
   // them are delivered, then a mismatch fails the stream ("checksum").
   read(entry, {verify = true} = {}) {
+    this.mustBeOpen();
     const index = typeof entry === 'number' ? entry : entry.index;
     const span = this.engine.span(this.id, index);
     if (!span) throw new RangeError(`no entry ${index}`);
@@ -113,6 +118,7 @@ class Archive {
   // file is written all the same (its bytes are often mostly right).
   // Returns {written, problems: [{index, name, problem}]}.
   async unpack(into, {include = [], exclude = [], onEntry, verify = true} = {}) {
+    this.mustBeOpen();
     const plan = this.engine.plan(this.id, {include, exclude});
     fs.mkdirSync(into, {recursive: true});
     const problems = [];
@@ -178,6 +184,36 @@ class Archive {
     return {written, problems};
   }
 
+  // Every entry read as `orvane test` reads it, nothing written: {sound, problems: [{index,
+  // name, problem}]} in table order, with the command line's words; an archive cut short is never
+  // sound.
+  async test() {
+    this.mustBeOpen();
+    const problems = [];
+    for (const entry of this.entries) {
+      const span = this.engine.span(this.id, entry.index);
+      if (span.code !== 0) {
+        problems.push({index: entry.index, name: entry.shown_name, problem: span.problem});
+        continue;
+      }
+      const data = this.dataStream(span);
+      const sum = sumOf(data);
+      await new Promise((resolve, reject) => { data.on('end', resolve); data.on('error', reject); data.resume(); });
+      problems.push(...this.engine.judgeChecksum(this.id, entry.index, sum.crc));
+    }
+    problems.push(...this.engine.settleChecksums(this.id));
+    problems.sort((a, b) => a.index - b.index);
+    return {sound: problems.length === 0 && !this.cut,
+            problems: problems.map(({index, name, problem}) => ({index, name, problem}))};
+  }
+
+  // A closed archive answers no more questions: an OrvaneError of kind "closed".
+  mustBeOpen() {
+    if (this.fd === null) {
+      throw new OrvaneError(korean() ? `HV3 파일이 닫혔음: ${this.file}` : `the archive is closed: ${this.file}`, 'closed');
+    }
+  }
+
   close() {
     if (this.fd !== null) {
       this.engine.close(this.id, this.enginePath);
@@ -187,15 +223,38 @@ class Archive {
   }
 }
 
-// Opens the archive at `file` (a path): its header record and file table are read at once.
+function refusal(file, {text, reason, kind}) {
+  return new OrvaneError(reason ? `${text}: ${file} (${reason})` : `${text}: ${file}`, kind);
+}
+
+// The file at `file` opened for reading, or the refusal the command line gives when it cannot be
+// (a folder; no such file, no right to read it, with the system's reason). The name is judged
+// first, as the command line judges it before it opens anything.
+function openFile(made, file) {
+  let fd = null;
+  try {
+    fd = fs.openSync(file, 'r');
+    if (!fs.fstatSync(fd).isDirectory()) return fd;
+  } catch (error) {
+    if (!error || typeof error.code !== 'string') throw error;
+    const named = made.open(path.basename(String(file)), {size: 0, read: () => new Uint8Array(0)});
+    if (named.warning && named.warning.reason) throw refusal(file, named.warning);
+    if (!named.warning) made.close(named.id, named.path);
+    throw refusal(file, made.unopenable(error.code));
+  }
+  fs.closeSync(fd);
+  throw refusal(file, made.unopenable('EISDIR'));
+}
+
+// Opens the archive at `file` (a path): its header record and file table are read at once. An
+// archive cut short is opened for what it holds, as the command line opens it (`cut`).
 export async function open(file) {
   const made = await engine();
-  const fd = fs.openSync(file, 'r');
+  const fd = openFile(made, file);
   const opened = made.open(path.basename(String(file)), fileSource(fd), 1 << 20);
   if (opened.warning) {
     fs.closeSync(fd);
-    const {text, reason, kind} = opened.warning;
-    throw new OrvaneError(reason ? `${text}: ${file} (${reason})` : `${text}: ${file}`, kind);
+    throw refusal(file, opened.warning);
   }
   return new Archive(made, file, fd, opened);
 }

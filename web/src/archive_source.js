@@ -1,22 +1,42 @@
 // Archives in the module's file system, read in place: each one is a device node whose reads are
-// served from a cache of large blocks of the user's file (a File in the browser's worker, a
-// descriptor in Node), so the reader's small reads cost no trip to the file each, and the
-// archive is never held in memory whole. Offsets are JavaScript numbers: archives past 4 GiB.
+// served from a cache of blocks of the user's file (a File in the browser's worker, a descriptor
+// in Node), so the reader's small reads cost no trip to the file each, and the archive is never
+// held in memory whole. Offsets are JavaScript numbers: archives past 4 GiB.
+//
+// Each trip to the file costs about the same whatever it reads (FileReaderSync: some 2 ms), but
+// reading more than is used costs memory and time too: the walk of an archive of large entries
+// reads only a chunk header at each entry, far apart. So a block is small (64 KiB) after a jump,
+// and doubles (up to `blockSize`) while the reads go on from where the last block ended. Small
+// blocks stay cached (up to 32 MiB of them), so the header checks after the walk find them there.
 Module['addArchive'] = function (name, source, blockSize) {
-  var block = blockSize || (4 << 20);
+  var largest = blockSize || (4 << 20);
+  var smallest = Math.min(64 << 10, largest);
+  var kCachedBytes = 32 << 20;
   if (!FS.analyzePath('/in').exists) FS.mkdir('/in');
   Module.archiveCount = (Module.archiveCount || 0) + 1;
   var folder = '/in/' + Module.archiveCount;
   FS.mkdir(folder);
-  var cached = [];  // up to two blocks: {start, bytes}
-  function fetchBlock(start) {
+  var cached = [];  // {start, bytes}, the most recently used first
+  var cachedBytes = 0;
+  var lastEnd = -1;  // where the last block read ends
+  var lastSize = 0;
+  function fetchBlock(at) {
     for (var i = 0; i < cached.length; i++) {
-      if (cached[i].start === start) return cached[i].bytes;
+      var found = cached[i];
+      if (at >= found.start && at < found.start + found.bytes.length) {
+        if (i > 0) { cached.splice(i, 1); cached.unshift(found); }
+        return found;
+      }
     }
-    var bytes = source.read(start, Math.min(block, Math.max(0, source.size - start)));
-    cached.unshift({start: start, bytes: bytes});
-    if (cached.length > 2) cached.pop();
-    return bytes;
+    var size = at === lastEnd ? Math.min(largest, lastSize * 2) : smallest;
+    var bytes = source.read(at, Math.min(size, Math.max(0, source.size - at)));
+    lastEnd = at + bytes.length;
+    lastSize = size;
+    var made = {start: at, bytes: bytes};
+    cached.unshift(made);
+    cachedBytes += bytes.length;
+    while (cached.length > 1 && cachedBytes > kCachedBytes) cachedBytes -= cached.pop().bytes.length;
+    return made;
   }
   var device = FS.makedev(64, Module.archiveCount);
   FS.registerDevice(device, {
@@ -28,19 +48,18 @@ Module['addArchive'] = function (name, source, blockSize) {
       while (done < length && position + done < source.size) {
         var at = position + done;
         var left = length - done;
-        if (left >= block && at % block === 0) {  // large reads go straight to the file
-          var direct = source.read(at, Math.min(left - left % block, source.size - at));
+        if (left >= largest) {  // large reads go straight to the file
+          var direct = source.read(at, Math.min(left, source.size - at));
           out.set(direct, done);
           done += direct.length;
           if (direct.length === 0) break;
           continue;
         }
-        var start = at - at % block;
-        var bytes = fetchBlock(start);
-        var from = at - start;
-        if (from >= bytes.length) break;
-        var n = Math.min(left, bytes.length - from);
-        out.set(bytes.subarray(from, from + n), done);
+        var got = fetchBlock(at);
+        var from = at - got.start;
+        if (from >= got.bytes.length) break;
+        var n = Math.min(left, got.bytes.length - from);
+        out.set(got.bytes.subarray(from, from + n), done);
         done += n;
       }
       return done;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive_checks.h"
+#include "archive_cut.h"
 #include "archive_file.h"
 #include "archive_json.h"
 #include "archive_text.h"
@@ -27,6 +28,7 @@
 #include "file_time_text.h"
 #include "hv3_reader.h"
 #include "messages.h"
+#include "native_path.h"
 #include "path_pieces.h"
 #include "utf16_text.h"
 
@@ -39,6 +41,7 @@ struct OpenArchiveState {
     ArchiveFile data;  // the entries' headers are checked through it
     std::int64_t size = 0;
     ChecksumJudge judge;  // the entries' checksums, as JavaScript computed them while moving the data
+    std::optional<CutSummary> cut;  // set when the file ends before the archive does
 };
 
 std::map<int, std::unique_ptr<OpenArchiveState>>& Archives() {
@@ -96,6 +99,7 @@ void AppendQuoted16(std::u16string_view text, std::string& out) {
 // The file table as `orvane list --json` gives it, made directly: a table of 100,000 entries
 // takes a fraction of the time the general JSON library needs in WebAssembly.
 std::string EntriesJson(const CHv3Reader& reader) {
+    const bool cut = reader.Cut().has_value();
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "{\"entries\":[";
     const std::vector<FileEntry>& entries = reader.Entries();
@@ -106,6 +110,8 @@ std::string EntriesJson(const CHv3Reader& reader) {
         out += std::to_string(index);
         out += ",\"name\":";
         AppendQuoted16(entry.name, out);
+        out += ",\"shown_name\":";
+        AppendQuoted16(platform::ListedEntryName(entry.name), out);
         out += ",\"position\":" + std::to_string(entry.position) + ",\"size\":" + std::to_string(entry.size) +
                ",\"crc\":" + std::to_string(entry.crc) + ",\"mtime\":\"";
         for (const unsigned char byte : entry.mtime) {
@@ -115,6 +121,9 @@ std::string EntriesJson(const CHv3Reader& reader) {
         out += '"';
         if (const std::optional<std::string> date = text::UtcDateText(entry.mtime)) {
             out += ",\"mtime_utc\":\"" + *date + '"';
+        }
+        if (cut) {
+            out += reader.DataInFile(entry) ? ",\"whole\":true" : ",\"whole\":false";
         }
         out += '}';
     }
@@ -176,14 +185,31 @@ std::string ReasonText(const EntryOutcome& outcome) {
     return EntryOutcomeReason(outcome, ::orvane::report::Translate);
 }
 
-// Mismatches as JSON: {"mismatches": [{"index", "name", "problem"}]}, the problem worded as the
+// Why entry `index` cannot be copied whole, as the command line words it (an entry whose chunk
+// lies past the end of a cut file is cut short, not damaged); empty when it can.
+std::string SpanProblem(const OpenArchiveState& state, const FileEntry& entry, std::uint32_t index,
+                        const EntrySpan& span) {
+    if (span.code == 0) {
+        return {};
+    }
+    ExtractionDetail detail;
+    detail.bytesWritten = span.length;
+    EntryOutcome outcome = CopyOutcome(entry, index, span.code, detail);
+    if (state.cut) {
+        outcome = ExplainedByCut(outcome, *state.cut);
+    }
+    return ReasonText(outcome);
+}
+
+// Mismatches as JSON: {"mismatches": [{"index", "name", "stored", "problem"}]}, the problem worded as the
 // command line words it.
 std::string MismatchesJson(const std::vector<ChecksumMismatch>& mismatches) {
     std::string json = "{\"mismatches\":[";
     for (std::size_t i = 0; i < mismatches.size(); ++i) {
         json += (i == 0 ? "{\"index\":" : ",{\"index\":") + std::to_string(mismatches[i].index) + ",\"name\":";
-        AppendQuoted16(mismatches[i].name, json);
-        json += ",\"problem\":" + Quoted(report::ChecksumMismatchReason(mismatches[i])) + "}";
+        AppendQuoted16(platform::ListedEntryName(mismatches[i].name), json);
+        json += ",\"stored\":" + std::to_string(mismatches[i].stored) +
+                ",\"problem\":" + Quoted(report::ChecksumMismatchReason(mismatches[i])) + "}";
     }
     return json + "]}";
 }
@@ -217,6 +243,7 @@ EMSCRIPTEN_KEEPALIVE void orv_use_korean(int korean) {
 
 // Opens the archive at `path` (its last piece the user's own file name): a positive id, or 0 with
 // `*warning` set to the warning as JSON: {"kind": "not-an-archive" or "damaged", "text", "reason"}.
+// An archive cut short is opened for what it holds, as the command line opens it (orv_cut_json).
 EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
     static int next = 1;
     auto state = std::make_unique<OpenArchiveState>();
@@ -226,13 +253,13 @@ EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
     if (!pieces) {
         refusal = ArchiveRefusal{UnpackWarning::NotAnArchive, {}};
     } else {
-        refusal = OpenArchive(native, *pieces, state->reader);
+        refusal = OpenArchive(native, *pieces, state->reader, CutArchives::Salvage);
     }
     if (refusal) {
         const bool notArchive = refusal->warning == UnpackWarning::NotAnArchive;
         std::string json = "{\"kind\":" + Quoted(notArchive ? "not-an-archive" : "damaged") +
                            ",\"text\":" + Quoted(report::WarningText(refusal->warning)) +
-                           ",\"reason\":" + Quoted(refusal->reason ? refusal->reason.message() : "") + "}";
+                           ",\"reason\":" + Quoted(report::RefusalReasonText(refusal->reason, refusal->cause)) + "}";
         *warning = Give(std::move(json));
         return 0;
     }
@@ -247,14 +274,54 @@ EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
         state->size = ftello(probe);
         std::fclose(probe);
     }
+    state->cut = SummarizeCut(state->reader);
     const int id = next++;
     Archives()[id] = std::move(state);
     *warning = nullptr;
     return id;
 }
 
+// The refusal of an archive that cannot even be opened, as JSON ({"kind", "text", "reason"}):
+// `code` is the system's name for why ("ENOENT"...), the reason its text as the command line
+// gives it.
+EMSCRIPTEN_KEEPALIVE const char* orv_unopenable_json(const char* code) {
+    static const std::map<std::string, std::errc> kCodes = {
+        {"ENOENT", std::errc::no_such_file_or_directory}, {"EACCES", std::errc::permission_denied},
+        {"EPERM", std::errc::operation_not_permitted}, {"EISDIR", std::errc::is_a_directory},
+        {"ENOTDIR", std::errc::not_a_directory}, {"ELOOP", std::errc::too_many_symbolic_link_levels},
+        {"ENAMETOOLONG", std::errc::filename_too_long}, {"EMFILE", std::errc::too_many_files_open},
+        {"EIO", std::errc::io_error},
+    };
+    const auto found = kCodes.find(code == nullptr ? "" : code);
+    const std::error_code reason = found == kCodes.end() ? std::make_error_code(std::errc::io_error)
+                                                         : std::make_error_code(found->second);
+    const RefusalCause cause = found != kCodes.end() && found->second == std::errc::is_a_directory
+                                   ? RefusalCause::Folder : RefusalCause::Unreadable;
+    return Give("{\"kind\":\"not-an-archive\",\"text\":" + Quoted(report::WarningText(UnpackWarning::NotAnArchive)) +
+                ",\"reason\":" + Quoted(report::RefusalReasonText(reason, cause)) + "}");
+}
+
 EMSCRIPTEN_KEEPALIVE void orv_close(int id) {
     Archives().erase(id);
+}
+
+// What a cut archive lost, as JSON: {"text", "reason", "entries": [index, ...]} (the warning, the
+// command line's words for the cut, the entries whose data it reached), or null when whole.
+EMSCRIPTEN_KEEPALIVE const char* orv_cut_json(int id) {
+    const OpenArchiveState* state = Find(id);
+    if (state == nullptr || !state->cut) {
+        return nullptr;
+    }
+    std::string json = "{\"text\":" + Quoted(report::WarningText(UnpackWarning::DamagedOrTruncated)) +
+                       ",\"reason\":" + Quoted(report::CutText(*state->cut)) + ",\"entries\":[";
+    bool first = true;
+    for (std::size_t index = 0; index < state->cut->entryCut.size(); ++index) {
+        if (state->cut->entryCut[index]) {
+            json += (first ? "" : ",") + std::to_string(index);
+            first = false;
+        }
+    }
+    return Give(json + "]}");
 }
 
 EMSCRIPTEN_KEEPALIVE const char* orv_header_json(int id) {
@@ -293,15 +360,13 @@ EMSCRIPTEN_KEEPALIVE const char* orv_entry_span(int id, int index) {
     }
     const FileEntry& entry = state->reader.Entries()[static_cast<std::size_t>(index)];
     const EntrySpan span = SpanOf(*state, entry);
-    ExtractionDetail detail;
-    detail.bytesWritten = span.length;
-    const EntryOutcome outcome = CopyOutcome(entry, static_cast<std::uint32_t>(index), span.code, detail);
+    const std::string problem = SpanProblem(*state, entry, static_cast<std::uint32_t>(index), span);
     return Give("{\"code\":" + std::to_string(span.code) + ",\"offset\":" + std::to_string(span.offset) +
-                ",\"length\":" + std::to_string(span.length) + ",\"problem\":" + Quoted(ReasonText(outcome)) + "}");
+                ",\"length\":" + std::to_string(span.length) + ",\"problem\":" + Quoted(problem) + "}");
 }
 
 // The unpack of a whole archive as the driver would make it, as JSON: one item per entry in
-// table order: "path" (where it goes, '/' between folders, UTF-8) or null, "fate" ("write",
+// table order: "name" (as `orvane list` shows it), "path" (where it goes, '/' between folders, UTF-8) or null, "fate" ("write",
 // "skip", "not-chosen", "superseded": a later entry takes the same path), "problem" (the reason
 // shown for a skipped or failed entry), and for entries to write, where their bytes lie.
 // `includes` and `excludes` are patterns one a line; windowsRules: judge names as Windows would
@@ -333,12 +398,7 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, c
         } else {
             std::u16string path = ComparableEntryName(entry.name);
             const EntrySpan span = SpanOf(*state, entry);
-            std::string reason;
-            if (span.code != 0) {
-                ExtractionDetail detail;
-                detail.bytesWritten = span.length;
-                reason = ReasonText(CopyOutcome(entry, static_cast<std::uint32_t>(index), span.code, detail));
-            }
+            const std::string reason = SpanProblem(*state, entry, static_cast<std::uint32_t>(index), span);
             item = "\"fate\":\"write\",\"path\":";
             AppendQuoted16(path, item);
             item += ",\"code\":" + std::to_string(span.code) + ",\"offset\":" + std::to_string(span.offset) +
@@ -354,7 +414,7 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, c
         }
         const bool superseded = !paths[index].empty() && lastByPath[paths[index]] != index;
         json += "{\"index\":" + std::to_string(index) + ",\"name\":";
-        AppendQuoted16(entries[index].name, json);
+        AppendQuoted16(platform::ListedEntryName(entries[index].name), json);
         json += "," + items[index] + (superseded ? ",\"superseded\":true}" : "}");
     }
     json += "],\"unmatched\":[";

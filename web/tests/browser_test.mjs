@@ -5,7 +5,7 @@
 // Then the npm package's browser entry in a module worker of a plain page on the same server.
 // node browser_test.mjs ORVANE.HTML SAMPLE.hv3 SCREENSHOT.png
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -13,7 +13,7 @@ import path from 'node:path';
 
 import puppeteer from 'puppeteer-core';
 
-import { checkRun, pattern, referenceCrc32, writeFixtures } from './fixtures.mjs';
+import { checkRun, manyEntries, pattern, referenceCrc32, writeFixtures } from './fixtures.mjs';
 
 const [page, sample, screenshot] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-browser-test-'));
@@ -103,6 +103,59 @@ function readZip(bytes) {
   return files;
 }
 
+// Clicks `button` in the section of `archive` (in the row of `entry` when given) once the page
+// is idle, and gives the status line once the work is done.
+async function clickAndWait(tab, archive, button, entry) {
+  await tab.waitForFunction(() => !document.body.classList.contains('busy'));
+  return tab.evaluate(async (archive, button, entry) => {
+    const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === archive);
+    const status = s.querySelector('.status');
+    status.textContent = '';
+    const scope = entry ? Array.from(s.querySelectorAll('tbody tr')).find((r) => r.querySelector('td.name').textContent === entry) : s;
+    scope.querySelector(button).click();
+    while (!status.textContent) await new Promise((resolve) => setTimeout(resolve, 50));
+    return status.textContent;
+  }, archive, button, entry);
+}
+
+async function rowsOf(tab, archive) {
+  return tab.evaluate((archive) => {
+    const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === archive);
+    return Array.from(s.querySelectorAll('tbody tr')).map((r) => ({name: r.querySelector('td.name').textContent,
+      title: r.querySelector('td.name').title, bad: r.classList.contains('bad')}));
+  }, archive);
+}
+
+// A ZIP as three tools read it: `unzip -t` (and the names `unzip -Z1` lists), bsdtar's listing,
+// and Python's zipfile (the first bad member, names, times, the system that made each entry).
+const kPythonZipCheck = `
+import json, struct, sys, time, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    infos = z.infolist()
+    def unix_time(extra):
+        at = 0
+        while at + 4 <= len(extra):
+            tag, size = struct.unpack_from('<HH', extra, at)
+            if tag == 0x5455:
+                return struct.unpack_from('<I', extra, at + 5)[0]
+            at += 4 + size
+        return None
+    print(json.dumps({'bad': z.testzip(), 'names': [i.filename for i in infos],
+                      'unixTimes': [unix_time(i.extra) for i in infos],
+                      'localTimes': [list(i.date_time) for i in infos],
+                      'expectedLocal': list(time.localtime(1710493200)[:6]),
+                      'madeBy': [i.create_system for i in infos]}))
+`;
+function zipCheck(zip) {
+  const options = {encoding: 'utf8', maxBuffer: 1 << 28};
+  const unzip = spawnSync('unzip', ['-t', zip], options);
+  const unzipNames = spawnSync('unzip', ['-Z1', zip], options).stdout.split('\n').filter(Boolean);
+  const bsdtar = spawnSync('bsdtar', ['-tf', zip], options).stdout;
+  const python = spawnSync('python3', ['-c', kPythonZipCheck, zip], options);
+  assert.equal(python.status, 0, python.stderr);
+  return {unzip, unzipNames, bsdtar, python: JSON.parse(python.stdout)};
+}
+
 const browser = await puppeteer.launch({
   executablePath: '/usr/lib/chromium/chromium',
   headless: true,
@@ -122,33 +175,49 @@ async function exercise(url, label, {folder}) {
   tab.on('request', (request) => { if (!/^(blob|data):/.test(request.url())) requests.push(request.url()); });
 
   const input = await tab.$('#files');
-  await input.uploadFile(...['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'not-an-archive.hv3', 'bad-position.hv3']
-    .map((name) => path.join(fixtures, name)));
-  await tab.waitForFunction(() => document.body.dataset.opened === '6', {timeout: 30000});
+  await input.uploadFile(...['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'cut.hv3', 'not-an-archive.hv3', 'bad-position.hv3',
+                             'damaged.hv3', 'spread.hv3'].map((name) => path.join(fixtures, name)));
+  await tab.waitForFunction(() => document.body.dataset.opened === '8', {timeout: 30000});
   const shown = await tab.evaluate(() => Array.from(document.querySelectorAll('section.archive')).map((s) => ({
     name: s.querySelector('h2').textContent,
     warning: s.querySelector('.warning')?.textContent || '',
     info: s.querySelector('pre.info')?.textContent || '',
     rows: Array.from(s.querySelectorAll('tbody tr')).map((r) => Array.from(r.querySelectorAll('td')).slice(0, 3).map((c) => c.textContent)),
     problems: Array.from(s.querySelectorAll('.problems li')).map((li) => li.textContent),
+    sizeTitles: Array.from(s.querySelectorAll('tbody td.size')).map((c) => c.title),
+    totals: s.querySelector('.totals')?.textContent || '',
   })));
   const by = Object.fromEntries(shown.map((s) => [s.name, s]));
 
   await check(`${label}: the table and the header record`, () => {
     assert.deepEqual(by['sample.hv3'].rows.map((r) => r[2]),
                      ['읽어보세요.txt', '빈 파일.txt', '봄날의 노래.txt', '목록.csv', 'notes.md']);
-    assert.deepEqual(by['sample.hv3'].rows[2].slice(0, 2), ['9440', '2024-03-15T09:00:00Z']);
+    assert.deepEqual(by['sample.hv3'].rows[2].slice(0, 2), ['9.2 KiB', '2024-03-15T09:00:00Z']);
+    assert.deepEqual(by['plain.hv3'].rows.map((r) => r[0]), ['23 B', '8 B', '3.0 MiB', '0 B']);
+    assert.deepEqual(by['plain.hv3'].sizeTitles, ['23', '8', '3145745', '0']);
+    assert.equal(by['plain.hv3'].totals, '4 entries, 3.0 MiB');
     assert.match(by['sample.hv3'].info, /^Title:\s+봄날의 기록$/m);
     assert.match(by['plain.hv3'].info, /^Title:\s+시험$/m);
   });
   await check(`${label}: the warnings`, () => {
     assert.equal(by['not-an-archive.hv3'].warning, 'not an HV3 file: not-an-archive.hv3');
-    assert.equal(by['cut.hv3'].warning, 'not an HV3 file, or the file is cut short: cut.hv3');
+    // Opened for what it holds, in the words of `orvane list` (node_test.mjs holds those to the native ones).
+    assert.equal(by['cut.hv3'].warning,
+                 'not an HV3 file, or the file is cut short: cut.hv3 (cut short at byte 3145324: 2 of 4 entries lost)');
+    assert.deepEqual(by['cut.hv3'].rows.map((r) => r[2]), ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']);
+    assert.deepEqual(by['cut.hv3'].problems, ['big.bin: data cut short: 3144761 of 3145745 bytes',
+                                              '빈 파일.txt: data cut short: 0 of 0 bytes']);
     assert.deepEqual(by['unsafe.hv3'].problems, ['../escape.txt: unsafe name (..)', '/absolute.txt: unsafe name (absolute path)']);
-    assert.equal(by['sample.hv3'].warning + by['plain.hv3'].warning, '');
+    assert.equal(by['sample.hv3'].warning + by['plain.hv3'].warning + by['damaged.hv3'].warning, '');
     // The words of `orvane test` for the entry (node_test.mjs compares those with the native ones).
     assert.deepEqual(by['bad-position.hv3'].problems,
                      ['misplaced.txt: damaged entry (no data of its size where the file table says)']);
+  });
+  await check(`${label}: opening reads little more than the chunk headers`, async () => {
+    const read = await tab.evaluate(() => Number(Array.from(document.querySelectorAll('section.archive'))
+      .find((x) => x.querySelector('h2').textContent === 'spread.hv3').dataset.readAtOpen));
+    assert.equal(fs.statSync(path.join(fixtures, 'spread.hv3')).size > 32 << 20, true);
+    assert.ok(read < 2 << 20, `${read} bytes read to open 32 MiB of 16 entries`);
   });
   await check(`${label}: sorting and filtering`, async () => {
     const names = await tab.evaluate(async () => {
@@ -195,7 +264,60 @@ async function exercise(url, label, {folder}) {
     assert.deepEqual(Object.keys(files).sort(), ['big.bin', 'docs/notes.md', 'readme.txt', '빈 파일.txt']);
     for (const name of Object.keys(files)) assert.ok(files[name].equals(want[name]), name);
   });
+  await check(`${label}: a damaged entry in the ZIP keeps its stored checksum`, async () => {
+    const status = await clickAndWait(tab, 'damaged.hv3', 'button.save-zip');
+    assert.equal(status, 'Saved: 2 files, damaged: 1');
+    const zip = path.join(downloads, 'damaged.zip');
+    fs.writeFileSync(zip, await waitForFile(downloads, 'damaged.zip'));
+    const checked = zipCheck(zip);
+    assert.equal(checked.unzip.status, 2, checked.unzip.stdout);
+    // unzip names the CRC it computed, then the one the ZIP records: the archive's own.
+    const stored = referenceCrc32(pattern(2 * 1024 * 1024, 8)).toString(16).padStart(8, '0');
+    const computed = referenceCrc32(pattern(2 * 1024 * 1024, 7)).toString(16).padStart(8, '0');
+    assert.match(checked.unzip.stdout, new RegExp(`testing: damaged\\.bin +bad CRC ${computed} +\\(should be ${stored}\\)`));
+    assert.match(checked.unzip.stdout, /testing: sound\.txt +OK/);
+    assert.deepEqual(checked.python.bad, 'damaged.bin');
+    assert.deepEqual(checked.python.names, ['damaged.bin', 'sound.txt']);
+    const rows = await rowsOf(tab, 'damaged.hv3');
+    assert.deepEqual(rows.filter((r) => r.bad).map((r) => r.name), ['damaged.bin']);
+    assert.match(rows.find((r) => r.name === 'damaged.bin').title, /^checksum mismatch \(stored [0-9a-f]{8}, computed [0-9a-f]{8}\)$/);
+  });
+  await check(`${label}: the ZIP as ZIP tools read it (names, times, checksums)`, async () => {
+    const checked = zipCheck(path.join(downloads, 'plain.zip'));
+    assert.equal(checked.unzip.status, 0, checked.unzip.stdout + checked.unzip.stderr);
+    assert.equal(checked.python.bad, null);
+    assert.deepEqual(checked.python.names, ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']);
+    // 2024-03-15T09:00:00Z, as a Unix time and as the local time of the MS-DOS fields.
+    assert.deepEqual(checked.python.unixTimes, [1710493200, 1710493200, 1710493200, 1710493200]);
+    assert.deepEqual(new Set(checked.python.localTimes.map(String)), new Set([String(checked.python.expectedLocal)]));
+    assert.deepEqual(checked.python.madeBy, [3, 3, 3, 3]);
+    assert.deepEqual(checked.bsdtar.split('\n').filter(Boolean), ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']);
+    assert.deepEqual(checked.unzipNames, ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']);
+  });
+  await check(`${label}: downloads say what is wrong`, async () => {
+    const before = fs.readdirSync(downloads).sort();
+    // An entry cut short is not handed on: a partial file would pass for it.
+    assert.equal(await clickAndWait(tab, 'cut.hv3', 'button.download', 'big.bin'),
+                 'big.bin: data cut short: 3144761 of 3145745 bytes');
+    assert.deepEqual(fs.readdirSync(downloads).sort(), before);
+    // A damaged one is, with the reason.
+    assert.match(await clickAndWait(tab, 'damaged.hv3', 'button.download', 'damaged.bin'),
+                 /^damaged\.bin: checksum mismatch \(stored [0-9a-f]{8}, computed [0-9a-f]{8}\)$/);
+    assert.ok((await waitForFile(downloads, 'damaged.bin')).equals(pattern(2 * 1024 * 1024, 7)));
+  });
   if (folder) {
+    await check(`${label}: a damaged entry saved into a folder is written and reported`, async () => {
+      const answer = await tab.evaluate(async () => {
+        const root = await navigator.storage.getDirectory();
+        const into = await root.getDirectoryHandle('damaged-' + Date.now(), {create: true});
+        const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === 'damaged.hv3');
+        await s.saveInto(into);
+        const size = (await (await (await into.getDirectoryHandle('damaged')).getFileHandle('damaged.bin')).getFile()).size;
+        await root.removeEntry(into.name, {recursive: true});
+        return {size, status: s.querySelector('.status').textContent};
+      });
+      assert.deepEqual(answer, {size: 2 * 1024 * 1024, status: 'Saved: 2 files, damaged: 1'});
+    });
     await check(`${label}: the folder written`, async () => {
       const written = await tab.evaluate(async () => {
         const root = await navigator.storage.getDirectory();
@@ -222,8 +344,9 @@ async function exercise(url, label, {folder}) {
         return found;
       });
       const expected = {};
-      for (const name of ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']) expected['plain.hv3:' + name] = want[name].toString('base64');
-      expected['unsafe.hv3:ok.txt'] = Buffer.from('fine').toString('base64');
+      // Each into a folder named after its archive, inside the folder chosen.
+      for (const name of ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']) expected['plain.hv3:plain/' + name] = want[name].toString('base64');
+      expected['unsafe.hv3:unsafe/ok.txt'] = Buffer.from('fine').toString('base64');
       assert.deepEqual(Object.keys(written).sort(), Object.keys(expected).sort());
       for (const name of Object.keys(expected)) assert.ok(written[name] === expected[name], `the bytes of ${name}`);
     });
@@ -251,6 +374,48 @@ try {
   }
   const tab = await exercise(`http://127.0.0.1:${port}/orvane.html`, 'http', {folder: true});
   await tab.screenshot({path: screenshot, fullPage: true});
+  await check('70,000 entries through the ZIP (ZIP64 end records), the controls off meanwhile, and cancelled', async () => {
+    fs.writeFileSync(path.join(fixtures, 'seventy.hv3'), manyEntries(70000));
+    const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
+    const session = await tab.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
+    await (await tab.$('#files')).uploadFile(path.join(fixtures, 'seventy.hv3'));
+    await tab.waitForFunction(() => document.body.dataset.opened === '9', {timeout: 120000});
+    const during = await tab.evaluate(() => {
+      const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === 'seventy.hv3');
+      s.querySelector('.status').textContent = '';
+      s.querySelector('button.save-zip').click();
+      return {zip: s.querySelector('button.save-zip').disabled, input: document.getElementById('files').disabled,
+              work: !document.getElementById('work').hidden};
+    });
+    assert.deepEqual(during, {zip: true, input: true, work: true});
+    const saved = await tab.waitForFunction(() => Array.from(document.querySelectorAll('section.archive'))
+      .find((x) => x.querySelector('h2').textContent === 'seventy.hv3').querySelector('.status').textContent, {timeout: 240000});
+    assert.equal(await saved.jsonValue(), 'Saved: 70000 files');
+    const zip = path.join(downloads, 'seventy.zip');
+    fs.writeFileSync(zip, await waitForFile(downloads, 'seventy.zip', 60000));
+    const checked = zipCheck(zip);
+    assert.equal(checked.unzip.status, 0, checked.unzip.stdout.slice(-2000) + checked.unzip.stderr);
+    assert.equal(checked.python.bad, null);
+    assert.equal(checked.python.names.length, 70000);
+    assert.equal(checked.python.names[69999], 'd99/f69999.txt');
+    assert.equal(checked.bsdtar.split('\n').filter(Boolean).length, 70000);
+    assert.equal(await tab.evaluate(() => document.getElementById('files').disabled), false);
+
+    // Asked to stop, it stops between entries and offers nothing.
+    const before = fs.readdirSync(downloads).sort();
+    const status = await tab.evaluate(async () => {
+      const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === 'seventy.hv3');
+      const line = s.querySelector('.status');
+      line.textContent = '';
+      s.querySelector('button.save-zip').click();
+      document.getElementById('cancel').click();
+      while (!line.textContent) await new Promise((resolve) => setTimeout(resolve, 50));
+      return line.textContent;
+    });
+    assert.equal(status, 'Cancelled');
+    assert.deepEqual(fs.readdirSync(downloads).sort(), before);
+  });
   await check('the package in a module worker', async () => {
     const plain = await browser.newPage();
     await plain.goto(`http://127.0.0.1:${port}/pkg/test.html`, {waitUntil: 'load'});
@@ -267,6 +432,21 @@ try {
       bigSum: big.reduce((sum, byte) => (sum + byte) % 65521, 0), written: 4, readme: 'hello from the archive\n',
       refused: 'not-an-archive', list: undefined});
     assert.match(answer.list, /^ +3145745 {2}2024-03-15T09:00:00Z {2}big\.bin$/m);
+  });
+  await check('the language switch, remembered across visits', async () => {
+    const other = await browser.newPage();
+    await other.goto(`http://127.0.0.1:${port}/orvane.html`, {waitUntil: 'load'});
+    const drop = () => other.evaluate(() => document.getElementById('drop-text').textContent);
+    assert.match(await drop(), /^Drop HV3 files here/);
+    await Promise.all([other.waitForNavigation(), other.click('#language')]);
+    assert.match(await drop(), /끌어다 놓거나/);
+    await other.reload({waitUntil: 'load'});
+    assert.match(await drop(), /끌어다 놓거나/);
+    assert.equal(await other.evaluate(() => document.documentElement.lang), 'ko');
+    await Promise.all([other.waitForNavigation(), other.click('#language')]);
+    assert.match(await drop(), /^Drop HV3 files here/);
+    await other.evaluate(() => localStorage.removeItem('orvane-language'));  // the choice this check made
+    await other.close();
   });
   await check('Korean where the browser is Korean', async () => {
     const korean = await browser.newPage();

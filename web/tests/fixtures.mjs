@@ -140,6 +140,8 @@ export function fixtureSet() {
     'unsafe.hv3': unsafe,
     'cut.hv3': cut,
     'many.hv3': many,
+    // Entries far apart: opening must not read what lies between their headers.
+    'spread.hv3': makeArchive(Array.from({length: 16}, (_, i) => ({name: `part${i}.bin`, data: Buffer.alloc(2 << 20, i)}))),
     'file-then-folder.hv3': makeArchive([
       {name: 'docs', data: Buffer.from('a file named docs')},
       {name: 'docs/inside.txt', data: Buffer.from('needs docs to be a folder')},
@@ -157,4 +159,9 @@ export function fixtureSet() {
     ]),
     'not-an-archive.hv3': Buffer.from('this is plain text, not an archive\n'),
   };
+}
+
+// More entries than a classic ZIP's end record can count (65,535), each of a few bytes.
+export function manyEntries(count) {
+  return makeArchive(Array.from({length: count}, (_, i) => ({name: `d${i % 100}/f${i}.txt`, data: Buffer.from(`${i}\n`)})));
 }

@@ -109,6 +109,43 @@ await check('unpack -j 4 of 300 entries (one worker where there are no threads)'
   assert.deepEqual(tree(gotDir), tree(wantDir));
 });
 
+await check('unpack --keep-times sets the times the native command sets', () => {
+  const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
+  const gotDir = fs.mkdtempSync(path.join(work, 'npx-'));
+  assert.equal(run(native, ['unpack', '--keep-times', '-o', wantDir, 'plain.hv3'], fixtures).status, 0);
+  assert.equal(run(npxOrvane, ['unpack', '--keep-times', '-o', gotDir, 'plain.hv3'], fixtures).status, 0);
+  const times = (folder) => Object.fromEntries(Object.keys(tree(folder)).map((name) => [name, fs.statSync(path.join(folder, name)).mtimeMs]));
+  const want = times(wantDir);
+  assert.deepEqual(Object.values(want), Object.values(want).map(() => Date.parse('2024-03-15T09:00:00Z')));
+  assert.deepEqual(times(gotDir), want);
+});
+// A reader that goes away: quiet, and the status of a process ended by SIGPIPE, as the native one.
+// (Only output larger than a pipe holds: a short one may be written whole before the reader goes.)
+for (const [label, args] of [['cat', ['cat', 'plain.hv3', 'big.bin']]]) {
+  await check(`${label} into a pipe closed early`, () => {
+    const piped = (program) => {
+      const result = spawnSync('bash', ['-c', '"$0" "$@" | head -c 1 >/dev/null; echo "${PIPESTATUS[0]}"', program, ...args],
+                               {cwd: fixtures, env, encoding: 'utf8'});
+      return {status: result.stdout.trim(), stderr: result.stderr};
+    };
+    const want = piped(native);
+    if (label === 'cat') assert.deepEqual(want, {status: '141', stderr: ''});
+    assert.deepEqual(piped(npxOrvane), want);
+  });
+}
+await check('a command this build leaves out is named as such', () => {
+  const got = run(npxOrvane, ['pack', '-o', 'x.hv3', '.'], fixtures);
+  assert.equal(got.stderr, "orvane: the command 'pack' is not available in this build\n");
+  assert.equal(got.status, run(native, ['bogus'], fixtures).status);
+});
+await check('the package lets its manifest be resolved', () => {
+  const resolved = spawnSync('node', ['-e', "process.stdout.write(require.resolve('orvane/package.json'))"],
+                             {cwd: project, encoding: 'utf8'});
+  assert.equal(resolved.status, 0, resolved.stderr);
+  const manifest = JSON.parse(fs.readFileSync(resolved.stdout, 'utf8'));
+  for (const field of ['repository', 'homepage', 'bugs', 'keywords']) assert.ok(manifest[field], field);
+});
+
 // The JS API, from a module of the consuming project.
 const api = await import(path.join(project, 'node_modules', 'orvane', 'index.mjs'));
 for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv3', 'file-then-folder.hv3', 'damaged.hv3']) {
@@ -117,8 +154,7 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv
     const opened = await api.open(file);
     const table = JSON.parse(run(native, ['list', '--json', archive], fixtures).stdout.toString());
     const header = JSON.parse(run(native, ['info', '--json', archive], fixtures).stdout.toString());
-    // The API gives each name as stored; list --json gives the shown form beside it as well.
-    assert.deepEqual(opened.entries, table.entries.map(({shown_name: _shown, ...stored}) => stored));
+    assert.deepEqual(opened.entries, table.entries);
     assert.deepEqual(opened.header, header);
     assert.equal(opened.infoText(), run(native, ['info', archive], fixtures).stdout.toString());
     for (const entry of opened.entries) {
@@ -149,9 +185,71 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv
     opened.close();
   });
 }
-await check('API refuses what is not an archive', async () => {
-  await assert.rejects(api.open(path.join(fixtures, 'not-an-archive.hv3')), {name: 'OrvaneError', kind: 'not-an-archive'});
-  await assert.rejects(api.open(path.join(fixtures, 'cut.hv3')), {name: 'OrvaneError', kind: 'damaged'});
+// Refused with the line the command line gives (without its "orvane: ").
+fs.copyFileSync(path.join(fixtures, 'plain.hv3'), path.join(fixtures, 't1.bin'));
+fs.mkdirSync(path.join(fixtures, 'folder.hv3'));
+fs.writeFileSync(path.join(fixtures, 'locked.hv3'), fs.readFileSync(path.join(fixtures, 'plain.hv3')));
+fs.chmodSync(path.join(fixtures, 'locked.hv3'), 0);
+for (const archive of ['not-an-archive.hv3', 'nosuch.hv3', 'nosuch.txt', 't1.bin', 'folder.hv3', 'locked.hv3', '.hv3']) {
+  await check(`API refuses ${archive} as the command line does`, async () => {
+    const want = run(native, ['list', archive], fixtures);
+    if (want.status === 0) return;  // root reads any file: nothing to refuse
+    const previous = process.cwd();
+    process.chdir(fixtures);
+    try {
+      await assert.rejects(api.open(archive), {name: 'OrvaneError', kind: 'not-an-archive',
+                                              message: want.stderr.trim().replace(/^orvane: /, '')});
+    } finally {
+      process.chdir(previous);
+    }
+  });
+}
+await check('API calls on a closed archive fail with kind "closed"', async () => {
+  const opened = await api.open(path.join(fixtures, 'plain.hv3'));
+  opened.close();
+  assert.throws(() => opened.read(0), {name: 'OrvaneError', kind: 'closed'});
+  await assert.rejects(opened.unpack(fs.mkdtempSync(path.join(work, 'api-'))), {name: 'OrvaneError', kind: 'closed'});
+  await assert.rejects(opened.test(), {name: 'OrvaneError', kind: 'closed'});
+});
+for (const archive of ['sample.hv3', 'plain.hv3', 'cut.hv3', 'bad-position.hv3', 'damaged.hv3']) {
+  await check(`API test() of ${archive} says what orvane test says`, async () => {
+    const want = run(native, ['test', '-q', archive], fixtures);
+    const opened = await api.open(path.join(fixtures, archive));
+    const result = await opened.test();
+    const cutLine = opened.cut ? [`orvane: ${opened.cut.text}: ${archive} (${opened.cut.reason})`] : [];
+    assert.deepEqual([...cutLine, ...result.problems.map((problem) => `orvane: ${archive}: ${problem.name}: ${problem.problem}`)],
+                     want.stderr.split('\n').filter(Boolean));
+    assert.equal(result.sound, want.status === 0);
+    opened.close();
+  });
+}
+// Cut where the command line says the same in other words: inside an entry's data, inside its
+// chunk header, and inside the file table itself.
+for (const [archive, cutAt] of [['cut.hv3', 1000], ['cut-header.hv3', 3 * 1024 * 1024 + 17 + 16 + 8], ['cut-table.hv3', -1]]) {
+  await check(`API salvages ${archive} as the command line does`, async () => {
+    const file = path.join(work, archive);
+    const whole = fs.readFileSync(path.join(fixtures, 'plain.hv3'));
+    const length = cutAt === -1 ? 300 : whole.length - cutAt;
+    fs.writeFileSync(file, whole.subarray(0, length));
+    const opened = await api.open(file);
+    const listed = run(native, ['list', '--json', archive], work);
+    assert.deepEqual(opened.entries, JSON.parse(listed.stdout.toString()).entries);
+    const cutLine = `orvane: ${opened.cut.text}: ${archive} (${opened.cut.reason})`;
+    assert.equal(listed.stderr.split('\n')[0], cutLine);
+    const into = fs.mkdtempSync(path.join(work, 'api-'));
+    const result = await opened.unpack(into);
+    const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
+    const unpacked = run(native, ['unpack', '-o', wantDir, archive], work);
+    assert.deepEqual([cutLine, ...result.problems.map((problem) => `orvane: ${archive}: ${problem.name}: ${problem.problem}`)],
+                     unpacked.stderr.split('\n').filter(Boolean));
+    assert.deepEqual(tree(into), tree(path.join(wantDir, archive.replace(/\.hv3$/, ''))));
+    opened.close();
+  });
+}
+await check('API gives null for the cut of a whole archive', async () => {
+  const opened = await api.open(path.join(fixtures, 'plain.hv3'));
+  assert.equal(opened.cut, null);
+  opened.close();
 });
 await check('API compares nothing with verify: false', async () => {
   const opened = await api.open(path.join(fixtures, 'damaged.hv3'));
