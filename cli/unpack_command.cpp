@@ -61,7 +61,7 @@ int RunUnpack(const UnpackArguments& arguments) {
     options.salvageCut = true;
     platform.CompareChecksums(!arguments.noVerify);
     // Before the first entry is written and the first worker starts, which then stay inside.
-    ConfineUnpack(arguments.paths, arguments.outputParent);
+    ConfineUnpack(arguments.paths, into ? into : arguments.outputParent);
     for (const std::string& argument : arguments.paths) {
         if (interrupt.Caught()) {
             break;

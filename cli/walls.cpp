@@ -35,11 +35,11 @@ void ConfineToArchives(const std::vector<std::string>& archives) {
     platform::ConfineReading(ArchivePaths(archives), report::CatalogFolder());
 }
 
-void ConfineUnpack(const std::vector<std::string>& archives, const std::optional<std::string>& outputParent) {
+void ConfineUnpack(const std::vector<std::string>& archives, const std::optional<std::string>& outputFolder) {
     const std::vector<std::filesystem::path> paths = ArchivePaths(archives);
     std::vector<std::filesystem::path> roots;
-    if (outputParent) {
-        roots.push_back(NearestFolder(platform::PathFromUtf8(*outputParent)));
+    if (outputFolder) {
+        roots.push_back(NearestFolder(platform::PathFromUtf8(*outputFolder)));
     } else {
         for (const std::filesystem::path& archive : paths) {
             roots.push_back(archive.parent_path());

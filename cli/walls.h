@@ -14,10 +14,10 @@ namespace orvane::cli {
 // list, info, test and cat: the archives named, read only.
 void ConfineToArchives(const std::vector<std::string>& archives);
 
-// unpack: the archives read; written only below -o DIR (or, when DIR is still to be made, its
-// nearest folder that exists), else below the folders of the archives, where the output
-// folders are made.
-void ConfineUnpack(const std::vector<std::string>& archives, const std::optional<std::string>& outputParent);
+// unpack: the archives read; written only below `outputFolder`, the -o or -C DIR (or, when DIR is
+// still to be made, its nearest folder that exists), else below the folders of the archives,
+// where the output folders are made.
+void ConfineUnpack(const std::vector<std::string>& archives, const std::optional<std::string>& outputFolder);
 
 // pack: the files and folders named (and the files their links lead to) read; written only in
 // the folder of `archive`.

@@ -72,7 +72,7 @@ ArchiveHandle::ArchiveHandle(NativeString path, std::string shown)
     : m_path(std::move(path)), m_shown(std::move(shown)) {}
 
 std::optional<OpenRefusal> ArchiveHandle::Open() {
-    if (const std::optional<ArchiveRefusal> refusal = open::OpenArchive(m_path, m_reader, CutArchives::Salvage)) {
+    if (const std::optional<ArchiveRefusal> refusal = open::OpenArchive(m_path, m_reader, CutArchives::Salvage, ArchiveNames::ByContent)) {
         OpenRefusal result;
         result.damaged = refusal->warning == UnpackWarning::DamagedOrTruncated;
         // A folder is no archive, whatever the system said on opening it.

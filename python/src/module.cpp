@@ -239,15 +239,15 @@ py::tuple Pack(const std::string& dest, const std::vector<std::string>& paths, c
         return py::make_tuple(false, lines);
     };
     if (!pack::EndsInArchiveExtension(archive)) {
-        return refuse("orvane pack: " + Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
-                                             {{"archive", archive.string()}}));
+        return refuse("orvane: pack: " + Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
+                                              {{"archive", archive.string()}}));
     }
     std::optional<UnixTime> fixed;
     if (mtime) {
         fixed = pack::ParseTime(*mtime);
         if (!fixed) {
-            return refuse("orvane pack: " + Fill(_("--mtime takes @SECONDS or YYYY-MM-DD[THH:MM:SS] (UTC): {time}"),
-                                                 {{"time", *mtime}}));
+            return refuse("orvane: pack: --mtime: " + Fill(_("'{time}' is not @SECONDS nor YYYY-MM-DD[THH:MM:SS] (UTC)"),
+                                                           {{"time", *mtime}}));
         }
     }
     pack::PackHeader header;

@@ -35,7 +35,7 @@ def archive_path(request, tmp_path):
 
 
 def test_entries_are_those_list_shows(archive_path):
-    listed = json.loads(run_cli("list", "--json", archive_path).stdout)["entries"]
+    listed = json.loads(run_cli("list", "--json", archive_path).stdout)[0]["entries"]
     with orvane.open(archive_path) as archive:
         entries = archive.entries
     assert [(e.index, e.name, e.size, e.crc, e.mtime_raw.hex()) for e in entries] == [
@@ -48,7 +48,7 @@ def test_entries_are_those_list_shows(archive_path):
 
 
 def test_header_is_the_one_info_shows(archive_path):
-    info = json.loads(run_cli("info", "--json", archive_path).stdout)
+    info = json.loads(run_cli("info", "--json", archive_path).stdout)[0]
     with orvane.open(archive_path) as archive:
         header = archive.header
     for key in ("guid", "uuid", "ftim"):
@@ -56,7 +56,7 @@ def test_header_is_the_one_info_shows(archive_path):
     if "ftim_utc" in info:
         assert header["ftim_time"].strftime("%Y-%m-%dT%H:%M:%SZ") == info["ftim_utc"]
     for key, value in info.items():
-        if key not in ("guid", "uuid", "ftim", "ftim_utc"):
+        if key not in ("archive", "guid", "uuid", "ftim", "ftim_utc"):
             assert header[key] == value, key
 
 

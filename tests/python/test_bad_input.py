@@ -30,8 +30,6 @@ REFUSED = [
     ("missing", lambda t: t / "missing.hv3", orvane.OSError, errno.ENOENT),
     ("junk", lambda t: write(t / "junk.hv3", b"PK\x03\x04 not this kind"), orvane.NotAnArchive, None),
     ("empty", lambda t: write(t / "empty.hv3", b""), orvane.NotAnArchive, None),
-    ("wrong name", lambda t: make_archive(t / "book.zip", GOOD), orvane.NotAnArchive, None),
-    ("no stem", lambda t: make_archive(t / ".hv3", GOOD), orvane.NotAnArchive, None),
     ("folder", lambda t: (t / "dir.hv3").mkdir() or t / "dir.hv3", orvane.NotAnArchive, None),
     ("magic then junk", lambda t: write(t / "bad.hv3", b"HV30" + b"\xff" * 60), orvane.Damaged, None),
     ("unreadable", lambda t: write(t / "locked.hv3", b"HV30"), orvane.OSError, errno.EACCES),
@@ -53,6 +51,15 @@ def test_refused_archives_raise_what_list_says(tmp_path, case, make, error, code
         assert raised.value.errno == code
         assert raised.value.filename == str(path)
         assert isinstance(raised.value, OSError)
+
+
+@pytest.mark.parametrize("name", ["book.zip", ".hv3", "book.hv3.part"])
+def test_an_archive_opens_by_its_content_whatever_its_name(tmp_path, name):
+    path = make_archive(tmp_path / name, GOOD)
+    listed = run_cli("list", path)
+    assert listed.returncode == 0
+    with orvane.open(path) as archive:
+        assert [entry.name for entry in archive.entries] == ["a.txt", "b.txt"]
 
 
 def cut_archive(tmp_path, cut_off):
