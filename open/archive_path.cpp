@@ -65,8 +65,7 @@ std::string ShownOutputFolder(const std::string& archive, const std::optional<st
 
 void ReportUnusablePath(const std::string& argument) {
     if (platform::IsUnmatchedPattern(argument)) {
-        report::PrintWarning(stderr, UnpackWarning::NotAnArchive, argument,
-                     std::make_error_code(std::errc::no_such_file_or_directory));
+        report::PrintUnopenable(stderr, argument, std::make_error_code(std::errc::no_such_file_or_directory));
     } else if (argument.empty()) {
         report::PrintWarning(stderr, UnpackWarning::NotAnArchive, argument, {});
     } else {

@@ -12,6 +12,8 @@
 #include "failed_entries.h"
 #include "folder_window.h"
 #include "icon_origin.h"
+#include "one_folder.h"
+#include "system_path.h"
 #include "system_reason.h"
 #include "unpack_archive.h"
 
@@ -40,10 +42,7 @@ public:
     }
 
     std::error_code CreateFolder(const std::filesystem::path& folder) override {
-        if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) {
-            return {};  // a file in the way is found by the driver's own check
-        }
-        return {static_cast<int>(::GetLastError()), std::system_category()};
+        return orvane::MakeOneFolder(folder);
     }
 
     void OnEntryDone(const orvane::EntryOutcome& outcome) override { m_failed.Add(outcome); }
@@ -129,11 +128,11 @@ void COrvaneDlg::OnBnClickedUnpack() {
 
 void COrvaneDlg::OnDropFiles(HDROP drop) {
     const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    // Cleared once: DragQueryFileW always ends what it copies with a NUL.
-    wchar_t path[MAX_PATH] = {};
     for (UINT index = 0; index < count; ++index) {
-        ::DragQueryFileW(drop, index, path, MAX_PATH);
-        UnpackHv3(CString(path));
+        // Each path at its own length: a dropped path may be longer than MAX_PATH.
+        std::wstring path(::DragQueryFileW(drop, index, nullptr, 0) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, index, path.data(), static_cast<UINT>(path.size())));
+        UnpackHv3(CString(path.c_str()));
     }
     Default();
 }
@@ -153,7 +152,7 @@ LRESULT COrvaneDlg::OnUnpackStartPaths(WPARAM, LPARAM) {
         const std::wstring folder = OutputFolderOf(path);
         std::error_code error;
         // A path the unpack passed over in silence has made no folder: nothing to show.
-        clean = clean && std::filesystem::is_directory(folder, error);
+        clean = clean && std::filesystem::is_directory(orvane::SystemPathForm(folder), error);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             folders.push_back(folder);
         }

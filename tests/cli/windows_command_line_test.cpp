@@ -86,7 +86,7 @@ TEST_F(WindowsCommandLineTest, APatternThatMatchesNothingIsAMissingFile) {
     for (const char* command : {"unpack", "list", "test"}) {
         const ProgramResult result = Run({command, "none*.hv3"});
         EXPECT_EQ(result.exitStatus, 1) << command;
-        EXPECT_EQ(result.err, "orvane: HV3 파일이 아닌듯?: none*.hv3" + reason) << command;
+        EXPECT_EQ(result.err, "orvane: 파일을 열 수 없음: none*.hv3" + reason) << command;
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(WindowsCommandLineTest, SystemReasonsAreWindowsOwnWordsInKorean) {
 
     const ProgramResult missing = Run({"list", "missing.hv3"});
     EXPECT_EQ(missing.exitStatus, 1);
-    EXPECT_EQ(missing.err, "orvane: HV3 파일이 아닌듯?: missing.hv3 (" + KoreanSystemText(ERROR_FILE_NOT_FOUND) + ")\n");
+    EXPECT_EQ(missing.err, "orvane: 파일을 열 수 없음: missing.hv3 (" + KoreanSystemText(ERROR_FILE_NOT_FOUND) + ")\n");
 }
 
 }  // namespace
