@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "held_file_windows.h"
 #include "orvane_fixture.h"
 #include "windows_text.h"
 
@@ -196,6 +197,57 @@ TEST_F(WindowsCommandLineTest, SystemReasonsAreWindowsOwnWordsInKorean) {
     const ProgramResult missing = Run({"list", "missing.hv3"});
     EXPECT_EQ(missing.exitStatus, 1);
     EXPECT_EQ(missing.err, "orvane: 파일을 열 수 없음: missing.hv3 (" + KoreanSystemText(ERROR_FILE_NOT_FOUND) + ")\n");
+}
+
+// The error CreateFileW gives for reading `path` (relative to `folder`) here and now.
+DWORD OpenError(const fs::path& folder, const std::string& path) {
+    const fs::path full = fs::path(path).is_absolute() ? fs::path(path) : folder / path;
+    const HANDLE file = ::CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+    if (file != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(file);
+    }
+    return error;
+}
+
+// An archive that cannot be opened is told as such, with the reason of the call that failed
+// (the C runtime would say "access denied" for a file another program holds): another program
+// holding it (a download still being written), a drive or a folder that is not there. Every
+// command that reads it says the same, and nothing is made.
+TEST_F(WindowsCommandLineTest, AnArchiveThatCannotBeOpenedGetsTheReasonOfTheFailedCall) {
+    const ScopedLang lang(L"ko_KR.UTF-8");
+    Write("held.hv3", Archive("alpha"));
+    const HeldFile held(ORVANE_FILE_HOLDER, Dir() / "held.hv3");
+    ASSERT_TRUE(held.Held());
+    // A drive letter Wine maps to nothing.
+    std::string noDrive;
+    for (char letter = 'Q'; letter <= 'Y' && noDrive.empty(); ++letter) {
+        const std::string root = std::string(1, letter) + ":\\";
+        if (::GetDriveTypeA(root.c_str()) == DRIVE_NO_ROOT_DIR) {
+            noDrive = root + "a.hv3";
+        }
+    }
+    ASSERT_FALSE(noDrive.empty());
+    const struct {
+        std::string path;
+        DWORD error;
+    } cases[] = {{"held.hv3", ERROR_SHARING_VIOLATION},
+                 {noDrive, OpenError(Dir(), noDrive)},
+                 {"nowhere\\a.hv3", OpenError(Dir(), "nowhere\\a.hv3")}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.error, static_cast<DWORD>(ERROR_SUCCESS)) << c.path;
+        const std::string expected = "orvane: 파일을 열 수 없음: " + c.path + " (" + KoreanSystemText(c.error) + ")\n";
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"unpack", c.path}, {"list", c.path}, {"info", c.path}, {"test", c.path},
+              {"cat", c.path, "a.txt"}}) {
+            const ProgramResult result = Run(command);
+            EXPECT_EQ(result.exitStatus, 1) << command[0] << " " << c.path;
+            EXPECT_EQ(result.err, expected) << command[0];
+            EXPECT_EQ(result.out, "") << command[0];
+        }
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "held"));
 }
 
 }  // namespace
