@@ -117,6 +117,20 @@ std::string JobCount(const std::string& word) {
     return Fill(_("{word} is not a number from 1 to 64"), {{"word", "'" + text::EscapeBytesForTerminal(word) + "'"}});
 }
 
+#ifdef _WIN32
+// Windows programs answer "/?" with their help: as the first word, orvane's; right after a
+// command, that command's. Anywhere else it stays what it is (an archive path, an entry name).
+void TakeSlashQuestionAsHelp(const CLI::App& app, int argc, char** argv) {
+    static char help[] = "--help";
+    const std::vector<std::string> names = CommandNames(app);
+    const bool commandFirst = argc > 1 && std::find(names.begin(), names.end(), argv[1]) != names.end();
+    const int at = commandFirst ? 2 : 1;
+    if (at < argc && std::string_view(argv[at]) == "/?") {
+        argv[at] = help;
+    }
+}
+#endif
+
 // Every message, from the first, goes to prepared streams in the user's language.
 int Run(int argc, char** argv) {
     platform::PrepareStandardStreams();
@@ -232,6 +246,9 @@ int Run(int argc, char** argv) {
 #endif
 
     TranslateHelp(app);
+#ifdef _WIN32
+    TakeSlashQuestionAsHelp(app, argc, argv);
+#endif
 
     if (const std::optional<std::string> word = UnknownCommand(app, argc, argv)) {
         return ReportUnknownCommand(app, *word);

@@ -127,6 +127,23 @@ TEST_F(WindowsCommandLineTest, PatternsAndEntryNamesAreNeverExpanded) {
     EXPECT_EQ(cat.out, "");
 }
 
+// "/?", as Windows programs take it: orvane.exe's help first, a command's help after the command,
+// the same text as --help; elsewhere it is no call for help.
+TEST_F(WindowsCommandLineTest, SlashQuestionMarkShowsTheHelp) {
+    const ScopedLang lang(L"C");
+    EXPECT_EQ(Run({"/?"}).out, Run({"--help"}).out);
+    for (const char* command : {"unpack", "list", "info", "cat", "test"}) {
+        const ProgramResult asked = Run({command, "/?"});
+        const ProgramResult expected = Run({command, "--help"});
+        EXPECT_EQ(asked.exitStatus, 0) << command << asked.err;
+        EXPECT_NE(asked.out, "") << command;
+        EXPECT_EQ(asked.out, expected.out) << command;
+    }
+    const ProgramResult later = Run({"list", "a.hv3", "/?"});
+    EXPECT_NE(later.exitStatus, 0);
+    EXPECT_EQ(later.out, "");
+}
+
 // The help names only the commands orvane.exe has; pack and mount get their own answer.
 TEST_F(WindowsCommandLineTest, HelpAndUsageKnowOnlyTheCommandsOfThisBuild) {
     struct Language {
@@ -139,7 +156,7 @@ TEST_F(WindowsCommandLineTest, HelpAndUsageKnowOnlyTheCommandsOfThisBuild) {
     };
     for (const Language& language : languages) {
         const ScopedLang lang(language.lang);
-        for (const std::vector<std::string>& asked : {std::vector<std::string>{"--help"}, {"help"}}) {
+        for (const std::vector<std::string>& asked : {std::vector<std::string>{"--help"}, {"help"}, {"/?"}}) {
             const ProgramResult help = Run(asked);
             EXPECT_EQ(help.exitStatus, 0);
             EXPECT_EQ(help.out.substr(0, language.description.size()), language.description) << help.out;
