@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "folder_window.h"
+#include "held_file_windows.h"
 #include "orvane_process.h"
 #include "shell_test_support.h"
 #include "test_archives.h"
@@ -146,7 +147,7 @@ TEST(OrvaneProcessTest, AWarningKeepsTheDialogOpen) {
     const HWND box = WaitForDialog(process.ThreadId(), L"오류");
     ASSERT_NE(box, nullptr) << "no warning for notes.txt";
     EXPECT_EQ(::GetWindow(box, GW_OWNER), dialog);
-    EXPECT_EQ(BoxTexts(box), std::vector<std::wstring>{L"HV3 파일이 아닌듯?"});
+    EXPECT_EQ(BoxTexts(box), std::vector<std::wstring>{L"HV3 파일이 아닌듯?\nnotes.txt"});
     EXPECT_EQ(ReadFile(dir / L"a" / L"first.txt"), AsciiBytes("from a"));
     EXPECT_FALSE(fs::exists(dir / L"b"));
     ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
@@ -171,11 +172,32 @@ TEST(OrvaneProcessTest, AMissingArchiveIsWarnedAboutWithTheSystemsReason) {
     const std::wstring reason = KoreanSystemMessage(ERROR_FILE_NOT_FOUND);
     ASSERT_FALSE(reason.empty());
     EXPECT_TRUE(ContainsHangul(reason)) << "no Korean system messages in this Wine";
-    EXPECT_EQ(BoxTexts(box), std::vector<std::wstring>{L"HV3 파일이 아닌듯?\n\n" + reason + L"."});
+    EXPECT_EQ(BoxTexts(box), std::vector<std::wstring>{L"HV3 파일이 아닌듯?\ngone.hv3\n\n" + reason + L"."});
     ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = FindOrvaneDialog(process.Id())) != nullptr; }));
     EXPECT_FALSE(process.Ended(1000));
+    ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(process.Ended(10000));
+}
+
+// An archive another program holds with share mode 0 (a download still being written): the
+// warning names it and gives the system's sharing reason, not the C runtime's "access denied".
+TEST(OrvaneProcessTest, AnArchiveAnotherProgramHoldsIsWarnedAboutWithTheSharingReason) {
+    TempDir dir;
+    WriteFile(dir / L"held.hv3", BuildArchive({{u"a.txt", AsciiBytes("a")}}));
+    const HeldFile held(ORVANE_FILE_HOLDER, dir / L"held.hv3");
+    ASSERT_TRUE(held.Held());
+    OrvaneProcess process(OrvaneExe(), Quoted(dir / L"held.hv3"));
+    ASSERT_TRUE(process.Started());
+    const HWND box = WaitForDialog(process.ThreadId(), L"오류");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxTexts(box), std::vector<std::wstring>{L"HV3 파일이 아닌듯?\nheld.hv3\n\n" +
+                                                       KoreanSystemMessage(ERROR_SHARING_VIOLATION) + L"."});
+    ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = FindOrvaneDialog(process.Id())) != nullptr; }));
+    EXPECT_FALSE(fs::exists(dir / L"held"));
     ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
     EXPECT_TRUE(process.Ended(10000));
 }
