@@ -127,6 +127,26 @@ TEST_F(WindowsCommandLineTest, PatternsAndEntryNamesAreNeverExpanded) {
     EXPECT_EQ(cat.out, "");
 }
 
+// An archive in a folder whose path is longer than 260 characters, with an entry deeper still:
+// unpacked, listed and tested like any other.
+TEST_F(WindowsCommandLineTest, PathsPastTwoHundredSixtyCharactersWork) {
+    const fs::path deep = fs::path(LR"(\\?\)" + Dir().native()) / std::wstring(100, L'a') / std::wstring(100, L'b');
+    fs::create_directories(deep);
+    const fs::path archive = deep / (std::wstring(60, L'c') + L".hv3");
+    WriteFile(archive, BuildArchive({{std::u16string(u"d/") + std::u16string(40, u'e') + u".txt", AsciiBytes("deep")}}));
+    const std::string shown = Utf8Path(archive).substr(4);  // as a user types it, without "\\?\"
+    ASSERT_GT(shown.size(), 300u);
+
+    const ProgramResult unpacked = Run({"unpack", "-q", shown});
+    EXPECT_EQ(unpacked.exitStatus, 0) << unpacked.err;
+    const fs::path written = deep / std::wstring(60, L'c') / L"d" / (std::wstring(40, L'e') + L".txt");
+    EXPECT_EQ(ReadFile(written), AsciiBytes("deep"));
+    EXPECT_EQ(Run({"test", "-q", shown}).exitStatus, 0);
+    const ProgramResult listed = Run({"list", shown});
+    EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+    EXPECT_NE(listed.out.find(std::string(40, 'e') + ".txt"), std::string::npos) << listed.out;
+}
+
 // "/?", as Windows programs take it: orvane.exe's help first, a command's help after the command,
 // the same text as --help; elsewhere it is no call for help.
 TEST_F(WindowsCommandLineTest, SlashQuestionMarkShowsTheHelp) {

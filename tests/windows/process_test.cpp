@@ -101,6 +101,25 @@ TEST(OrvaneProcessTest, ArchivesOnTheCommandLineAreUnpackedThenItEnds) {
     }
 }
 
+// An archive whose path is longer than 260 characters, with an entry deeper still, as Explorer
+// hands it over: unpacked beside itself, and its folder shown.
+TEST(OrvaneProcessTest, APathPastTwoHundredSixtyCharactersIsUnpacked) {
+    TempDir dir;
+    const fs::path deep = fs::path(LR"(\\?\)" + dir.path().native()) / std::wstring(100, L'a') / std::wstring(100, L'b');
+    fs::create_directories(deep);
+    const std::wstring stem(60, L'c');
+    WriteFile(deep / (stem + L".hv3"),
+              BuildArchive({{std::u16string(u"d/") + std::u16string(40, u'e') + u".txt", AsciiBytes("deep")}}));
+    const fs::path typed = dir / std::wstring(100, L'a') / std::wstring(100, L'b') / (stem + L".hv3");
+    ASSERT_GT(typed.native().size(), 300u);
+    const FolderLog log(dir / L"shown.txt");
+    OrvaneProcess process(OrvaneExe(), Quoted(typed));
+    ASSERT_TRUE(process.Started());
+    EXPECT_TRUE(process.Ended(kEndsAfterUnpack)) << "still running";
+    EXPECT_EQ(ReadFile(deep / stem / L"d" / (std::wstring(40, L'e') + L".txt")), AsciiBytes("deep"));
+    EXPECT_EQ(log.Lines(), std::vector<std::wstring>{(typed.parent_path() / stem).native()});
+}
+
 // A name typed in a Command Prompt is relative to its current folder.
 TEST(OrvaneProcessTest, RelativePathIsTakenFromTheCurrentFolder) {
     TempDir dir;
