@@ -147,6 +147,31 @@ TEST_F(WindowsCommandLineTest, PathsPastTwoHundredSixtyCharactersWork) {
     EXPECT_NE(listed.out.find(std::string(40, 'e') + ".txt"), std::string::npos) << listed.out;
 }
 
+// -o "new folder\" a.hv3 as cmd.exe passes it on: the '\' keeps the closing quote, and the archive
+// name ends up in the folder's word. Said as such, in both languages, rather than "PATH is needed".
+TEST_F(WindowsCommandLineTest, AQuoteTakenIntoTheFolderNameIsSaidSo) {
+    Write("a.hv3", Archive("alpha"));
+    const std::string word = "new folder\" a.hv3";
+    const struct {
+        const wchar_t* lang;
+        std::string line;
+    } languages[] = {
+        {L"C", "orvane: unpack: 'new folder\" a.hv3': the quote was taken as part of the folder name "
+               "(a \\ right before a closing quote keeps it); leave out the last \\\n"},
+        {L"ko_KR.UTF-8", "orvane: unpack: 'new folder\" a.hv3': 따옴표가 폴더 이름에 들어감 (닫는 따옴표 바로 앞의 "
+                         "\\는 따옴표를 남김). 마지막 \\를 빼고 쓰십시오\n"},
+    };
+    for (const auto& language : languages) {
+        const ScopedLang lang(language.lang);
+        const ProgramResult result = Run({"unpack", "-o", word});
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), language.line);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "a"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()), 1) << "something was made";
+}
+
 // "/?", as Windows programs take it: orvane.exe's help first, a command's help after the command,
 // the same text as --help; elsewhere it is no call for help.
 TEST_F(WindowsCommandLineTest, SlashQuestionMarkShowsTheHelp) {
