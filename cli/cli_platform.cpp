@@ -10,6 +10,7 @@
 #include "diagnostics.h"
 #include "entry_selection.h"
 #include "messages.h"
+#include "one_folder.h"
 #include "system_copy.h"
 #include "system_reason.h"
 #include "native_path.h"
@@ -70,9 +71,7 @@ std::error_code CliPlatform::CreateFolder(const std::filesystem::path& folder) {
         }
         m_outputParentMade = true;
     }
-    std::error_code error;
-    std::filesystem::create_directory(folder, error);
-    return error;
+    return MakeOneFolder(folder);
 }
 
 std::error_code CliPlatform::MakeFolders(const std::filesystem::path& path) {
@@ -83,11 +82,9 @@ std::error_code CliPlatform::MakeFolders(const std::filesystem::path& path) {
         if (!prefix.has_relative_path() || part == "." || part == "..") {
             continue;
         }
-        std::error_code error;
-        std::filesystem::create_directory(prefix, error);
-        if (!std::filesystem::is_directory(prefix)) {
+        if (const std::error_code error = MakeOneFolder(prefix)) {
             m_unmadeFolder = prefix;
-            return error ? error : std::make_error_code(std::errc::file_exists);
+            return error;
         }
     }
     return {};

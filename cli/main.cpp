@@ -155,6 +155,36 @@ bool WallsTurnedOff(int argc, char** argv) {
     return false;
 }
 
+#ifdef _WIN32
+// Windows programs answer "/?" with their help: as the first word, orvane's; right after a
+// command, that command's. Anywhere else it stays what it is (an archive path, an entry name).
+void TakeSlashQuestionAsHelp(const CLI::App& app, int argc, char** argv) {
+    static char help[] = "--help";
+    const std::vector<std::string> names = CommandNames(app);
+    const bool commandFirst = argc > 1 && std::find(names.begin(), names.end(), argv[1]) != names.end();
+    const int at = commandFirst ? 2 : 1;
+    if (at < argc && std::string_view(argv[at]) == "/?") {
+        argv[at] = help;
+    }
+}
+
+// `-o "C:\new folder\" a.hv3`: a '\' before the closing quote keeps the quote, so Windows hands
+// over one word, quote, space and archive name included, and the archive seems missing. No
+// Windows name holds a '"', so a word with a quote and a space after it is that slip.
+std::optional<UsageProblem> QuoteTakenIntoAWord(const CLI::App& app, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word.find("\" ") != std::string_view::npos) {
+            return UsageProblem{CommandWord(app, argc, argv),
+                                Fill(_("{word}: the quote was taken as part of the folder name (a \\ right before "
+                                       "a closing quote keeps it); leave out the last \\"),
+                                     {{"word", "'" + text::EscapeBytesForTerminal(word) + "'"}})};
+        }
+    }
+    return std::nullopt;
+}
+#endif
+
 // Every message, from the first, goes to prepared streams in the user's language.
 int Run(int argc, char** argv) {
     platform::PrepareStandardStreams();
@@ -300,10 +330,19 @@ int Run(int argc, char** argv) {
 #endif
 
     TranslateHelp(app);
+#ifdef _WIN32
+    TakeSlashQuestionAsHelp(app, argc, argv);
+#endif
 
     if (const std::optional<std::string> word = UnknownCommand(app, argc, argv)) {
         return ReportUnknownCommand(app, *word);
     }
+#ifdef _WIN32
+    if (const std::optional<UsageProblem> problem = QuoteTakenIntoAWord(app, argc, argv)) {
+        platform::WriteText(stderr, UsageProblemLines(*problem));
+        return report::kExitUsage;
+    }
+#endif
     if (const std::optional<UsageProblem> problem = FirstUsageProblem(app, argc, argv)) {
         platform::WriteText(stderr, UsageProblemLines(*problem));
         return report::kExitUsage;

@@ -11,24 +11,46 @@
 #include "file_time_text.h"
 #include "header_fields.h"
 #include "native_path.h"
+#include "display_width.h"
 #include "hex_text.h"
+#include "messages.h"
 #include "terminal_text.h"
 
 namespace orvane::listing {
 
 namespace {
 
-constexpr int kLabelWidth = 11;  // "Copyright: " and "Publisher: " are the longest
+constexpr std::size_t kLabelWidth = 11;  // "Copyright: " and "Publisher: " are the longest
 
+// `text` and spaces after it (PadRight) or before it (PadLeft) up to `width` terminal columns, so
+// translated words (Korean takes two columns a character) keep the columns in line.
+std::string PadRight(const std::string& text, std::size_t width) {
+    const std::size_t used = text::DisplayWidth(text);
+    return text + std::string(width > used ? width - used : 0, ' ');
+}
+
+std::string PadLeft(const std::string& text, std::size_t width) {
+    const std::size_t used = text::DisplayWidth(text);
+    return std::string(width > used ? width - used : 0, ' ') + text;
+}
+
+// `label` is the English text; it is shown in the user's language.
 void AppendLabelled(std::string& out, bool shown, const char* label, const std::string& value) {
     if (!shown) {
         return;
     }
-    char head[32];
-    std::snprintf(head, sizeof head, "%-*s", kLabelWidth, (std::string(label) + ":").c_str());
-    out += head;
+    out += PadRight(std::string(report::Translate(label)) + ":", kLabelWidth);
     out += value;
     out += '\n';
+}
+
+// The table's first line, its words in the user's language over the columns TableRow writes.
+std::string TableHeader(TableForm form) {
+    if (form == TableForm::Long) {
+        return PadLeft(_("index"), 5) + " " + PadLeft(_("position"), 11) + " " + PadLeft(_("size"), 11) + "  " +
+               PadRight("crc", 8) + "  " + PadRight(_("mtime"), 20) + "  " + _("name") + "\n";
+    }
+    return PadLeft(_("size"), 11) + "  " + PadRight(_("date"), 20) + "  " + _("name") + "\n";
 }
 
 template <std::size_t N>
@@ -54,9 +76,7 @@ std::string TableRow(const FileEntry& entry, int index, TableForm form) {
 }  // namespace
 
 void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out, const std::vector<bool>& shown) {
-    platform::WriteText(out, form == TableForm::Long
-                   ? "index    position        size  crc       mtime                 name\n"
-                   : "       size  date                  name\n");
+    platform::WriteText(out, TableHeader(form));
     // Rows go out some 64 KiB at a time: one write per row costs a console check each on
     // Windows, and the whole table at once would hold it all in memory.
     constexpr std::size_t kPendingLimit = 64 * 1024;
@@ -85,11 +105,11 @@ std::string HeaderRecordText(const CHv3Reader& reader, bool all) {
         const std::u16string& text = (reader.*field.get)();
         AppendLabelled(out, all || !text.empty(), field.label, text::EscapeForTerminal(text));
     }
-    AppendLabelled(out, all || reader.Vers() != 0, "Version", std::to_string(reader.Vers()));
-    AppendLabelled(out, all || reader.Fsiz() != 0, "Size", std::to_string(reader.Fsiz()));
+    AppendLabelled(out, all || reader.Vers() != 0, N_("Version"), std::to_string(reader.Vers()));
+    AppendLabelled(out, all || reader.Fsiz() != 0, N_("Size"), std::to_string(reader.Fsiz()));
     AppendLabelled(out, all || !AllZero(reader.Guid()), "GUID", text::LowerHex(reader.Guid()));
     AppendLabelled(out, all || !AllZero(reader.Uuid()), "UUID", text::LowerHex(reader.Uuid()));
-    AppendLabelled(out, all || !AllZero(reader.Ftim()), "Time", text::DateOrHex(reader.Ftim()));
+    AppendLabelled(out, all || !AllZero(reader.Ftim()), N_("Time"), text::DateOrHex(reader.Ftim()));
     AppendLabelled(out, all || reader.Dire() != 0, "Dire", std::to_string(reader.Dire()));
     return out;
 }

@@ -12,7 +12,7 @@ namespace orvane::listing {
 
 struct HeaderTextField {
     const char* key;         // in info --json, and in the --info document pack reads
-    const char* label;       // in info's text
+    const char* label;       // in info's text, marked for translation
     TagCode tag;             // the HEAD attribute
     const char* option;      // pack's option that sets it
     const char* optionHelp;  // marked for translation, translated where the help is made
@@ -20,16 +20,16 @@ struct HeaderTextField {
 };
 
 inline constexpr std::array<HeaderTextField, 10> kHeaderTextFields = {{
-    {"titl", "Title", tags::kTitl, "--title", N_("Title (TITL)"), &CHv3Reader::Titl},
+    {"titl", N_("Title"), tags::kTitl, "--title", N_("Title (TITL)"), &CHv3Reader::Titl},
     {"isbn", "ISBN", tags::kIsbn, "--isbn", N_("ISBN (ISBN)"), &CHv3Reader::Isbn},
-    {"wrtr", "Writer", tags::kWrtr, "--writer", N_("Writer (WRTR)"), &CHv3Reader::Wrtr},
-    {"publ", "Publisher", tags::kPubl, "--publisher", N_("Publisher (PUBL)"), &CHv3Reader::Publ},
-    {"date", "Date", tags::kDate, "--date", N_("Date, as text (DATE)"), &CHv3Reader::Date},
-    {"genr", "Genre", tags::kGenr, "--genre", N_("Genre (GENR)"), &CHv3Reader::Genr},
-    {"copy", "Copyright", tags::kCopy, "--copyright", N_("Copyright (COPY)"), &CHv3Reader::Copy},
-    {"link", "Link", tags::kLink, "--link", N_("Link (LINK)"), &CHv3Reader::Link},
-    {"makr", "Maker", tags::kMakr, "--maker", N_("Maker (MAKR)"), &CHv3Reader::Makr},
-    {"comt", "Comment", tags::kComt, "--comment", N_("Comment (COMT)"), &CHv3Reader::Comt},
+    {"wrtr", N_("Writer"), tags::kWrtr, "--writer", N_("Writer (WRTR)"), &CHv3Reader::Wrtr},
+    {"publ", N_("Publisher"), tags::kPubl, "--publisher", N_("Publisher (PUBL)"), &CHv3Reader::Publ},
+    {"date", N_("Date"), tags::kDate, "--date", N_("Date, as text (DATE)"), &CHv3Reader::Date},
+    {"genr", N_("Genre"), tags::kGenr, "--genre", N_("Genre (GENR)"), &CHv3Reader::Genr},
+    {"copy", N_("Copyright"), tags::kCopy, "--copyright", N_("Copyright (COPY)"), &CHv3Reader::Copy},
+    {"link", N_("Link"), tags::kLink, "--link", N_("Link (LINK)"), &CHv3Reader::Link},
+    {"makr", N_("Maker"), tags::kMakr, "--maker", N_("Maker (MAKR)"), &CHv3Reader::Makr},
+    {"comt", N_("Comment"), tags::kComt, "--comment", N_("Comment (COMT)"), &CHv3Reader::Comt},
 }};
 
 }  // namespace orvane::listing

@@ -55,8 +55,7 @@ std::unique_ptr<MountedArchive> LoadArchive(const std::string& argument) {
     Descriptor archive{::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
     struct stat status {};
     if (archive.fd < 0 || fstat(archive.fd, &status) != 0) {
-        report::PrintWarning(stderr, UnpackWarning::NotAnArchive, argument,
-                          std::error_code(errno, std::generic_category()));
+        report::PrintUnopenable(stderr, argument, std::error_code(errno, std::generic_category()));
         return nullptr;
     }
     if (!S_ISREG(status.st_mode)) {

@@ -66,8 +66,7 @@ std::string ShownOutputFolder(const std::string& archive, const std::optional<st
 
 void ReportUnusablePath(const std::string& argument, std::FILE* out) {
     if (platform::IsUnmatchedPattern(argument)) {
-        report::PrintWarning(out, UnpackWarning::NotAnArchive, argument,
-                     std::make_error_code(std::errc::no_such_file_or_directory));
+        report::PrintUnopenable(out, argument, std::make_error_code(std::errc::no_such_file_or_directory));
     } else if (argument.empty()) {
         report::PrintWarning(out, UnpackWarning::NotAnArchive, argument, {});
     } else {

@@ -36,7 +36,8 @@ bool OpenArchiveArgument(const std::string& argument, CHv3Reader& reader);
 std::string ShownOutputFolder(const std::string& archive, const std::optional<std::string>& outputParent);
 
 // Tells the user, on `out`, why AbsoluteArchivePath refused `argument`: a pattern that matched
-// nothing is a missing file; an empty path names no archive; anything else is the root-folder
+// nothing is a missing file (it cannot be opened); an empty path names no archive; anything else
+// is the root-folder
 // case.
 void ReportUnusablePath(const std::string& argument, std::FILE* out = stderr);
 

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "system_path.h"
 #include "value_forms.h"
 
 namespace orvane {
@@ -25,7 +26,11 @@ bool CHv3Reader::OpenFiles(const std::filesystem::path& path) {
     }
     m_stream.rdbuf()->pubsetbuf(m_streamBuffer.get(), kStreamBufferSize);
     // Opened for reading only; other readers and writers are not locked out.
+#ifdef _WIN32
+    m_stream.open(std::filesystem::path(SystemPathForm(path)), std::ios::in | std::ios::binary);
+#else
     m_stream.open(path, std::ios::in | std::ios::binary);
+#endif
     if (!m_stream.is_open() || !m_data.Open(path)) {
         return false;
     }

@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "system_path.h"
 #else
 #include <cerrno>
 #include <cstdio>
@@ -132,12 +134,12 @@ FileIdentity IdentityAt(const wchar_t* path) {
 }  // namespace
 
 std::error_code OutputFile::Open(const std::filesystem::path& path) {
-    m_target = path.native();
+    m_target = SystemPathForm(path);  // the temporary name beside it takes the same form
     return Prepare(false);
 }
 
 std::error_code OutputFile::OpenNew(const std::filesystem::path& path) {
-    m_target = path.native();
+    m_target = SystemPathForm(path);
     return Prepare(true);
 }
 

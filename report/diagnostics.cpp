@@ -81,9 +81,16 @@ std::string RefusalReasonText(const std::error_code& reason, RefusalCause cause)
     return reason ? platform::SystemReason(reason) : std::string();
 }
 
+void PrintUnopenable(std::FILE* out, std::string_view path, const std::error_code& reason) {
+    PrintProblem(out, _("cannot open the file"), path, reason);
+}
+
 void PrintRefusal(std::FILE* out, UnpackWarning warning, std::string_view path, const std::error_code& reason,
                   RefusalCause cause) {
-    if (const char* text = CauseText(cause)) {
+    if (cause == RefusalCause::Unreadable) {
+        // Nothing of the file was read, so nothing says it is not an archive: the reason is the news.
+        PrintUnopenable(out, path, reason);
+    } else if (const char* text = CauseText(cause)) {
         PrintWithReasonText(out, WarningText(warning), path, text);
     } else {
         PrintWarning(out, warning, path, reason);

@@ -19,7 +19,12 @@ const char* WarningText(UnpackWarning warning);
 void PrintWarning(std::FILE* out, UnpackWarning warning, std::string_view path,
                   const std::error_code& reason);
 
-// The warning, followed by " (<why>)": what the path is (not named .hv3, a name without a stem, a
+// "orvane: cannot open the file: <path> (<the OS reason>)": a path that names no file, or one
+// the system will not open (another program holds it, no right to read).
+void PrintUnopenable(std::FILE* out, std::string_view path, const std::error_code& reason);
+
+// A file that cannot be opened or read as PrintUnopenable; otherwise the warning, followed by
+// " (<why>)": what the path is (not named .hv3, a name without a stem, a
 // folder) where the cause says so, else the OS reason when there is one.
 void PrintRefusal(std::FILE* out, UnpackWarning warning, std::string_view path, const std::error_code& reason,
                   RefusalCause cause);

@@ -1,6 +1,8 @@
 // The entries of one archive that could not be written, gathered for the dialog's one warning.
 #include "failed_entries.h"
 
+#include "system_reason.h"
+
 namespace {
 
 // The name up to its first NUL, on one line: control characters would break the box's layout.
@@ -67,6 +69,11 @@ std::wstring FailedEntries::WarningText() const {
         }
         text += L"못 푼 파일 " + std::to_wstring(m_archiveFailure->notWritten) + L"개 (모두 " +
                 std::to_wstring(m_archiveFailure->entries) + L"개 중)";
+        // Why the folder could not be made, as the command line says it; the other failures'
+        // first lines already are the reason.
+        if (m_archiveFailure->problem == orvane::ArchiveProblem::OutputFolderNotCreated && m_archiveFailure->osError) {
+            text += L"\n\n" + orvane::platform::SystemReasonWide(m_archiveFailure->osError) + L".";
+        }
         return text;
     }
     std::wstring text = m_count > 0 ? kFailedEntriesWarning : kDamagedEntriesWarning;

@@ -35,7 +35,8 @@ public:
     // "손상된 파일 N개:" and their names the same way (opened by "일부 파일이 손상된듯?" when no
     // entry failed). After an archive failure instead: its
     // line (ArchiveFailureWarning), an empty line, the folder for a folder that could not be
-    // made, and "못 푼 파일 N개 (모두 M개 중)".
+    // made, and "못 푼 파일 N개 (모두 M개 중)", then for that folder an empty line and the system's
+    // reason.
     std::wstring WarningText() const;
 
     static constexpr int kNamesShown = 5;

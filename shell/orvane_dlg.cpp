@@ -12,38 +12,41 @@
 #include "failed_entries.h"
 #include "folder_window.h"
 #include "icon_origin.h"
+#include "one_folder.h"
+#include "system_path.h"
 #include "system_reason.h"
 #include "unpack_archive.h"
 
 namespace {
 
 // Every warning of the dialog: a modal box owned by it, caption "오류", one OK, the warning icon.
-void ShowWarningBox(CWnd& owner, const wchar_t* text) {
-    owner.MessageBox(text, orvane::kWarningCaptionWide.data(), MB_OK | MB_ICONWARNING);
+// The archive's name stands on the line under the warning's first, so that each of several
+// boxes (a drop of many archives) says which archive it is about.
+void ShowWarningBox(CWnd& owner, std::wstring text, const std::filesystem::path& archive) {
+    const std::size_t firstLineEnd = std::min(text.find(L'\n'), text.size());
+    text.insert(firstLineEnd, L"\n" + archive.filename().native());
+    owner.MessageBox(text.c_str(), orvane::kWarningCaptionWide.data(), MB_OK | MB_ICONWARNING);
 }
 
 // The driver's two platform operations, carried out on the dialog, and the entries that failed.
 class DialogUnpackPlatform final : public orvane::UnpackPlatform {
 public:
-    explicit DialogUnpackPlatform(CWnd& owner) : m_owner(owner) {}
+    DialogUnpackPlatform(CWnd& owner, std::filesystem::path archive) : m_owner(owner), m_archive(std::move(archive)) {}
 
     // The warning, and under it the system's reason when the file could not be read at all
     // (a path from the command line may name a file that is gone).
-    void ShowWarning(orvane::UnpackWarning warning, const std::filesystem::path&,
+    void ShowWarning(orvane::UnpackWarning warning, const std::filesystem::path& archive,
                      const std::error_code& reason) override {
         std::wstring text(orvane::WarningTextWide(warning));
         if (reason) {
             text += L"\n\n" + orvane::platform::SystemReasonWide(reason) + L".";
         }
-        ShowWarningBox(m_owner, text.c_str());
+        ShowWarningBox(m_owner, std::move(text), archive);
         m_warned = true;
     }
 
     std::error_code CreateFolder(const std::filesystem::path& folder) override {
-        if (::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) {
-            return {};  // a file in the way is found by the driver's own check
-        }
-        return {static_cast<int>(::GetLastError()), std::system_category()};
+        return orvane::MakeOneFolder(folder);
     }
 
     void OnEntryDone(const orvane::EntryOutcome& outcome) override { m_failed.Add(outcome); }
@@ -56,7 +59,7 @@ public:
     // After the archive: one box for all the entries that could not be written.
     void ShowFailedEntries() {
         if (m_failed.Count() > 0 || m_failed.DamagedCount() > 0 || m_failed.ArchiveFailed()) {
-            ShowWarningBox(m_owner, m_failed.WarningText().c_str());
+            ShowWarningBox(m_owner, m_failed.WarningText(), m_archive);
             m_warned = true;
         }
     }
@@ -65,6 +68,7 @@ public:
 
 private:
     CWnd& m_owner;
+    std::filesystem::path m_archive;
     FailedEntries m_failed;
     bool m_warned = false;
 };
@@ -129,11 +133,11 @@ void COrvaneDlg::OnBnClickedUnpack() {
 
 void COrvaneDlg::OnDropFiles(HDROP drop) {
     const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    // Cleared once: DragQueryFileW always ends what it copies with a NUL.
-    wchar_t path[MAX_PATH] = {};
     for (UINT index = 0; index < count; ++index) {
-        ::DragQueryFileW(drop, index, path, MAX_PATH);
-        UnpackHv3(CString(path));
+        // Each path at its own length: a dropped path may be longer than MAX_PATH.
+        std::wstring path(::DragQueryFileW(drop, index, nullptr, 0) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, index, path.data(), static_cast<UINT>(path.size())));
+        UnpackHv3(CString(path.c_str()));
     }
     Default();
 }
@@ -153,7 +157,7 @@ LRESULT COrvaneDlg::OnUnpackStartPaths(WPARAM, LPARAM) {
         const std::wstring folder = OutputFolderOf(path);
         std::error_code error;
         // A path the unpack passed over in silence has made no folder: nothing to show.
-        clean = clean && std::filesystem::is_directory(folder, error);
+        clean = clean && std::filesystem::is_directory(orvane::SystemPathForm(folder), error);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             folders.push_back(folder);
         }
@@ -173,7 +177,7 @@ LRESULT COrvaneDlg::OnUnpackStartPaths(WPARAM, LPARAM) {
 void COrvaneDlg::UnpackHv3(CString path) { UnpackShowingWarnings(path); }
 
 bool COrvaneDlg::UnpackShowingWarnings(const CString& path) {
-    DialogUnpackPlatform platform(*this);
+    DialogUnpackPlatform platform(*this, path.Native());
     orvane::UnpackOptions options;
     options.workers = 0;  // as many threads as the machine has CPUs, at most 4
     orvane::UnpackHv3(path.Native(), platform, options);

@@ -1,31 +1,10 @@
 // The checks an archive path passes before it is unpacked or shown, then the reader's Open.
 #include "archive_checks.h"
 
-#include <cerrno>
-#include <fstream>
+#include "system_path.h"
 
-#include "tag_code.h"
 
 namespace orvane {
-
-bool StartsWithMagic(const NativeString& path, std::error_code& reason) {
-    reason.clear();
-    errno = 0;
-    std::ifstream probe(std::filesystem::path(path), std::ios::in | std::ios::binary);
-    unsigned char magic[4] = {};
-    if (probe.is_open()) {
-        probe.read(reinterpret_cast<char*>(magic), sizeof magic);
-    }
-    // The stream keeps no reason of its own; errno from its failed open or read is the OS's.
-    const int error = errno;
-    if (probe.is_open() && probe.gcount() == static_cast<std::streamsize>(sizeof magic)) {
-        return LoadU32(magic) == tags::kHv30;
-    }
-    if (error != 0 && (!probe.is_open() || probe.bad())) {
-        reason = std::error_code(error, std::generic_category());
-    }
-    return false;
-}
 
 namespace {
 
@@ -41,7 +20,12 @@ bool EndsInExtension(const PathPieces& pieces) {
 std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, const PathPieces& pieces,
                                           CHv3Reader& reader, CutArchives cut, ArchiveNames names) {
     std::error_code ignored;
-    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), ignored);
+#ifdef _WIN32
+    const std::filesystem::path probed(SystemPathForm(path));
+#else
+    const std::filesystem::path probed(path);
+#endif
+    const std::filesystem::file_status status = std::filesystem::status(probed, ignored);
     if (std::filesystem::is_directory(status)) {
         // The reason a read would give on POSIX, whatever the system says when a folder is opened.
         return ArchiveRefusal{UnpackWarning::NotAnArchive, std::make_error_code(std::errc::is_a_directory),

@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "system_path.h"
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -50,6 +52,7 @@ FolderProblem OutputTree::Descend(const NativeString& component, std::error_code
     }
     path += kPathSeparator;
     path += component;
+    path = SystemPathForm(path);
     if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
         error = OsError(static_cast<int>(::GetLastError()));
         return FolderProblem::NotCreated;
@@ -193,7 +196,7 @@ EntryFolders OutputTree::Enter(std::u16string_view name) {
 
 std::error_code UsableFolder(const NativeString& folder, const std::error_code& created) {
 #ifdef _WIN32
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemPathForm(folder).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return {};
     }

@@ -38,6 +38,11 @@ OutFile "${OUTFILE}"
 !else
   InstallDir "$PROGRAMFILES\${PRODUCT}"
 !endif
+; An earlier install's folder is the one offered (and taken by a silent install without /D=):
+; running setup again replaces that copy.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+; The product, not the NSIS version, on the line under each page.
+BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -86,6 +91,7 @@ LangString VerbUnpack ${LANG_KOREAN} "Orvane으로 풀기"
 Section "$(SectionPrograms)" SectionPrograms
   SectionIn RO
   SetShellVarContext all
+  Call RemoveEarlierInstall
   SetOutPath "$INSTDIR"
   File "${PROGRAMS_DIR}\Orvane.exe"
   File "${PROGRAMS_DIR}\LICENSE.txt"
@@ -155,11 +161,36 @@ Function .onInit
 FunctionEnd
 
 ; The finish page's "Run": in the user's documents folder, where the file dialog should open.
+; Exec starts a program in the installer's current folder, which only SetOutPath changes.
 Function StartOrvane
   SetShellVarContext current
-  StrCpy $OUTDIR "$DOCUMENTS"
+  SetOutPath "$DOCUMENTS"
   Exec '"$INSTDIR\Orvane.exe"'
   SetShellVarContext all
+FunctionEnd
+
+; An earlier install, in this folder or another, is uninstalled first, silently, by its own
+; uninstaller: it gives back the PATH and the .hv3 type as they were before it, so that this
+; install records them afresh, and one copy, one Add/Remove Programs entry and one PATH entry
+; remain.
+Function RemoveEarlierInstall
+  Push $R0
+  Push $R1
+  !if ${TARGET} == amd64-unicode
+    SetRegView 64
+  !endif
+  ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R0 != ""
+  ${AndIf} ${FileExists} "$R0\uninstall.exe"
+    DetailPrint "$R0\uninstall.exe /S"
+    ; _?= runs it where it is rather than from a copy, so ExecWait waits for its work; it then
+    ; leaves itself, and its folder, behind.
+    ExecWait '"$R0\uninstall.exe" /S _?=$R0' $R1
+    Delete "$R0\uninstall.exe"
+    RMDir "$R0"
+  ${EndIf}
+  Pop $R1
+  Pop $R0
 FunctionEnd
 
 Function un.onInit

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"WrongMagic", "music.hv3", AsciiBytes("HV31 and more"), kNotAnArchive},
                       BadInput{"LowerCaseMagic", "music.hv3", AsciiBytes("hv30xxxxxxxx"), kNotAnArchive},
                       BadInput{"ThreeBytes", "music.hv3", AsciiBytes("HV3"), kNotAnArchive},
-                      BadInput{"Missing", nullptr, {}, kNotAnArchive,
+                      BadInput{"Missing", nullptr, {}, "cannot open the file",
                                " (" + SystemReasonText(kWindowsFileNotFound, std::errc::no_such_file_or_directory) + ")"},
                       BadInput{"CutShort", "music.hv3", TruncatedArchive(), kDamaged}),
     [](const auto& info) { return std::string(info.param.caseName); });

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "held_file_windows.h"
 #include "orvane_fixture.h"
 #include "windows_text.h"
 
@@ -86,7 +87,7 @@ TEST_F(WindowsCommandLineTest, APatternThatMatchesNothingIsAMissingFile) {
     for (const char* command : {"unpack", "list", "test"}) {
         const ProgramResult result = Run({command, "none*.hv3"});
         EXPECT_EQ(result.exitStatus, 1) << command;
-        EXPECT_EQ(result.err, "orvane: HV3 파일이 아닌듯?: none*.hv3" + reason) << command;
+        EXPECT_EQ(result.err, "orvane: 파일을 열 수 없음: none*.hv3" + reason) << command;
     }
 }
 
@@ -126,6 +127,68 @@ TEST_F(WindowsCommandLineTest, PatternsAndEntryNamesAreNeverExpanded) {
     EXPECT_EQ(cat.out, "");
 }
 
+// An archive in a folder whose path is longer than 260 characters, with an entry deeper still:
+// unpacked, listed and tested like any other.
+TEST_F(WindowsCommandLineTest, PathsPastTwoHundredSixtyCharactersWork) {
+    const fs::path deep = fs::path(LR"(\\?\)" + Dir().native()) / std::wstring(100, L'a') / std::wstring(100, L'b');
+    fs::create_directories(deep);
+    const fs::path archive = deep / (std::wstring(60, L'c') + L".hv3");
+    WriteFile(archive, BuildArchive({{std::u16string(u"d/") + std::u16string(40, u'e') + u".txt", AsciiBytes("deep")}}));
+    const std::string shown = Utf8Path(archive).substr(4);  // as a user types it, without "\\?\"
+    ASSERT_GT(shown.size(), 300u);
+
+    const ProgramResult unpacked = Run({"unpack", "-q", shown});
+    EXPECT_EQ(unpacked.exitStatus, 0) << unpacked.err;
+    const fs::path written = deep / std::wstring(60, L'c') / L"d" / (std::wstring(40, L'e') + L".txt");
+    EXPECT_EQ(ReadFile(written), AsciiBytes("deep"));
+    EXPECT_EQ(Run({"test", "-q", shown}).exitStatus, 0);
+    const ProgramResult listed = Run({"list", shown});
+    EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+    EXPECT_NE(listed.out.find(std::string(40, 'e') + ".txt"), std::string::npos) << listed.out;
+}
+
+// -o "new folder\" a.hv3 as cmd.exe passes it on: the '\' keeps the closing quote, and the archive
+// name ends up in the folder's word. Said as such, in both languages, rather than "PATH is needed".
+TEST_F(WindowsCommandLineTest, AQuoteTakenIntoTheFolderNameIsSaidSo) {
+    Write("a.hv3", Archive("alpha"));
+    const std::string word = "new folder\" a.hv3";
+    const struct {
+        const wchar_t* lang;
+        std::string line;
+    } languages[] = {
+        {L"C", "orvane: unpack: 'new folder\" a.hv3': the quote was taken as part of the folder name "
+               "(a \\ right before a closing quote keeps it); leave out the last \\\n"},
+        {L"ko_KR.UTF-8", "orvane: unpack: 'new folder\" a.hv3': 따옴표가 폴더 이름에 들어감 (닫는 따옴표 바로 앞의 "
+                         "\\는 따옴표를 남김). 마지막 \\를 빼고 쓰십시오\n"},
+    };
+    for (const auto& language : languages) {
+        const ScopedLang lang(language.lang);
+        const ProgramResult result = Run({"unpack", "-o", word});
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), language.line);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "a"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()), 1) << "something was made";
+}
+
+// "/?", as Windows programs take it: orvane.exe's help first, a command's help after the command,
+// the same text as --help; elsewhere it is no call for help.
+TEST_F(WindowsCommandLineTest, SlashQuestionMarkShowsTheHelp) {
+    const ScopedLang lang(L"C");
+    EXPECT_EQ(Run({"/?"}).out, Run({"--help"}).out);
+    for (const char* command : {"unpack", "list", "info", "cat", "test"}) {
+        const ProgramResult asked = Run({command, "/?"});
+        const ProgramResult expected = Run({command, "--help"});
+        EXPECT_EQ(asked.exitStatus, 0) << command << asked.err;
+        EXPECT_NE(asked.out, "") << command;
+        EXPECT_EQ(asked.out, expected.out) << command;
+    }
+    const ProgramResult later = Run({"list", "a.hv3", "/?"});
+    EXPECT_NE(later.exitStatus, 0);
+    EXPECT_EQ(later.out, "");
+}
+
 // The help names only the commands orvane.exe has; pack and mount get their own answer.
 TEST_F(WindowsCommandLineTest, HelpAndUsageKnowOnlyTheCommandsOfThisBuild) {
     struct Language {
@@ -138,7 +201,7 @@ TEST_F(WindowsCommandLineTest, HelpAndUsageKnowOnlyTheCommandsOfThisBuild) {
     };
     for (const Language& language : languages) {
         const ScopedLang lang(language.lang);
-        for (const std::vector<std::string>& asked : {std::vector<std::string>{"--help"}, {"help"}}) {
+        for (const std::vector<std::string>& asked : {std::vector<std::string>{"--help"}, {"help"}, {"/?"}}) {
             const ProgramResult help = Run(asked);
             EXPECT_EQ(help.exitStatus, 0);
             EXPECT_EQ(help.out.substr(0, language.description.size()), language.description) << help.out;
@@ -195,7 +258,58 @@ TEST_F(WindowsCommandLineTest, SystemReasonsAreWindowsOwnWordsInKorean) {
 
     const ProgramResult missing = Run({"list", "missing.hv3"});
     EXPECT_EQ(missing.exitStatus, 1);
-    EXPECT_EQ(missing.err, "orvane: HV3 파일이 아닌듯?: missing.hv3 (" + KoreanSystemText(ERROR_FILE_NOT_FOUND) + ")\n");
+    EXPECT_EQ(missing.err, "orvane: 파일을 열 수 없음: missing.hv3 (" + KoreanSystemText(ERROR_FILE_NOT_FOUND) + ")\n");
+}
+
+// The error CreateFileW gives for reading `path` (relative to `folder`) here and now.
+DWORD OpenError(const fs::path& folder, const std::string& path) {
+    const fs::path full = fs::path(path).is_absolute() ? fs::path(path) : folder / path;
+    const HANDLE file = ::CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+    if (file != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(file);
+    }
+    return error;
+}
+
+// An archive that cannot be opened is told as such, with the reason of the call that failed
+// (the C runtime would say "access denied" for a file another program holds): another program
+// holding it (a download still being written), a drive or a folder that is not there. Every
+// command that reads it says the same, and nothing is made.
+TEST_F(WindowsCommandLineTest, AnArchiveThatCannotBeOpenedGetsTheReasonOfTheFailedCall) {
+    const ScopedLang lang(L"ko_KR.UTF-8");
+    Write("held.hv3", Archive("alpha"));
+    const HeldFile held(ORVANE_FILE_HOLDER, Dir() / "held.hv3");
+    ASSERT_TRUE(held.Held());
+    // A drive letter Wine maps to nothing.
+    std::string noDrive;
+    for (char letter = 'Q'; letter <= 'Y' && noDrive.empty(); ++letter) {
+        const std::string root = std::string(1, letter) + ":\\";
+        if (::GetDriveTypeA(root.c_str()) == DRIVE_NO_ROOT_DIR) {
+            noDrive = root + "a.hv3";
+        }
+    }
+    ASSERT_FALSE(noDrive.empty());
+    const struct {
+        std::string path;
+        DWORD error;
+    } cases[] = {{"held.hv3", ERROR_SHARING_VIOLATION},
+                 {noDrive, OpenError(Dir(), noDrive)},
+                 {"nowhere\\a.hv3", OpenError(Dir(), "nowhere\\a.hv3")}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.error, static_cast<DWORD>(ERROR_SUCCESS)) << c.path;
+        const std::string expected = "orvane: 파일을 열 수 없음: " + c.path + " (" + KoreanSystemText(c.error) + ")\n";
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"unpack", c.path}, {"list", c.path}, {"info", c.path}, {"test", c.path},
+              {"cat", c.path, "a.txt"}}) {
+            const ProgramResult result = Run(command);
+            EXPECT_EQ(result.exitStatus, 1) << command[0] << " " << c.path;
+            EXPECT_EQ(result.err, expected) << command[0];
+            EXPECT_EQ(result.out, "") << command[0];
+        }
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "held"));
 }
 
 }  // namespace

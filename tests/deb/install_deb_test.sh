@@ -58,7 +58,7 @@ cp "$sample" "$work/sample.hv3"
 # The Korean catalog is in the package and the installed program finds it.
 dpkg -L orvane | grep -qx /usr/share/locale/ko/LC_MESSAGES/orvane.mo || fail "no Korean messages in the package"
 korean=$(LC_ALL=ko_KR.UTF-8 /usr/bin/orvane list "$work/missing.hv3" 2>&1) || true
-[[ $korean == "orvane: HV3 파일이 아닌듯?: $work/missing.hv3 (그런 파일이나 디렉터리가 없습니다)" ]] ||
+[[ $korean == "orvane: 파일을 열 수 없음: $work/missing.hv3 (그런 파일이나 디렉터리가 없습니다)" ]] ||
     fail "the installed orvane in Korean: $korean"
 
 [[ $(man -w orvane) == /usr/share/man/man1/orvane.1.gz ]] || fail "man -w orvane: $(man -w orvane)"

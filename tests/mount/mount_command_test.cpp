@@ -109,7 +109,7 @@ const RefusalCase kRefusalCases[] = {
     {"missing_archive",
      [](const TempDir& dir) { fs::create_directory(dir / "mnt"); },
      {"mount", "@/missing.hv3", "@/mnt"},
-     "orvane: not an HV3 file: @/missing.hv3 (No such file or directory)\n"},
+     "orvane: cannot open the file: @/missing.hv3 (No such file or directory)\n"},
     {"wrong_extension",
      [](const TempDir& dir) {
          WriteFile(dir / "book.zip", kGoodArchive);

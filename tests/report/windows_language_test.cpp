@@ -77,8 +77,8 @@ TEST_P(WindowsLanguageTest, TheWarningIsInTheLanguageTheEnvironmentAsksFor) {
     const ScopedVariables variables(GetParam().variables);
     const ProgramResult result = RunProgram(ORVANE_PROGRAM, {"list", "missing.hv3"}, dir.path());
     EXPECT_EQ(result.exitStatus, 1);
-    const std::string expected = GetParam().korean ? "orvane: HV3 파일이 아닌듯?: missing.hv3"
-                                                   : "orvane: not an HV3 file: missing.hv3";
+    const std::string expected = GetParam().korean ? "orvane: 파일을 열 수 없음: missing.hv3"
+                                                   : "orvane: cannot open the file: missing.hv3";
     EXPECT_EQ(result.err.substr(0, expected.size()), expected) << result.err;
 }
 

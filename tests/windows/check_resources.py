@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Reads the built Orvane.exe back as a PE file and checks what it must carry: a GUI program of the
-expected machine that needs no DLL of ours, dialog 102 byte for byte, the nine images of the
-program's icon (group 128, first, so Explorer shows it for the file) and of the .hv3 document icon
-(group 129), the version block and the manifest.
+"""Reads a built program back as a PE file and checks what it must carry.
 
-Usage: check_resources.py ORVANE_EXE i386|amd64 SHELL_SOURCE_DIR
+Orvane.exe: a GUI program of the expected machine that needs no DLL of ours, dialog 102 byte for
+byte, the nine images of the program's icon (group 128, first, so Explorer shows it for the file)
+and of the .hv3 document icon (group 129), the version block and the manifest (the common controls
+of its own machine, per-monitor DPI awareness). orvane.exe: a console program with the program's
+icon, a version block of its own and a manifest without either. Both manifests run the program as
+its invoker (no virtualised writes), say it takes long paths and name the Windows versions it knows.
+
+Usage: check_resources.py ORVANE_EXE i386|amd64 SHELL_SOURCE_DIR [--cli]
 """
 import os
 import struct
@@ -105,27 +109,72 @@ def check_icon_group(res, group_id, ico_path, shell_dir, options):
             check(stored == images[i][1] and size == len(stored), f"icon group {group_id} image {i} bytes differ")
 
 
+WINDOWS_VERSIONS = ["{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"]
+
+
+def check_manifest(root, machine, cli):
+    """Windows reads these elements by their namespaces; a wrong one is ignored without a word."""
+    ns = {"a": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
+          "c": "urn:schemas-microsoft-com:compatibility.v1",
+          "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+          "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings"}
+    check(root.get("manifestVersion") == "1.0", "manifest version")
+    want_children = ([] if cli else ["{urn:schemas-microsoft-com:asm.v1}dependency"]) + [
+        "{urn:schemas-microsoft-com:asm.v3}trustInfo", "{urn:schemas-microsoft-com:compatibility.v1}compatibility",
+        "{urn:schemas-microsoft-com:asm.v3}application"]
+    check([child.tag for child in root] == want_children, f"manifest holds {[child.tag for child in root]}")
+    identity = root.find("a:dependency/a:dependentAssembly/a:assemblyIdentity", ns)
+    if cli:
+        check(identity is None, "the command line asks for the common controls")
+    else:
+        check(identity is not None and identity.attrib == {
+            "type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+            "processorArchitecture": {"i386": "x86", "amd64": "amd64"}[machine], "publicKeyToken": "6595b64144ccf1df", "language": "*"},
+            f"common-controls dependency {identity is not None and identity.attrib}")
+    level = root.find("v3:trustInfo/v3:security/v3:requestedPrivileges/v3:requestedExecutionLevel", ns)
+    check(level is not None and level.attrib == {"level": "asInvoker", "uiAccess": "false"},
+          f"execution level {level is not None and level.attrib}")
+    versions = [os_id.get("Id") for os_id in root.findall("c:compatibility/c:application/c:supportedOS", ns)]
+    check(versions == WINDOWS_VERSIONS, f"supported Windows versions {versions}")
+    settings = root.find("v3:application/v3:windowsSettings", ns)
+    check(settings is not None, "no windowsSettings")
+    if settings is not None:
+        def setting(path):
+            found = settings.find(path, ns)
+            return found.text if found is not None else None
+        check(setting("ws2016:longPathAware") == "true", f"longPathAware {setting('ws2016:longPathAware')!r}")
+        want_dpi = (None, None) if cli else ("true/pm", "PerMonitorV2, PerMonitor")
+        got_dpi = (setting("ws2005:dpiAware"), setting("ws2016:dpiAwareness"))
+        check(got_dpi == want_dpi, f"DPI awareness {got_dpi}")
+
+
 def main():
     exe, machine, shell_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    cli = sys.argv[4:] == ["--cli"]
     pe = pefile.PE(exe)
 
     want_machine = {"i386": 0x14C, "amd64": 0x8664}[machine]
     check(pe.FILE_HEADER.Machine == want_machine, f"machine {pe.FILE_HEADER.Machine:#x}")
-    check(pe.OPTIONAL_HEADER.Subsystem == 2, "not a GUI program")
+    check(pe.OPTIONAL_HEADER.Subsystem == (3 if cli else 2), f"subsystem {pe.OPTIONAL_HEADER.Subsystem}")
     imported = {entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT}
     check(imported <= SYSTEM_DLLS, f"needs DLLs beside Windows' own: {sorted(imported - SYSTEM_DLLS)}")
 
     res = resources(pe)
 
     dialogs = res.get((RT_DIALOG, 102), [])
-    check([lang for lang, _ in dialogs] == [KOREAN], f"dialog 102 languages {dialogs and [l for l, _ in dialogs]}")
-    if dialogs:
+    if cli:
+        check(not dialogs, "a dialog in the command line")
+    else:
+        check([lang for lang, _ in dialogs] == [KOREAN], f"dialog 102 languages {dialogs and [l for l, _ in dialogs]}")
+    if dialogs and not cli:
         got, want = dialogs[0][1], expected_dialog()
         check(got == want, f"dialog 102 bytes differ:\n got  {got.hex()}\n want {want.hex()}")
 
+    icons = ((128, "orvane.ico", []),) if cli else ((128, "orvane.ico", []), (129, "hv3_document.ico", ["--document"]))
     groups = [key for key in res if key[0] == RT_GROUP_ICON]
-    check(groups == [(RT_GROUP_ICON, 128), (RT_GROUP_ICON, 129)], f"icon groups {groups}")
-    for group_id, ico_name, options in ((128, "orvane.ico", []), (129, "hv3_document.ico", ["--document"])):
+    check(groups == [(RT_GROUP_ICON, group_id) for group_id, _, _ in icons], f"icon groups {groups}")
+    for group_id, ico_name, options in icons:
         check_icon_group(res, group_id, os.path.join(shell_dir, "res", ico_name), shell_dir, options)
 
     check(hasattr(pe, "VS_FIXEDFILEINFO"), "no version block")
@@ -147,8 +196,9 @@ def main():
                     translations.append(var.entry.get(b"Translation"))
         check(list(tables) == ["041203b5"], f"string tables {list(tables)}")
         strings = tables.get("041203b5", {})
-        for key, value in {"FileDescription": "Orvane", "FileVersion": "1", "InternalName": "Orvane.exe",
-                           "OriginalFilename": "Orvane.exe", "ProductName": "Orvane"}.items():
+        name = "orvane.exe" if cli else "Orvane.exe"
+        for key, value in {"FileDescription": "Orvane 명령줄" if cli else "Orvane", "FileVersion": "1",
+                           "InternalName": name, "OriginalFilename": name, "ProductName": "Orvane"}.items():
             check(strings.get(key) == value, f"version string {key} = {strings.get(key)!r}")
         check(bool(strings.get("LegalCopyright")) and bool(strings.get("Comments")),
               "LegalCopyright or Comments missing")
@@ -161,16 +211,7 @@ def main():
     check([lang for lang, _ in manifests] == [US_ENGLISH], f"manifest languages {[l for l, _ in manifests]}")
     check([key for key in res if key[0] == RT_MANIFEST] == [(RT_MANIFEST, 1)], "other manifests")
     if manifests:
-        ns = {"a": "urn:schemas-microsoft-com:asm.v1"}
-        root = ET.fromstring(manifests[0][1])
-        check(root.get("manifestVersion") == "1.0", "manifest version")
-        check([child.tag for child in root] == ["{urn:schemas-microsoft-com:asm.v1}dependency"],
-              f"manifest holds {[child.tag for child in root]}")
-        identity = root.find("a:dependency/a:dependentAssembly/a:assemblyIdentity", ns)
-        check(identity is not None and identity.attrib == {
-            "type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
-            "processorArchitecture": {"i386": "x86", "amd64": "amd64"}[machine], "publicKeyToken": "6595b64144ccf1df", "language": "*"},
-            f"common-controls dependency {identity is not None and identity.attrib}")
+        check_manifest(ET.fromstring(manifests[0][1]), machine, cli)
 
     for failure in failures:
         print("FAIL:", failure)

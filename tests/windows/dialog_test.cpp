@@ -21,6 +21,7 @@
 #include "orvane_dlg.h"
 #include "temp_dir.h"
 #include "window_probe.h"
+#include "windows_text.h"
 
 namespace orvane::testing {
 namespace {
@@ -240,7 +241,7 @@ TEST_F(DialogTest, DropUnpacksInOrderAndWarnsBetween) {
         EXPECT_EQ(::GetWindow(box, GW_OWNER), hwnd);
         const BoxContents contents = ReadBox(box);
         const std::vector<HWND>& buttons = contents.buttons;
-        EXPECT_EQ(contents.texts, std::vector<std::wstring>{kWarningNotArchive});
+        EXPECT_EQ(contents.texts, std::vector<std::wstring>{kWarningNotArchive + L"\nnotes.txt"});
         EXPECT_TRUE(contents.warningIcon);
         ASSERT_EQ(buttons.size(), 1u);
         EXPECT_EQ(::GetDlgCtrlID(buttons[0]), IDOK);
@@ -282,7 +283,7 @@ TEST_F(DialogTest, FailedEntriesGetOneWarningAfterTheArchive) {
 
         EXPECT_EQ(::GetWindow(box, GW_OWNER), hwnd);
         const BoxContents contents = ReadBox(box);
-        EXPECT_EQ(contents.texts, std::vector<std::wstring>{L"일부 파일을 풀지 못한듯?\n\n못 푼 파일 1개:\na*b.txt"});
+        EXPECT_EQ(contents.texts, std::vector<std::wstring>{L"일부 파일을 풀지 못한듯?\na.hv3\n\n못 푼 파일 1개:\na*b.txt"});
         EXPECT_TRUE(contents.warningIcon);
         ASSERT_EQ(contents.buttons.size(), 1u);
         EXPECT_EQ(::GetDlgCtrlID(contents.buttons[0]), IDOK);
@@ -297,6 +298,30 @@ TEST_F(DialogTest, FailedEntriesGetOneWarningAfterTheArchive) {
         EXPECT_EQ(FindDialog(thread, kWarningCaption), nullptr) << "a second box for b.hv3";
     });
     EXPECT_EQ(ReadFile(dir / L"b" / L"second.txt"), AsciiBytes("from b"));
+}
+
+// Several archives dropped, each refused: a box for each, one after another, each naming its
+// archive under the warning.
+TEST_F(DialogTest, EachBoxOfADropNamesItsArchive) {
+    WriteFile(dir / L"one.hv3", AsciiBytes("not an archive"));
+    WriteFile(dir / L"두 번째.hv3", AsciiBytes("nor this"));
+    HGLOBAL drop = MakeDrop({PathOf(L"one.hv3"), PathOf(L"두 번째.hv3")});
+
+    Run([&](HWND hwnd) {
+        const DWORD thread = ::GetWindowThreadProcessId(hwnd, nullptr);
+        ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        for (const wchar_t* name : {L"one.hv3", L"두 번째.hv3"}) {
+            const HWND box = WaitForDialog(thread, kWarningCaption);
+            ASSERT_NE(box, nullptr) << "no box for " << platform::Utf8FromWide(name);
+            const BoxContents contents = ReadBox(box);
+            EXPECT_EQ(contents.texts, std::vector<std::wstring>{kWarningNotArchive + L"\n" + name});
+            ASSERT_EQ(contents.buttons.size(), 1u);
+            ::PostMessageW(contents.buttons[0], BM_CLICK, 0, 0);
+            EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return ::GlobalSize(drop) == 0; })) << "drop data not released";
+        EXPECT_EQ(FindDialog(thread, kWarningCaption), nullptr) << "a third box";
+    });
 }
 
 // Skipped names alone stay silent, as before.
@@ -354,8 +379,9 @@ TEST_F(DialogTest, AFolderThatCannotBeMadeGetsOneWarning) {
         const HWND box = WaitForDialog(thread, kWarningCaption);
         ASSERT_NE(box, nullptr) << "no warning for the archive";
         const BoxContents contents = ReadBox(box);
-        EXPECT_EQ(contents.texts, std::vector<std::wstring>{L"폴더를 만들지 못한듯?\n\n" + PathOf(L"a") +
-                                                            L"\n못 푼 파일 2개 (모두 2개 중)"});
+        EXPECT_EQ(contents.texts, std::vector<std::wstring>{L"폴더를 만들지 못한듯?\na.hv3\n\n" + PathOf(L"a") +
+                                                            L"\n못 푼 파일 2개 (모두 2개 중)\n\n" +
+                                                            platform::SystemMessageText(ERROR_ALREADY_EXISTS) + L"."});
         ASSERT_EQ(contents.buttons.size(), 1u);
         ::PostMessageW(contents.buttons[0], BM_CLICK, 0, 0);
         EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir / L"b" / L"second.txt"); }));
@@ -367,14 +393,21 @@ TEST_F(DialogTest, AFolderThatCannotBeMadeGetsOneWarning) {
 
 // The box for each failure that stops an archive: its line in the dialog's voice, the count.
 TEST(FailedEntriesTest, AnArchiveFailureReplacesTheListOfNames) {
+    const std::error_code denied(ERROR_ACCESS_DENIED, std::system_category());
+    const std::error_code full(ERROR_DISK_FULL, std::system_category());
     const struct {
         ArchiveProblem problem;
+        std::error_code osError;
         std::wstring text;
     } cases[] = {
-        {ArchiveProblem::DiskFull, L"디스크가 가득 찬듯?\n\n못 푼 파일 466개 (모두 601개 중)"},
-        {ArchiveProblem::QuotaExceeded, L"디스크 할당량을 넘은듯?\n\n못 푼 파일 466개 (모두 601개 중)"},
-        {ArchiveProblem::ReadOnly, L"읽기 전용 디스크인듯?\n\n못 푼 파일 466개 (모두 601개 중)"},
-        {ArchiveProblem::OutputFolderNotCreated, L"폴더를 만들지 못한듯?\n\nD:\\book\n못 푼 파일 466개 (모두 601개 중)"},
+        {ArchiveProblem::DiskFull, full, L"디스크가 가득 찬듯?\n\n못 푼 파일 466개 (모두 601개 중)"},
+        {ArchiveProblem::QuotaExceeded, {}, L"디스크 할당량을 넘은듯?\n\n못 푼 파일 466개 (모두 601개 중)"},
+        {ArchiveProblem::ReadOnly, {}, L"읽기 전용 디스크인듯?\n\n못 푼 파일 466개 (모두 601개 중)"},
+        {ArchiveProblem::OutputFolderNotCreated, {}, L"폴더를 만들지 못한듯?\n\nD:\\book\n못 푼 파일 466개 (모두 601개 중)"},
+        // The folder's reason, as the command line gives it.
+        {ArchiveProblem::OutputFolderNotCreated, denied,
+         L"폴더를 만들지 못한듯?\n\nD:\\book\n못 푼 파일 466개 (모두 601개 중)\n\n" +
+             platform::SystemMessageText(ERROR_ACCESS_DENIED) + L"."},
     };
     for (const auto& c : cases) {
         FailedEntries failed;
@@ -384,6 +417,7 @@ TEST(FailedEntriesTest, AnArchiveFailureReplacesTheListOfNames) {
         failed.Add(earlier);
         ArchiveFailure failure;
         failure.problem = c.problem;
+        failure.osError = c.osError;
         failure.folder = L"D:\\book";
         failure.notWritten = 466;
         failure.entries = 601;
@@ -599,7 +633,7 @@ TEST_F(DialogTest, ADamagedEntryIsNamedInTheBox) {
         const HWND box = WaitForDialog(thread, kWarningCaption);
         ASSERT_NE(box, nullptr) << "no warning for the damaged entry";
         const BoxContents contents = ReadBox(box);
-        EXPECT_EQ(contents.texts, std::vector<std::wstring>{L"일부 파일이 손상된듯?\n\n손상된 파일 1개:\nbad.bin"});
+        EXPECT_EQ(contents.texts, std::vector<std::wstring>{L"일부 파일이 손상된듯?\na.hv3\n\n손상된 파일 1개:\nbad.bin"});
         ASSERT_EQ(contents.buttons.size(), 1u);
         ::PostMessageW(contents.buttons[0], BM_CLICK, 0, 0);
         EXPECT_TRUE(WaitUntil([&] { return ::GlobalSize(drop) == 0; })) << "drop data not released";

@@ -331,6 +331,45 @@ TEST_F(InstallerTest, SilentInstallThenSilentUninstallLeavesNothingBehind) {
     }
 }
 
+// Running setup again: without /D= it finds the folder of the install before and replaces that
+// copy; with /D= another folder it moves the install there. Each time one copy, one Add/Remove
+// Programs entry and one PATH entry remain, and the uninstall leaves PATH as it was.
+TEST_F(InstallerTest, AnInstallOverAnInstallReplacesIt) {
+    TempDir scratch;
+    const fs::path custom = scratch / L"Orvane";
+    const std::wstring setup = L"\"" + SetupProgram().native() + L"\" /S";
+    const auto installLocation = [] {
+        return ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation").value_or(L"<missing>");
+    };
+    struct Step {
+        const char* name;
+        std::wstring options;  // besides /S
+        fs::path expected;     // where the one copy is
+        fs::path gone;         // where none may be
+    } steps[] = {
+        {"into a folder of the user's", L" /D=" + custom.native(), custom, InstallDir()},
+        {"again, without a folder", L"", custom, InstallDir()},
+        {"again, the same folder named", L" /D=" + custom.native(), custom, InstallDir()},
+        {"into the default folder", L" /D=" + InstallDir().native(), InstallDir(), custom},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(RunToEnd(setup + step.options), 0u);
+        EXPECT_TRUE(fs::is_regular_file(step.expected / L"Orvane.exe"));
+        EXPECT_TRUE(fs::is_regular_file(step.expected / L"bin" / L"orvane.exe"));
+        EXPECT_FALSE(fs::exists(step.gone));
+        EXPECT_EQ(installLocation(), step.expected.native());
+        EXPECT_EQ(MachinePath(), m_savedPath.Value() + L";" + (step.expected / L"bin").native());
+        ExpectFileType(step.expected / L"Orvane.exe");
+    }
+    const std::optional<std::wstring> quiet = ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString");
+    ASSERT_TRUE(quiet.has_value());
+    EXPECT_EQ(RunToEnd(*quiet), 0u);
+    ExpectNothingInstalled("after the uninstall");
+    EXPECT_FALSE(fs::exists(custom));
+    EXPECT_EQ(MachinePath(), m_savedPath.Value());
+}
+
 // The installer's window: its pages are dialogs inside it, the buttons below them are its own
 // (1: next, install, finish; 2: cancel; 3: back).
 HWND InstallerWindow(DWORD threadId) {

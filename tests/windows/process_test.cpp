@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "folder_window.h"
+#include "held_file_windows.h"
 #include "orvane_process.h"
 #include "shell_test_support.h"
 #include "test_archives.h"
@@ -100,6 +101,25 @@ TEST(OrvaneProcessTest, ArchivesOnTheCommandLineAreUnpackedThenItEnds) {
     }
 }
 
+// An archive whose path is longer than 260 characters, with an entry deeper still, as Explorer
+// hands it over: unpacked beside itself, and its folder shown.
+TEST(OrvaneProcessTest, APathPastTwoHundredSixtyCharactersIsUnpacked) {
+    TempDir dir;
+    const fs::path deep = fs::path(LR"(\\?\)" + dir.path().native()) / std::wstring(100, L'a') / std::wstring(100, L'b');
+    fs::create_directories(deep);
+    const std::wstring stem(60, L'c');
+    WriteFile(deep / (stem + L".hv3"),
+              BuildArchive({{std::u16string(u"d/") + std::u16string(40, u'e') + u".txt", AsciiBytes("deep")}}));
+    const fs::path typed = dir / std::wstring(100, L'a') / std::wstring(100, L'b') / (stem + L".hv3");
+    ASSERT_GT(typed.native().size(), 300u);
+    const FolderLog log(dir / L"shown.txt");
+    OrvaneProcess process(OrvaneExe(), Quoted(typed));
+    ASSERT_TRUE(process.Started());
+    EXPECT_TRUE(process.Ended(kEndsAfterUnpack)) << "still running";
+    EXPECT_EQ(ReadFile(deep / stem / L"d" / (std::wstring(40, L'e') + L".txt")), AsciiBytes("deep"));
+    EXPECT_EQ(log.Lines(), std::vector<std::wstring>{(typed.parent_path() / stem).native()});
+}
+
 // A name typed in a Command Prompt is relative to its current folder.
 TEST(OrvaneProcessTest, RelativePathIsTakenFromTheCurrentFolder) {
     TempDir dir;
@@ -146,7 +166,7 @@ TEST(OrvaneProcessTest, AWarningKeepsTheDialogOpen) {
     const HWND box = WaitForDialog(process.ThreadId(), L"오류");
     ASSERT_NE(box, nullptr) << "no warning for notes.txt";
     EXPECT_EQ(::GetWindow(box, GW_OWNER), dialog);
-    EXPECT_EQ(BoxTexts(box), std::vector<std::wstring>{L"HV3 파일이 아닌듯?"});
+    EXPECT_EQ(BoxTexts(box), std::vector<std::wstring>{L"HV3 파일이 아닌듯?\nnotes.txt"});
     EXPECT_EQ(ReadFile(dir / L"a" / L"first.txt"), AsciiBytes("from a"));
     EXPECT_FALSE(fs::exists(dir / L"b"));
     ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
@@ -171,11 +191,32 @@ TEST(OrvaneProcessTest, AMissingArchiveIsWarnedAboutWithTheSystemsReason) {
     const std::wstring reason = KoreanSystemMessage(ERROR_FILE_NOT_FOUND);
     ASSERT_FALSE(reason.empty());
     EXPECT_TRUE(ContainsHangul(reason)) << "no Korean system messages in this Wine";
-    EXPECT_EQ(BoxTexts(box), std::vector<std::wstring>{L"HV3 파일이 아닌듯?\n\n" + reason + L"."});
+    EXPECT_EQ(BoxTexts(box), std::vector<std::wstring>{L"HV3 파일이 아닌듯?\ngone.hv3\n\n" + reason + L"."});
     ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = FindOrvaneDialog(process.Id())) != nullptr; }));
     EXPECT_FALSE(process.Ended(1000));
+    ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(process.Ended(10000));
+}
+
+// An archive another program holds with share mode 0 (a download still being written): the
+// warning names it and gives the system's sharing reason, not the C runtime's "access denied".
+TEST(OrvaneProcessTest, AnArchiveAnotherProgramHoldsIsWarnedAboutWithTheSharingReason) {
+    TempDir dir;
+    WriteFile(dir / L"held.hv3", BuildArchive({{u"a.txt", AsciiBytes("a")}}));
+    const HeldFile held(ORVANE_FILE_HOLDER, dir / L"held.hv3");
+    ASSERT_TRUE(held.Held());
+    OrvaneProcess process(OrvaneExe(), Quoted(dir / L"held.hv3"));
+    ASSERT_TRUE(process.Started());
+    const HWND box = WaitForDialog(process.ThreadId(), L"오류");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxTexts(box), std::vector<std::wstring>{L"HV3 파일이 아닌듯?\nheld.hv3\n\n" +
+                                                       KoreanSystemMessage(ERROR_SHARING_VIOLATION) + L"."});
+    ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = FindOrvaneDialog(process.Id())) != nullptr; }));
+    EXPECT_FALSE(fs::exists(dir / L"held"));
     ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
     EXPECT_TRUE(process.Ended(10000));
 }
