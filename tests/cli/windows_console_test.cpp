@@ -145,7 +145,7 @@ TEST_F(ConsoleTest, ShowsKoreanTextAsCharacters) {
     EXPECT_EQ(listed, 0u) << Utf8Path(screen);
     EXPECT_EQ(warned, 1u);
     EXPECT_NE(screen.find(L"가사\\봄.txt"), std::wstring::npos);
-    EXPECT_NE(screen.find(L"orvane: not an HV3 file: 없는 파일.hv3"), std::wstring::npos)
+    EXPECT_NE(screen.find(L"orvane: cannot open the file: 없는 파일.hv3"), std::wstring::npos)
         << Utf8Path(screen);
 }
 
