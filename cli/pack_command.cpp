@@ -17,9 +17,10 @@
 #include "interrupt.h"
 #include "messages.h"
 #include "pack_files.h"
-#include "pack_output.h"
+#include "output_archive.h"
 #include "pack_source.h"
 #include "progress_bar.h"
+#include "system_reason.h"
 #include "utf16_text.h"
 
 namespace orvane::cli {
@@ -156,13 +157,13 @@ const char* CopyFailure(WriteStatus status) {
     }
 }
 
-// Writes the archive through a temporary file; the message and false when anything failed. An
-// interrupt removes the temporary file and ends the process by its signal.
+// Writes the archive whole or not at all (OutputArchive); the message and false when anything
+// failed. An interrupt drops the file and ends the process by its signal.
 bool WriteArchive(const fs::path& archive, const pack::PackSelection& selection, ArchiveContents contents,
                   bool showProgress, const platform::InterruptCatcher& interrupt) {
-    pack::TemporaryArchive output(archive);
-    if (!output.Ok()) {
-        report::PrintProblem(stderr, Fill(_("cannot create the archive ({reason})"), {{"reason", output.Reason()}}),
+    writer::OutputArchive output;
+    if (const std::error_code error = output.Open(archive)) {
+        report::PrintProblem(stderr, Fill(_("cannot create the archive ({reason})"), {{"reason", platform::SystemReason(error)}}),
                      archive.native());
         return false;
     }
@@ -180,15 +181,15 @@ bool WriteArchive(const fs::path& archive, const pack::PackSelection& selection,
             interrupt.EndBySignal();
         }
     };
-    auto outputFailed = [&] {
+    auto outputFailed = [&](const std::error_code& error) {
         endIfInterrupted();
         progress.Finish();
-        report::PrintProblem(stderr, Fill(_("cannot write the archive ({reason})"), {{"reason", output.Reason()}}),
+        report::PrintProblem(stderr, Fill(_("cannot write the archive ({reason})"), {{"reason", platform::SystemReason(error)}}),
                      archive.native());
         return false;
     };
     if (writer.Begin() != WriteStatus::kOk) {
-        return outputFailed();
+        return outputFailed(output.Error());
     }
     for (std::size_t i = 0; i < selection.files.size(); ++i) {
         pack::PackFileSource source(selection.files[i].source, [&](std::size_t bytes) { progress.Advance(bytes); },
@@ -196,7 +197,7 @@ bool WriteArchive(const fs::path& archive, const pack::PackSelection& selection,
         const WriteStatus status = source.Ok() ? writer.CopyEntry(i, source) : WriteStatus::kSourceShorter;
         endIfInterrupted();
         if (status == WriteStatus::kOutputFailed) {
-            return outputFailed();
+            return outputFailed(output.Error());
         }
         if (status != WriteStatus::kOk) {
             progress.Finish();
@@ -207,8 +208,11 @@ bool WriteArchive(const fs::path& archive, const pack::PackSelection& selection,
         writer.SetEntryCrc(i, source.Crc());
     }
     endIfInterrupted();
-    if (writer.Finish() != WriteStatus::kOk || !output.Commit()) {
-        return outputFailed();
+    if (writer.Finish() != WriteStatus::kOk) {
+        return outputFailed(output.Error());
+    }
+    if (const std::error_code error = output.Commit()) {
+        return outputFailed(error);
     }
     progress.Finish();
     return true;
@@ -270,6 +274,7 @@ int RunPack(const PackArguments& arguments) {
 
     ArchiveContents contents;
     contents.headAttributes = pack::HeadAttributes(header, UnixToFileTime(PackingTime(fixedTime)));
+    contents.crc32Mark = true;  // each entry's CRC3 is the CRC-32 its data sums to as it is read
     for (const pack::PackFile& file : selection.files) {
         const UnixTime modified = fixedTime.value_or(UnixTime{file.mtimeSeconds, file.mtimeNanoseconds});
         contents.entries.push_back({file.name, file.size, 0u, UnixToFileTime(modified)});

@@ -20,8 +20,8 @@ namespace orvane::cli {
 // was. Several: each archive's text headed by "==> ARCHIVE <==" and parted by a blank line (as
 // head shows several files), or with `json` one array of the documents, each with "archive" (the
 // word as given) as its first key. An archive that cannot be opened gets its line on stderr and
-// no place on stdout; the others are still shown. An archive cut short is shown as far as it goes,
-// each entry whose data the cut reached named on stderr, and fails the command.
+// no place on stdout; the others are still shown. An archive cut short is shown as far as it goes
+// after its one line on stderr, and fails the command.
 template <typename Text, typename Json>
 inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Text text, Json document) {
     const bool several = arguments.size() > 1;
@@ -52,11 +52,7 @@ inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Te
             text(reader, stdout);
         }
         first = false;
-        if (reader.Cut()) {
-            std::fflush(stdout);  // what was shown comes before the lines about it
-            report::PrintEntriesCut(stderr, argument, reader);
-            problem = true;
-        }
+        problem = problem || reader.Cut();  // told on stderr when it was opened
     }
     if (json && several) {
         platform::WriteText(stdout, "]\n");

@@ -58,6 +58,7 @@ int RunUnpack(const UnpackArguments& arguments) {
     }
     options.workers = arguments.jobs;
     options.salvageCut = true;
+    options.assumeCrc32 = arguments.assumeCrc32;
     platform.CompareChecksums(!arguments.noVerify);
     for (const std::string& argument : arguments.paths) {
         if (interrupt.Caught()) {

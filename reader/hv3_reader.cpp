@@ -13,7 +13,26 @@ int CHv3Reader::Open(const std::filesystem::path& path) {
         return -1;
     }
     m_walkPosition = 0;
-    return ReadChunk(0) == -1 ? -1 : 0;
+    const std::int32_t rootLength = ReadChunk(0);
+    if (rootLength == -1) {
+        return -1;
+    }
+    NoteCutAfterWalk(rootLength);
+    return 0;
+}
+
+// A walk can succeed on a file that ends inside the data areas: the last data area is skipped,
+// never read. What the tree declares then tells the cut: the root's end, and each entry's FILE
+// chunk (header and SIZE bytes). The walk read every header, so no entry was lost with the table.
+void CHv3Reader::NoteCutAfterWalk(std::int64_t rootLength) {
+    bool cut = rootLength > m_fileSize;
+    for (const FileEntry& entry : m_files) {
+        cut = cut || (entry.position >= 0 && entry.size >= 0 &&
+                      EntryDataOffset(entry.position) + entry.size > m_fileSize);
+    }
+    if (cut) {
+        m_cut = ArchiveCut{m_fileSize, true};
+    }
 }
 
 bool CHv3Reader::OpenFiles(const std::filesystem::path& path) {
@@ -54,6 +73,7 @@ void CHv3Reader::Reset() {
     m_vers = 0;
     m_fsiz = 0;
     m_dire = 0;
+    m_crc32Marked = false;
     m_guid.fill(0);
     m_uuid.fill(0);
     m_ftim.fill(0);
@@ -186,7 +206,10 @@ void CHv3Reader::AddFileEntry(const AttributeList& list) {
             case tags::kName: entry.name = TakeText(record.value); break;
             case tags::kPos4: entry.position = TakeI32(record.value); break;
             case tags::kSize: entry.size = TakeI32(record.value); break;
-            case tags::kCrc3: entry.crc = TakeU32(record.value); break;
+            case tags::kCrc3:
+                entry.crc = TakeU32(record.value);
+                entry.hasCrc = true;
+                break;
             case tags::kMtim: entry.mtime = TakeBytes<8>(record.value); break;
             default: break;
         }

@@ -27,6 +27,8 @@ export async function open(file) {
   return {
     file,
     header: made.header(opened.id),
+    // What a cut cost, in the command line's words, or null for a whole archive.
+    cut: made.cut(opened.id),
     entries: made.entries(opened.id),
     // Each entry's path and fate as unpack judges it (names by Windows rules).
     plan,

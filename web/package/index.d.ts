@@ -9,7 +9,7 @@ export interface HeaderRecord {
 
 /** One entry of the file table, as `orvane list --json` gives it. */
 export interface Entry {
-  index: number; name: string; position: number; size: number; crc: number; mtime: string; mtime_utc?: string;
+  index: number; name: string; position: number; size: number; crc: number; has_crc: boolean; mtime: string; mtime_utc?: string;
 }
 
 export interface UnpackProblem { index: number; name: string; problem: string; }
@@ -33,6 +33,8 @@ export interface Archive {
   readonly file: string;
   readonly header: HeaderRecord;
   readonly entries: Entry[];
+  /** The file ends before the archive it declares: what that cost, as `orvane` says it ("cut short at byte N: 1 of 3 entries lost"); null for a whole archive. */
+  readonly cut: string | null;
   /** What `orvane info` prints. */
   infoText(options?: { all?: boolean }): string;
   /** What `orvane list` prints. */
@@ -50,5 +52,5 @@ export class OrvaneError extends Error {
   readonly code?: number;
 }
 
-/** Opens the archive at `file`; its header record and file table are read at once. */
-export function open(file: string): Promise<Archive>;
+/** Opens the archive at `file`; its header record and file table are read at once. With `crc32`, the checksums it stores are taken as CRC-32 whatever it says (`orvane --crc32`). */
+export function open(file: string, options?: { crc32?: boolean }): Promise<Archive>;

@@ -70,6 +70,9 @@ class Archive {
     this.enginePath = opened.path;
     this.header = engine.header(this.id);
     this.entries = engine.entries(this.id);
+    // The file ends before the archive it declares: what that cost, in the command line's
+    // words ("cut short at byte N: 1 of 3 entries lost"); null for a whole archive.
+    this.cut = engine.cut(this.id);
   }
 
   // What `orvane info` and `orvane list` print.
@@ -188,7 +191,8 @@ class Archive {
 }
 
 // Opens the archive at `file` (a path): its header record and file table are read at once.
-export async function open(file) {
+// With `crc32`, the checksums it stores are taken as CRC-32 whatever it says.
+export async function open(file, {crc32 = false} = {}) {
   const made = await engine();
   const fd = fs.openSync(file, 'r');
   const opened = made.open(path.basename(String(file)), fileSource(fd), 1 << 20);
@@ -197,5 +201,6 @@ export async function open(file) {
     const {text, reason, kind} = opened.warning;
     throw new OrvaneError(reason ? `${text}: ${file} (${reason})` : `${text}: ${file}`, kind);
   }
+  if (crc32) made.assumeCrc32(opened.id);
   return new Archive(made, file, fd, opened);
 }

@@ -86,8 +86,10 @@
       return;
     }
     section.dataset.memory = result.memory;  // the engine's WebAssembly memory, in bytes
+    // One line for the cut, as the command line gives; the entries it took are counted there.
+    if (result.cut) section.append(element('p', {className: 'warning cut', textContent: `${result.name}: ${result.cut}`}));
     section.append(element('pre', {className: 'info', textContent: result.info}));
-    const problems = result.plan.entries.filter((item) => item.problem);
+    const problems = result.plan.entries.filter((item) => item.problem && !item.lost);
     const problemList = element('ul', {className: 'problems'});
     for (const item of problems) problemList.append(element('li', {textContent: `${item.name}: ${item.problem}`}));
     if (problems.length) section.append(element('h3', {textContent: words.problems}), problemList);

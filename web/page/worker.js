@@ -9,7 +9,8 @@ function describe(key, file, opened) {
   if (opened.warning) return {key, name: file.name, warning: opened.warning};
   const plan = engine.plan(opened.id, {windowsRules: true});
   archives.set(key, {file, id: opened.id, path: opened.path, plan});
-  return {key, name: file.name, header: engine.header(opened.id), info: engine.infoText(opened.id, false),
+  return {key, name: file.name, cut: engine.cut(opened.id), header: engine.header(opened.id),
+          info: engine.infoText(opened.id, false),
           entries: engine.entries(opened.id), plan, memory: engine.memoryBytes()};
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive_checks.h"
+#include "archive_cut.h"
 #include "archive_file.h"
 #include "archive_json.h"
 #include "archive_text.h"
@@ -39,6 +40,7 @@ struct OpenArchiveState {
     ArchiveFile data;  // the entries' headers are checked through it
     std::int64_t size = 0;
     ChecksumJudge judge;  // the entries' checksums, as JavaScript computed them while moving the data
+    std::optional<CutSummary> cut;  // when the file ends before the archive it declares
 };
 
 std::map<int, std::unique_ptr<OpenArchiveState>>& Archives() {
@@ -107,7 +109,8 @@ std::string EntriesJson(const CHv3Reader& reader) {
         out += ",\"name\":";
         AppendQuoted16(entry.name, out);
         out += ",\"position\":" + std::to_string(entry.position) + ",\"size\":" + std::to_string(entry.size) +
-               ",\"crc\":" + std::to_string(entry.crc) + ",\"mtime\":\"";
+               ",\"crc\":" + std::to_string(entry.crc) + ",\"has_crc\":" + (entry.hasCrc ? "true" : "false") +
+               ",\"mtime\":\"";
         for (const unsigned char byte : entry.mtime) {
             out += kHex[byte >> 4];
             out += kHex[byte & 15];
@@ -176,6 +179,16 @@ std::string ReasonText(const EntryOutcome& outcome) {
     return EntryOutcomeReason(outcome, ::orvane::report::Translate);
 }
 
+// The outcome of a copy of the entry at `span`, explained by the archive's cut as the command
+// line explains it: an entry whose FILE chunk lies past the end is cut short, not damaged.
+EntryOutcome SpanOutcome(const OpenArchiveState& state, const FileEntry& entry, std::uint32_t index,
+                         const EntrySpan& span) {
+    ExtractionDetail detail;
+    detail.bytesWritten = span.length;
+    const EntryOutcome outcome = CopyOutcome(entry, index, span.code, detail);
+    return state.cut ? ExplainedByCut(outcome, *state.cut) : outcome;
+}
+
 // Mismatches as JSON: {"mismatches": [{"index", "name", "problem"}]}, the problem worded as the
 // command line words it.
 std::string MismatchesJson(const std::vector<ChecksumMismatch>& mismatches) {
@@ -226,7 +239,7 @@ EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
     if (!pieces) {
         refusal = ArchiveRefusal{UnpackWarning::NotAnArchive, {}};
     } else {
-        refusal = OpenArchive(native, *pieces, state->reader);
+        refusal = OpenArchive(native, *pieces, state->reader, CutArchives::Salvage);
     }
     if (refusal) {
         const bool notArchive = refusal->warning == UnpackWarning::NotAnArchive;
@@ -247,10 +260,29 @@ EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
         state->size = ftello(probe);
         std::fclose(probe);
     }
+    state->cut = SummarizeCut(state->reader);
+    state->judge = ChecksumJudge(state->reader.Crc32Marked());
     const int id = next++;
     Archives()[id] = std::move(state);
     *warning = nullptr;
     return id;
+}
+
+// What the archive lost to a cut, in the words of the command line's line about it ("cut short at
+// byte N: 1 of 3 entries lost"); empty for an archive the file holds whole.
+EMSCRIPTEN_KEEPALIVE const char* orv_cut_text(int id) {
+    const OpenArchiveState* state = Find(id);
+    if (state == nullptr) {
+        return nullptr;
+    }
+    return Give(state->cut ? report::CutText(*state->cut) : std::string());
+}
+
+// Takes the archive's checksums as CRC-32 whatever it says, as the command line's --crc32 does.
+EMSCRIPTEN_KEEPALIVE void orv_assume_crc32(int id) {
+    if (OpenArchiveState* state = Find(id)) {
+        state->judge = ChecksumJudge(true);
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE void orv_close(int id) {
@@ -293,17 +325,16 @@ EMSCRIPTEN_KEEPALIVE const char* orv_entry_span(int id, int index) {
     }
     const FileEntry& entry = state->reader.Entries()[static_cast<std::size_t>(index)];
     const EntrySpan span = SpanOf(*state, entry);
-    ExtractionDetail detail;
-    detail.bytesWritten = span.length;
-    const EntryOutcome outcome = CopyOutcome(entry, static_cast<std::uint32_t>(index), span.code, detail);
-    return Give("{\"code\":" + std::to_string(span.code) + ",\"offset\":" + std::to_string(span.offset) +
+    const EntryOutcome outcome = SpanOutcome(*state, entry, static_cast<std::uint32_t>(index), span);
+    return Give("{\"code\":" + std::to_string(outcome.code) + ",\"offset\":" + std::to_string(span.offset) +
                 ",\"length\":" + std::to_string(span.length) + ",\"problem\":" + Quoted(ReasonText(outcome)) + "}");
 }
 
 // The unpack of a whole archive as the driver would make it, as JSON: one item per entry in
 // table order: "path" (where it goes, '/' between folders, UTF-8) or null, "fate" ("write",
 // "skip", "not-chosen", "superseded": a later entry takes the same path), "problem" (the reason
-// shown for a skipped or failed entry), and for entries to write, where their bytes lie.
+// shown for a skipped or failed entry), for entries to write where their bytes lie, and "lost"
+// for those the archive's cut took (orv_cut_text counts them).
 // `includes` and `excludes` are patterns one a line; windowsRules: judge names as Windows would
 // (the browser may be saving onto any system).
 EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, const char* excludes,
@@ -334,15 +365,17 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, c
             std::u16string path = ComparableEntryName(entry.name);
             const EntrySpan span = SpanOf(*state, entry);
             std::string reason;
+            bool lost = false;
             if (span.code != 0) {
-                ExtractionDetail detail;
-                detail.bytesWritten = span.length;
-                reason = ReasonText(CopyOutcome(entry, static_cast<std::uint32_t>(index), span.code, detail));
+                const EntryOutcome outcome = SpanOutcome(*state, entry, static_cast<std::uint32_t>(index), span);
+                reason = ReasonText(outcome);
+                lost = state->cut && LostToCut(outcome, *state->cut);
             }
             item = "\"fate\":\"write\",\"path\":";
             AppendQuoted16(path, item);
             item += ",\"code\":" + std::to_string(span.code) + ",\"offset\":" + std::to_string(span.offset) +
-                    ",\"length\":" + std::to_string(span.length) + ",\"problem\":" + Quoted(reason);
+                    ",\"length\":" + std::to_string(span.length) + ",\"problem\":" + Quoted(reason) +
+                    (lost ? ",\"lost\":true" : "");
             lastByPath[path] = index;
             paths[index] = std::move(path);
         }
