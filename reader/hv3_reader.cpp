@@ -1,6 +1,7 @@
 // Opening an archive: the one-pass chunk walk that fills the header record and the file table.
 #include "hv3_reader.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "value_forms.h"
@@ -22,16 +23,38 @@ int CHv3Reader::Open(const std::filesystem::path& path) {
 }
 
 // A walk can succeed on a file that ends inside the data areas: the last data area is skipped,
-// never read. What the tree declares then tells the cut: the root's end, and each entry's FILE
-// chunk (header and SIZE bytes). The walk read every header, so no entry was lost with the table.
+// never read. What the tree declares then tells the cut: the root's end, and each FILE chunk that
+// stands after the root and begins before the end of the file, but whose header and SIZE bytes
+// run past it. A FILE chunk inside the root is covered by the root's end; one that overlaps the
+// root's end, begins past the end of a file that holds the whole root, or whose header there is
+// not a FILE chunk of the entry's size, is a table that points nowhere: damage, told by
+// extraction, not a cut. The walk read every header, so no entry was lost with the table.
 void CHv3Reader::NoteCutAfterWalk(std::int64_t rootLength) {
-    bool cut = rootLength > m_fileSize;
-    for (const FileEntry& entry : m_files) {
-        cut = cut || (entry.position >= 0 && entry.size >= 0 &&
-                      EntryDataOffset(entry.position) + entry.size > m_fileSize);
-    }
-    if (cut) {
+    if (rootLength > m_fileSize) {
         m_cut = ArchiveCut{m_fileSize, true};
+        return;
+    }
+    // Only the entries whose data the end of the file splits are looked at, each position once,
+    // and only a few: a hostile table cannot make Open read much.
+    constexpr int kMaxHeadersRead = 16;
+    std::vector<std::int32_t> looked;
+    for (const FileEntry& entry : m_files) {
+        if (entry.position < rootLength || entry.position >= m_fileSize || entry.size < 0 ||
+            EntryDataOffset(entry.position) + entry.size <= m_fileSize ||
+            std::find(looked.begin(), looked.end(), entry.position) != looked.end()) {
+            continue;
+        }
+        if (looked.size() >= kMaxHeadersRead) {
+            return;
+        }
+        looked.push_back(entry.position);
+        unsigned char raw[kChunkHeaderSize];
+        const std::size_t got = m_data.ReadAt(entry.position, raw, sizeof raw);
+        // A header the end of the file cuts is the cut itself.
+        if (got < sizeof raw || IsFileChunkOfSize(DecodeChunkHeader(raw), entry.size)) {
+            m_cut = ArchiveCut{m_fileSize, true};
+            return;
+        }
     }
 }
 

@@ -113,7 +113,8 @@ public:
     // order; their data may still be cut (DataInFile). -1, as Open, for every other fault.
     int OpenSalvaging(const std::filesystem::path& path);
     // Set when the file is shorter than the archive declares: by Open when the walk passed every
-    // header but the root's end or some entry's data lies past the end of the file, and by an
+    // header but the root's end, or the data of an entry whose FILE chunk stands after the root
+    // and begins inside the file, lies past the end of the file (see NoteCutAfterWalk); by an
     // OpenSalvaging that kept a cut archive. Bytes after the root's end are never looked at.
     const std::optional<ArchiveCut>& Cut() const { return m_cut; }
     // True when the entry's FILE chunk header and all its declared data lie inside the file.

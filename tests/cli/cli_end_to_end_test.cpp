@@ -236,10 +236,11 @@ TEST_F(OrvaneTest, ListJsonCarriesEveryFieldOfEveryEntry) {
     EXPECT_EQ(result.err, "");
     const nlohmann::json document = nlohmann::json::parse(result.out);
     nlohmann::json expected = nlohmann::json::parse(R"({"entries":[
-        {"index":0,"name":"봄날.txt","shown_name":"봄날.txt","position":92,"size":5,"crc":305441741,"mtime":"0001020304050607"},
+        {"index":0,"name":"봄날.txt","shown_name":"봄날.txt","position":92,"size":5,"crc":305441741,"has_crc":true,
+         "mtime":"0001020304050607"},
         {"index":1,"name":"ab\u0000cd.txt","shown_name":"ab\u0000cd.txt","position":-1,"size":-2147483648,"crc":4294967295,
-         "mtime":"ffee000000000010"},
-        {"index":2,"name":"\"quoted\"\\","shown_name":"\"quoted\"/","position":2147483647,"size":0,"crc":0,
+         "has_crc":true,"mtime":"ffee000000000010"},
+        {"index":2,"name":"\"quoted\"\\","shown_name":"\"quoted\"","position":2147483647,"size":0,"crc":0,"has_crc":true,
          "mtime":"0000000000000000"}]})");
 #ifdef _WIN32  // both separators are Windows's own: the name is shown as stored
     expected["entries"][2]["shown_name"] = "\"quoted\"\\";
@@ -552,7 +553,8 @@ TEST_P(EntryLineTest, EachEntryNotWrittenWholeGetsOneLineAndStatusOne) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EntryLineTest,
     ::testing::Values(
-        EntryLineCase{"CutShort", u"big.bin", 3000, Pattern(2000), "big.bin: data cut short: 2000 of 3000 bytes"},
+        // The file ends inside big.bin's data: the cut's one line tells it.
+        EntryLineCase{"CutShort", u"big.bin", 3000, Pattern(2000), "cut short at byte 2245: 1 of 3 entries lost"},
         EntryLineCase{"UnsafeName", u"../evil.txt", 3, Pattern(3), "../evil.txt: unsafe name (..)"},
         EntryLineCase{"AbsoluteName", u"/etc/evil", 3, Pattern(3), "/etc/evil: unsafe name (absolute path)"},
         EntryLineCase{"EmptyName", std::u16string(u"\0x", 2), 3, Pattern(3), R"(\x00x: empty name)"},

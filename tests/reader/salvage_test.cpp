@@ -274,6 +274,12 @@ TEST_F(ReaderTest, OpenTellsACutFromWhatTheTreeDeclares) {
         {"a_file_chunk_after_the_root_whole", ArchiveWithPayload({{u"a", 0, 100}}, fileChunk), false},
         {"bytes_after_the_root_ignored", Longer(BuildArchive({{u"a", Pattern(10, 1)}}), 1000), false},
         {"a_negative_position_is_damage", Chunk("HV30", {}, {Chunk("FINF", FinfAttributes(u"a", -5, 10))}), false},
+        {"a_file_chunk_over_the_root_end_is_damage", Chunk("HV30", {}, {Chunk("FINF", FinfAttributes(u"a", 0, 5000))}),
+         false},
+        {"a_file_chunk_past_the_end_is_damage", ArchiveWithPayload({{u"a", 500, 100}}, fileChunk), false},
+        {"a_file_chunk_of_another_size_is_damage", ArchiveWithPayload({{u"a", 0, 100}}, FileChunk(Pattern(90, 1))),
+         false},
+        {"a_file_chunk_cut_in_its_header", ArchiveWithPayload({{u"a", 0, 100}}, Shortened(fileChunk, 110)), true},
     };
     for (const DeclaredEndCase& c : cases) {
         archivePath = dir / "archive.hv3";
