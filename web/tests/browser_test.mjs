@@ -143,7 +143,10 @@ async function exercise(url, label, {folder}) {
   });
   await check(`${label}: the warnings`, () => {
     assert.equal(by['not-an-archive.hv3'].warning, 'not an HV3 file: not-an-archive.hv3');
-    assert.equal(by['cut.hv3'].warning, 'not an HV3 file, or the file is cut short: cut.hv3');
+    // A cut archive is shown for what it holds, under the command line's one line about the cut;
+    // the entries it took are counted there, not listed as problems.
+    assert.match(by['cut.hv3'].warning, /^cut\.hv3: cut short at byte \d+: 2 of 4 entries lost$/);
+    assert.deepEqual(by['cut.hv3'].problems, []);
     assert.deepEqual(by['unsafe.hv3'].problems, ['../escape.txt: unsafe name (..)', '/absolute.txt: unsafe name (absolute path)']);
     assert.equal(by['sample.hv3'].warning + by['plain.hv3'].warning, '');
     // The words of `orvane test` for the entry (node_test.mjs compares those with the native ones).

@@ -151,7 +151,16 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv
 }
 await check('API refuses what is not an archive', async () => {
   await assert.rejects(api.open(path.join(fixtures, 'not-an-archive.hv3')), {name: 'OrvaneError', kind: 'not-an-archive'});
-  await assert.rejects(api.open(path.join(fixtures, 'cut.hv3')), {name: 'OrvaneError', kind: 'damaged'});
+});
+await check('API tells a cut in the words of the command line', async () => {
+  const cut = await api.open(path.join(fixtures, 'cut.hv3'));
+  const size = fs.statSync(path.join(fixtures, 'cut.hv3')).size;
+  assert.equal(cut.cut, `cut short at byte ${size}: 2 of 4 entries lost`);
+  assert.ok(run(native, ['list', 'cut.hv3'], fixtures).stderr.includes(`cut.hv3: ${cut.cut}\n`));
+  cut.close();
+  const whole = await api.open(path.join(fixtures, 'plain.hv3'));
+  assert.equal(whole.cut, null);
+  whole.close();
 });
 await check('API compares nothing with verify: false', async () => {
   const opened = await api.open(path.join(fixtures, 'damaged.hv3'));
