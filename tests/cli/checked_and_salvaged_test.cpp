@@ -390,6 +390,33 @@ TEST_P(CutArchiveTest, TestCatAndUnpackGiveUpEveryWholeEntry) {
     EXPECT_EQ(verbose.err, warning + cutLines);
 }
 
+// A cut archive of many entries gives one line whatever it held, never the words for a file that
+// is no archive; -v still names every entry lost.
+TEST_F(OrvaneTest, ACutArchiveOfManyEntriesGivesOneLine) {
+    std::vector<EntrySpec> entries;
+    for (int index = 0; index < 3000; ++index) {
+        entries.push_back({u"f" + std::u16string(1, static_cast<char16_t>(u'a' + index % 26)) + u"/" +
+                               std::u16string(1, static_cast<char16_t>(u'0' + index % 10)) + u"_" +
+                               std::u16string(1, static_cast<char16_t>(0xAC00 + index)),
+                           Pattern(200, static_cast<unsigned>(index))});
+    }
+    const Bytes whole = BuildArchive(entries);
+    const std::size_t length = RootChunkStart(whole, "FILE", 1800) + 100;
+    Write("many.hv3", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+    const std::string line = "orvane: many.hv3: cut short at byte " + std::to_string(length) + ": 1200 of 3000 entries lost\n";
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"unpack", "-q", "many.hv3"},
+                                                    {"test", "many.hv3"}, {"list", "many.hv3"}, {"info", "many.hv3"}}) {
+        const ProgramResult result = Run(command);
+        EXPECT_EQ(result.exitStatus, 1) << command[0];
+        EXPECT_EQ(result.err, line) << command[0];
+    }
+    EXPECT_TRUE(fs::exists(Dir() / "many" / "fb" / "1_\xea\xb0\x81"));  // entry 1, written whole
+    fs::remove_all(Dir() / "many");
+    const ProgramResult verbose = Run({"unpack", "-q", "-v", "many.hv3"});
+    EXPECT_EQ(std::count(verbose.err.begin(), verbose.err.end(), '\n'), 1 + 1200);
+    EXPECT_EQ(verbose.err.rfind(line, 0), 0u);
+}
+
 // Bytes after the end the root chunk declares are no part of the archive: no cut, no line.
 TEST_F(OrvaneTest, BytesAfterTheArchiveAreIgnored) {
     Bytes longer = WholeArchive(Layout::TableFirst);
