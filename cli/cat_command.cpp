@@ -38,92 +38,37 @@ std::optional<std::uint32_t> FindLastEntry(const CHv3Reader& reader, std::u16str
     return std::nullopt;
 }
 
-std::optional<unsigned> HexValue(std::string_view digits) {
-    unsigned value = 0;
-    for (const char digit : digits) {
-        const auto at = std::string_view("0123456789abcdef").find(static_cast<char>(digit | 0x20));
-        if (at == std::string_view::npos) {
-            return std::nullopt;
-        }
-        value = value * 16 + static_cast<unsigned>(at);
-    }
-    return value;
-}
-
-// A name pasted back from the screen with the escapes list shows ("\x1b", "\u0085", "\udc00",
-// and "\\" for a backslash, as list once showed it) read back; nothing when there is no escape
-// or one that is not whole.
-std::optional<std::u16string> UnescapedName(std::string_view typed) {
-    if (typed.find('\\') == std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::u16string out;
-    std::size_t plain = 0;
-    auto flushPlain = [&](std::size_t end) {
-        const std::optional<std::u16string> run = platform::Utf8ToUtf16(typed.substr(plain, end - plain));
-        if (run) {
-            out += *run;
-        }
-        return run.has_value();
-    };
-    for (std::size_t at = 0; at < typed.size();) {
-        if (typed[at] != '\\') {
-            ++at;
-            continue;
-        }
-        if (!flushPlain(at) || at + 1 >= typed.size()) {
-            return std::nullopt;
-        }
-        const char kind = typed[at + 1];
-        const std::size_t digits = kind == 'x' ? 2 : kind == 'u' ? 4 : 0;
-        if (kind == '\\') {
-            out += u'\\';
-        } else if (digits == 0 || at + 2 + digits > typed.size()) {
-            return std::nullopt;
-        } else if (const std::optional<unsigned> unit = HexValue(typed.substr(at + 2, digits))) {
-            out += static_cast<char16_t>(*unit);
-        } else {
-            return std::nullopt;
-        }
-        at += 2 + digits;
-        plain = at;
-    }
-    if (!flushPlain(typed.size())) {
-        return std::nullopt;
-    }
-    return out;
-}
-
 // The entry a typed name means: as typed (either separator), else with list's escapes read back.
 std::optional<std::uint32_t> FindNamedEntry(const CHv3Reader& reader, const std::string& typed) {
-    if (const std::optional<std::u16string> name = platform::Utf8ToUtf16(typed)) {
-        if (const std::optional<std::uint32_t> index = FindLastEntry(reader, *name)) {
-            return index;
-        }
+    const std::optional<std::u16string> name = platform::Utf8ToUtf16(typed);
+    if (!name) {
+        return std::nullopt;
     }
-    if (const std::optional<std::u16string> name = UnescapedName(typed)) {
-        return FindLastEntry(reader, *name);
+    if (const std::optional<std::uint32_t> index = FindLastEntry(reader, *name)) {
+        return index;
+    }
+    if (const std::optional<std::u16string> unescaped = UnescapedListedName(*name)) {
+        return FindLastEntry(reader, *unescaped);
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-int RunCat(const std::string& archive, const std::vector<std::string>& names, bool noVerify) {
+int RunCat(const std::string& archive, const std::vector<std::string>& names, const CatOptions& options) {
     CHv3Reader reader;
     if (!open::OpenArchiveArgument(archive, reader)) {
         return report::kExitWarning;
     }
-    ConfineToArchives({archive});
-    const ChecksumUpdate checksum = noVerify ? nullptr : &platform::Crc32Update;
+    const ChecksumUpdate checksum = options.noVerify ? nullptr : &platform::Crc32Update;
     const std::optional<CutSummary> cut = SummarizeCut(reader);
     StandardOutputSink out;
-    ChecksumJudge judge;
+    ChecksumJudge judge(reader.Crc32Marked() || options.assumeCrc32);
     int status = cut ? report::kExitWarning : report::kExitClean;
     for (const std::string& name : names) {
         const std::optional<std::uint32_t> index = FindNamedEntry(reader, name);
         if (!index) {
-            report::PrintArchiveItemLine(stderr, archive, platform::Utf8ToUtf16Replacing(name), _("not in the archive"));
+            report::PrintTypedItemLine(stderr, archive, name, _("not in the archive"));
             status = report::kExitWarning;
             continue;
         }

@@ -8,6 +8,7 @@
 #include "console_output.h"
 #include "crc32.h"
 #include "diagnostics.h"
+#include "entry_name.h"
 #include "entry_selection.h"
 #include "messages.h"
 #include "one_folder.h"
@@ -124,14 +125,20 @@ void CliPlatform::OnEntryDone(const EntryOutcome& outcome) {
         }
         return;
     }
+    const EntryOutcome explained = m_cut ? ExplainedByCut(outcome, *m_cut) : outcome;
+    // The cut's own line counts what it cost; each entry it took is named only with -v.
+    if (m_cut && LostToCut(explained, *m_cut) && m_listing == nullptr) {
+        return;
+    }
     m_progress.Erase();
-    report::PrintEntryProblem(m_messages, m_shownPath, m_cut ? ExplainedByCut(outcome, *m_cut) : outcome);
+    report::PrintEntryProblem(m_messages, m_shownPath, explained);
     ++m_problems;
 }
 
 void CliPlatform::OnIncludeUnmatched(std::u16string_view pattern) {
     m_progress.Erase();
-    report::PrintArchiveItemLine(m_messages, m_shownPath, pattern, _("no entry matches"));
+    // The pattern came from UTF-8 as typed: the user reads back what they wrote.
+    report::PrintTypedItemLine(m_messages, m_shownPath, NameToUtf8(pattern), _("no entry matches"));
     ++m_problems;
 }
 

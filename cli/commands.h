@@ -22,6 +22,17 @@ struct UnpackArguments {
     bool touch = false;                 // --touch: files keep the time they are written at
     unsigned jobs = 0;  // -j N; 0: the number of online CPUs, at most 4
     bool noVerify = false;  // --no-verify: no comparison with the stored checksums
+    bool assumeCrc32 = false;  // --crc32: the stored checksums are CRC-32, whatever the archive says
+};
+
+struct CatOptions {
+    bool noVerify = false;     // --no-verify
+    bool assumeCrc32 = false;  // --crc32
+};
+
+struct TestOptions {
+    bool quiet = false;        // -q
+    bool assumeCrc32 = false;  // --crc32
 };
 
 int RunUnpack(const UnpackArguments& arguments);
@@ -38,8 +49,9 @@ int RunList(const ListArguments& arguments);
 int RunInfo(const std::vector<std::string>& archives, bool json, bool allFields);
 // Each named entry's data on stdout, in the order given, compared with its stored checksum
 // unless `noVerify`.
-int RunCat(const std::string& archive, const std::vector<std::string>& names, bool noVerify);
-// Reads every entry of each archive; "ARCHIVE: OK (...)" for each sound one unless `quiet`.
-int RunTest(const std::vector<std::string>& archives, bool quiet);
+int RunCat(const std::string& archive, const std::vector<std::string>& names, const CatOptions& options);
+// Reads every entry of each archive; "ARCHIVE: OK (...)" for each sound one whose checksums were
+// all compared, else what was done instead, unless `quiet`.
+int RunTest(const std::vector<std::string>& archives, const TestOptions& options);
 
 }  // namespace orvane::cli

@@ -241,6 +241,7 @@ int Run(int argc, char** argv) {
         ->check(JobCount, "N");
     unpack->add_flag("--no-verify", unpackArguments.noVerify,
                      _("Do not compare each file with the checksum the archive stores for it"));
+    unpack->add_flag("--crc32", unpackArguments.assumeCrc32, _("Take the checksums the archive stores as CRC-32, even where it does not say which they are"));
     unpack->add_option("PATH", unpackArguments.paths, _("Archives to unpack, in order"))->required();
 
 #ifdef ORVANE_WITH_PACK
@@ -300,14 +301,16 @@ int Run(int argc, char** argv) {
     CLI::App* cat = app.add_subcommand("cat", _("Write the data of the named entries to standard output."));
     cat->add_option("ARCHIVE", archive, _("The archive"))->required();
     cat->add_option("NAME", names, _("Entry names, as list shows them ('\\' and '/' alike)"))->required();
-    bool catNoVerify = false;
-    cat->add_flag("--no-verify", catNoVerify,
+    CatOptions catOptions;
+    cat->add_flag("--no-verify", catOptions.noVerify,
                   _("Do not compare each file with the checksum the archive stores for it"));
+    cat->add_flag("--crc32", catOptions.assumeCrc32, _("Take the checksums the archive stores as CRC-32, even where it does not say which they are"));
 
     std::vector<std::string> testArchives;
-    bool testQuiet = false;
+    TestOptions testOptions;
     CLI::App* test = app.add_subcommand("test", _("Read every entry and report any that is not whole."));
-    test->add_flag("-q,--quiet", testQuiet, _("Print nothing for sound archives"));
+    test->add_flag("-q,--quiet", testOptions.quiet, _("Print nothing for sound archives"));
+    test->add_flag("--crc32", testOptions.assumeCrc32, _("Take the checksums the archive stores as CRC-32, even where it does not say which they are"));
     test->add_option("ARCHIVE", testArchives, _("The archives"))->required();
 
     std::string helpTopic;
@@ -395,10 +398,10 @@ int Run(int argc, char** argv) {
         return RunInfo(shownArchives, json, allFields);
     }
     if (cat->parsed()) {
-        return RunCat(archive, names, catNoVerify);
+        return RunCat(archive, names, catOptions);
     }
     if (test->parsed()) {
-        return RunTest(platform::ExpandArchivePatterns(testArchives), testQuiet);
+        return RunTest(platform::ExpandArchivePatterns(testArchives), testOptions);
     }
 #ifdef ORVANE_WITH_MOUNT
     if (mount->parsed()) {

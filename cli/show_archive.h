@@ -23,8 +23,8 @@ namespace orvane::cli {
 // shape. `text(reader, out, problem)` writes to `out`; `document(reader, argument, problem)` returns an
 // object; either sets `problem` after telling one on stderr. An archive that cannot be opened gets
 // its line on stderr and no place on stdout; the others are still shown. An archive cut short is
-// shown as far as it goes, each entry whose data the cut reached named on stderr, and fails the
-// command.
+// shown as far as it goes
+// after its one line on stderr, and fails the command.
 template <typename Text, typename Json>
 inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Text text, Json document) {
     ConfineToArchives(arguments);
@@ -54,11 +54,7 @@ inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Te
             text(reader, argument, stdout, problem);
         }
         first = false;
-        if (reader.Cut()) {
-            std::fflush(stdout);  // what was shown comes before the lines about it
-            report::PrintEntriesCut(stderr, argument, reader);
-            problem = true;
-        }
+        problem = problem || reader.Cut();  // told on stderr when it was opened
     }
     if (json) {
         platform::WriteText(stdout, "]\n");

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "archive_path.h"
+#include "checksum_judge.h"
 #include "commands.h"
 #include "console_output.h"
 #include "count_text.h"
@@ -29,86 +30,69 @@ private:
     std::uint32_t m_crc = 0;
 };
 
-struct EntryCheck {
-    std::int32_t code = 0;
-    std::uint32_t computed = 0;
-    ExtractionDetail detail;  // what the read left, for the line about an entry not whole
-};
-
-// The CRC3 field's algorithm is not fixed by the format. One non-empty entry whose stored
-// value is its CRC-32 shows that the archive's writer used CRC-32 (a chance match has odds of
-// one in four billion); then every mismatch is damage.
-bool ChecksumsAreCrc32(const CHv3Reader& reader, const std::vector<EntryCheck>& checks) {
-    for (std::size_t index = 0; index < checks.size(); ++index) {
-        const FileEntry entry = reader.GetEntry(static_cast<int>(index));
-        if (checks[index].code == 0 && entry.size > 0 && checks[index].computed == entry.crc) {
-            return true;
-        }
+// What `test` can say of the data it read whole: every stored checksum compared, or why not.
+std::string ReadWholeText(const ChecksumJudge& judge, int withoutChecksum, const std::string& count) {
+    if (!judge.Crc32Shown() && judge.SawData()) {
+        return Fill(_("read whole; checksums not compared: this archive does not show which checksum it uses ({count})"),
+                    {{"count", count}});
     }
-    return false;
+    if (withoutChecksum > 0) {
+        return Fill(P_("read whole; {entries} entry stores no checksum, not compared ({count})",
+                       "read whole; {entries} entries store no checksum, not compared ({count})",
+                       static_cast<unsigned long>(withoutChecksum)),
+                    {{"entries", std::to_string(withoutChecksum)}, {"count", count}});
+    }
+    return Fill(_("OK ({count})"), {{"count", count}});
 }
 
-bool HasDataToCompare(const CHv3Reader& reader, const std::vector<EntryCheck>& checks) {
-    for (std::size_t index = 0; index < checks.size(); ++index) {
-        if (checks[index].code == 0 && reader.GetEntry(static_cast<int>(index)).size > 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// True when every entry is whole (and matches its checksum where those are CRC-32).
-bool TestArchive(const std::string& archive, bool quiet) {
+// True when every entry is whole and matches its checksum wherever one could be compared.
+bool TestArchive(const std::string& archive, const TestOptions& options) {
     CHv3Reader reader;
     if (!open::OpenArchiveArgument(archive, reader)) {
         return false;
     }
-    std::vector<EntryCheck> checks;
-    std::int64_t bytes = 0;
-    for (int index = 0; index < reader.GetEntryCount(); ++index) {
-        Crc32Sink sink;
-        const std::int32_t code = reader.ReadEntry(static_cast<std::uint32_t>(index), sink);
-        checks.push_back({code, sink.Crc(), reader.LastExtraction()});
-        bytes += reader.LastExtraction().bytesWritten;
-    }
-
-    const bool crc32 = ChecksumsAreCrc32(reader, checks);
     const std::optional<CutSummary> cut = SummarizeCut(reader);
+    ChecksumJudge judge(reader.Crc32Marked() || options.assumeCrc32);
     bool sound = !cut;
-    for (std::size_t index = 0; index < checks.size(); ++index) {
-        const auto entryIndex = static_cast<std::uint32_t>(index);
-        const FileEntry entry = reader.GetEntry(static_cast<int>(index));
-        if (checks[index].code != 0) {
-            const EntryOutcome outcome = CopyOutcome(entry, entryIndex, checks[index].code, checks[index].detail);
-            report::PrintEntryProblem(stderr, archive, cut ? ExplainedByCut(outcome, *cut) : outcome);
+    std::int64_t bytes = 0;
+    int withoutChecksum = 0;
+    for (std::uint32_t index = 0; index < reader.Entries().size(); ++index) {
+        Crc32Sink sink;
+        const std::int32_t code = reader.ReadEntry(index, sink);
+        const FileEntry& entry = reader.Entries()[index];
+        bytes += reader.LastExtraction().bytesWritten;
+        if (code != 0) {
+            const EntryOutcome outcome = CopyOutcome(entry, index, code, reader.LastExtraction());
+            const EntryOutcome explained = cut ? ExplainedByCut(outcome, *cut) : outcome;
+            if (!cut || !LostToCut(explained, *cut)) {  // those the cut's line counted
+                report::PrintEntryProblem(stderr, archive, explained);
+            }
             sound = false;
-        } else if (crc32 && checks[index].computed != entry.crc) {
-            report::PrintChecksumMismatch(stderr, archive, {entryIndex, entry.name, entry.crc, checks[index].computed});
+            continue;
+        }
+        withoutChecksum += !entry.hasCrc && entry.size > 0 ? 1 : 0;
+        // Every entry is read before the end, so mismatches held for want of proof are dropped
+        // only when no entry gives it.
+        for (const ChecksumMismatch& mismatch : judge.Judge(index, entry, sink.Crc())) {
+            report::PrintChecksumMismatch(stderr, archive, mismatch);
             sound = false;
         }
     }
-    if (quiet) {
+    if (options.quiet || !sound) {
         return sound;
     }
-    const std::string shown = text::EscapeBytesForTerminal(archive);
-    if (!crc32 && HasDataToCompare(reader, checks)) {
-        platform::WriteText(stdout, shown + ": " + _("checksums are not CRC-32; not compared") + "\n");
-    }
-    if (sound) {
-        const std::string line = Fill(_("OK ({count})"), {{"count", report::FilesAndBytes(reader.GetEntryCount(), bytes)}});
-        platform::WriteText(stdout, shown + ": " + line + "\n");
-    }
+    const std::string count = report::FilesAndBytes(reader.GetEntryCount(), bytes);
+    platform::WriteText(stdout, text::EscapeBytesForTerminal(archive) + ": " + ReadWholeText(judge, withoutChecksum, count) + "\n");
     std::fflush(stdout);
     return sound;
 }
 
 }  // namespace
 
-int RunTest(const std::vector<std::string>& archives, bool quiet) {
-    ConfineToArchives(archives);
+int RunTest(const std::vector<std::string>& archives, const TestOptions& options) {
     bool allSound = true;
     for (const std::string& archive : archives) {
-        allSound = TestArchive(archive, quiet) && allSound;
+        allSound = TestArchive(archive, options) && allSound;
     }
     const int written = report::FinishStandardOutput();
     return allSound ? written : report::kExitWarning;

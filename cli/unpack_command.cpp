@@ -59,6 +59,7 @@ int RunUnpack(const UnpackArguments& arguments) {
     }
     options.workers = arguments.jobs;
     options.salvageCut = true;
+    options.assumeCrc32 = arguments.assumeCrc32;
     platform.CompareChecksums(!arguments.noVerify);
     // Before the first entry is written and the first worker starts, which then stay inside.
     ConfineUnpack(arguments.paths, into ? into : arguments.outputParent);

@@ -18,10 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int opened = reader.OpenSalvaging(archive);
         CHv3Reader plain;
         const bool plainOpened = plain.Open(archive) == 0;
-        // Whatever Open takes, the salvaging open takes the same way, and it never reports a cut
-        // for it; a cut is only ever reported where Open refuses.
-        if (plainOpened != (opened == 0 && !reader.Cut()) ||
-            (plainOpened && plain.GetEntryCount() != reader.GetEntryCount())) {
+        // Whatever Open takes, the salvaging open takes the same way, with the same cut (one that
+        // lies past every header, which Open finds itself); where Open refuses, an archive kept
+        // all the same always tells its cut.
+        const bool sameAsOpen = opened == 0 && plain.GetEntryCount() == reader.GetEntryCount() &&
+                                plain.Cut().has_value() == reader.Cut().has_value();
+        if ((plainOpened && !sameAsOpen) || (!plainOpened && opened == 0 && !reader.Cut())) {
             std::abort();
         }
         if (opened == 0) {

@@ -37,6 +37,7 @@ std::string FileTableJson(const CHv3Reader& reader, const std::vector<bool>& sho
             {"position", entry.position},
             {"size", entry.size},
             {"crc", entry.crc},
+            {"has_crc", entry.hasCrc},
             {"mtime", text::LowerHex(entry.mtime)},
         };
         if (const std::optional<std::string> date = text::UtcDateText(entry.mtime)) {

@@ -62,13 +62,20 @@ std::string TableRow(const FileEntry& entry, int index, TableForm form) {
     char columns[128];
     const std::string date = text::DateOrHex(entry.mtime);
     if (form == TableForm::Long) {
-        std::snprintf(columns, sizeof columns, "%5d %11" PRId32 " %11" PRId32 "  %08" PRIx32 "  %-20s  ",
-                      index, entry.position, entry.size, entry.crc, date.c_str());
+        // An entry without a CRC3 record stores no checksum: "-", not the 0 it is read as.
+        char crc[16] = "       -";
+        if (entry.hasCrc) {
+            std::snprintf(crc, sizeof crc, "%08" PRIx32, entry.crc);
+        }
+        std::snprintf(columns, sizeof columns, "%5d %11" PRId32 " %11" PRId32 "  %s  %-20s  ",
+                      index, entry.position, entry.size, crc, date.c_str());
     } else {
         std::snprintf(columns, sizeof columns, "%11" PRId32 "  %-20s  ", entry.size, date.c_str());
     }
     std::string line = columns;
-    line += text::EscapeForTerminal(platform::ListedEntryName(entry.name));
+    // The long form shows the name as stored; the short one as unpack writes it, to paste back.
+    line += text::EscapeForTerminal(form == TableForm::Long ? std::u16string(entry.name)
+                                                           : platform::ListedEntryName(entry.name));
     line += '\n';
     return line;
 }

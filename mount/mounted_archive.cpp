@@ -69,9 +69,13 @@ std::unique_ptr<MountedArchive> LoadArchive(const std::string& argument) {
     CHv3Reader reader;
     // The name is judged as given (its extension), the bytes are read through the descriptor.
     if (const std::optional<ArchiveRefusal> refusal =
-            orvane::OpenArchive(content, *SplitArchivePath(*path), reader)) {
+            orvane::OpenArchive(content, *SplitArchivePath(*path), reader, CutArchives::Salvage)) {
         report::PrintWarning(stderr, refusal->warning, argument, refusal->reason);
         return nullptr;
+    }
+    // Mounted all the same: the entries before the end read as ever, the lost bytes give EIO.
+    if (const std::optional<CutSummary> cut = SummarizeCut(reader)) {
+        report::PrintCut(stderr, argument, *cut);
     }
     return std::make_unique<MountedArchive>(archive.Release(), reader, status);
 }

@@ -1,5 +1,5 @@
 // The steps of `orvane pack` after its arguments: the archive's time, its contents, and the write
-// through a temporary file, for every front end that packs.
+// whole or not at all (OutputArchive), for every front end that packs.
 #include "pack_archive.h"
 
 #include <charconv>
@@ -8,8 +8,9 @@
 #include <cstdlib>
 
 #include "messages.h"
-#include "pack_output.h"
+#include "output_archive.h"
 #include "pack_source.h"
+#include "system_reason.h"
 
 namespace orvane::pack {
 
@@ -81,6 +82,7 @@ std::optional<PackProblem> ArchiveContentsFor(const PackHeader& header, const Pa
                                               const std::optional<UnixTime>& fixed, const fs::path& archive,
                                               ArchiveContents& contents) {
     contents.headAttributes = HeadAttributes(header, UnixToFileTime(PackingTime(fixed)));
+    contents.crc32Mark = true;  // each entry's CRC3 is the CRC-32 its data sums to as it is read
     for (const PackFile& file : selection.files) {
         const UnixTime modified = fixed.value_or(UnixTime{file.mtimeSeconds, file.mtimeNanoseconds});
         contents.entries.push_back({file.name, file.size, 0u, UnixToFileTime(modified)});
@@ -113,9 +115,9 @@ const char* CopyFailure(WriteStatus status) {
 
 PackEnd WriteArchive(const fs::path& archive, const PackSelection& selection, ArchiveContents contents,
                      const PackHooks& hooks, PackProblem& problem) {
-    TemporaryArchive output(archive);
-    if (!output.Ok()) {
-        problem = {archive.native(), Fill(_("cannot create the archive ({reason})"), {{"reason", output.Reason()}})};
+    OutputArchive output;
+    if (const std::error_code error = output.Open(archive)) {
+        problem = {archive.native(), Fill(_("cannot create the archive ({reason})"), {{"reason", platform::SystemReason(error)}})};
         return PackEnd::Failed;
     }
     std::uint64_t total = 0;
@@ -126,17 +128,17 @@ PackEnd WriteArchive(const fs::path& archive, const PackSelection& selection, Ar
         hooks.start(total);
     }
     CHv3Writer writer(output, std::move(contents));
-    // A stop wins over the failure it caused; either way the temporary file goes.
-    auto outputFailed = [&] {
+    // A stop wins over the failure it caused; either way the unfinished file goes.
+    auto outputFailed = [&](const std::error_code& error) {
         output.Discard();
         if (StopRequested(hooks.stop)) {
             return PackEnd::Stopped;
         }
-        problem = {archive.native(), Fill(_("cannot write the archive ({reason})"), {{"reason", output.Reason()}})};
+        problem = {archive.native(), Fill(_("cannot write the archive ({reason})"), {{"reason", platform::SystemReason(error)}})};
         return PackEnd::Failed;
     };
     if (writer.Begin() != WriteStatus::kOk) {
-        return outputFailed();
+        return outputFailed(output.Error());
     }
     const std::function<void(std::size_t)> advance = hooks.advance ? hooks.advance : [](std::size_t) {};
     for (std::size_t i = 0; i < selection.files.size(); ++i) {
@@ -147,7 +149,7 @@ PackEnd WriteArchive(const fs::path& archive, const PackSelection& selection, Ar
             return PackEnd::Stopped;
         }
         if (status == WriteStatus::kOutputFailed) {
-            return outputFailed();
+            return outputFailed(output.Error());
         }
         if (status != WriteStatus::kOk) {
             output.Discard();
@@ -160,8 +162,11 @@ PackEnd WriteArchive(const fs::path& archive, const PackSelection& selection, Ar
         output.Discard();
         return PackEnd::Stopped;
     }
-    if (writer.Finish() != WriteStatus::kOk || !output.Commit()) {
-        return outputFailed();
+    if (writer.Finish() != WriteStatus::kOk) {
+        return outputFailed(output.Error());
+    }
+    if (const std::error_code error = output.Commit()) {
+        return outputFailed(error);
     }
     return PackEnd::Written;
 }

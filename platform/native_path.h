@@ -39,16 +39,36 @@ inline constexpr char kShownSeparator = '/';
 inline constexpr const char* kTypedSeparators = "/";
 #endif
 
-// An entry's name as list and the report lines show it: on POSIX every '\' as '/', the one
-// separator there, so a name pasted back from the screen is the one unpack writes; on Windows as
-// stored, since '\' and '/' both separate folders there. Nothing else changes (a NUL and what
-// follows it stay, to be escaped for the terminal).
+// An entry's name as list and the report lines show it: on POSIX the name unpack writes, every
+// '\' as '/', the one separator there, and without the empty and "." components the writing
+// passes over ("./a//b" as "a/b"), so a name pasted back from the screen is the one unpack
+// writes; a leading separator stays, since such a name is refused, not written elsewhere. On
+// Windows as stored, since '\' and '/' both separate folders there. A NUL and what follows it
+// stay, to be escaped for the terminal.
 inline std::u16string ListedEntryName(std::u16string_view name) {
-    std::u16string shown(name);
-#ifndef _WIN32
-    std::replace(shown.begin(), shown.end(), u'\\', u'/');
+#ifdef _WIN32
+    return std::u16string(name);
+#else
+    std::u16string shown;
+    shown.reserve(name.size());
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = name.find_first_of(u"\\/", start);
+        const std::u16string_view component = name.substr(start, end == std::u16string_view::npos ? end : end - start);
+        if (start == 0 && end == 0) {
+            shown += u'/';  // absolute: shown so, to be refused as such
+        } else if (!component.empty() && component != u".") {
+            if (!shown.empty() && shown.back() != u'/') {
+                shown += u'/';
+            }
+            shown += component;
+        }
+        if (end == std::u16string_view::npos) {
+            return shown.empty() ? std::u16string(name) : shown;  // "." stays itself
+        }
+        start = end + 1;
+    }
 #endif
-    return shown;
 }
 
 // An entry's name as the path it is written under, with this platform's separator.

@@ -38,6 +38,7 @@ void CHv3Reader::ApplyHeadAttributes(const AttributeList& list) {
             case tags::kUuid: m_uuid = TakeBytes<10>(record.value); break;
             case tags::kFtim: m_ftim = TakeBytes<8>(record.value); break;
             case tags::kDire: m_dire = TakeI32(record.value); break;
+            case tags::kCsum: m_crc32Marked = TakeU32(record.value) == kChecksumCrc32; break;
             default:
                 if (std::u16string* text = HeadTextField(record.tag)) {
                     *text = TakeText(record.value);

@@ -1,6 +1,7 @@
 // Opening an archive: the one-pass chunk walk that fills the header record and the file table.
 #include "hv3_reader.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "system_path.h"
@@ -14,7 +15,48 @@ int CHv3Reader::Open(const std::filesystem::path& path) {
         return -1;
     }
     m_walkPosition = 0;
-    return ReadChunk(0) == -1 ? -1 : 0;
+    const std::int32_t rootLength = ReadChunk(0);
+    if (rootLength == -1) {
+        return -1;
+    }
+    NoteCutAfterWalk(rootLength);
+    return 0;
+}
+
+// A walk can succeed on a file that ends inside the data areas: the last data area is skipped,
+// never read. What the tree declares then tells the cut: the root's end, and each FILE chunk that
+// stands after the root and begins before the end of the file, but whose header and SIZE bytes
+// run past it. A FILE chunk inside the root is covered by the root's end; one that overlaps the
+// root's end, begins past the end of a file that holds the whole root, or whose header there is
+// not a FILE chunk of the entry's size, is a table that points nowhere: damage, told by
+// extraction, not a cut. The walk read every header, so no entry was lost with the table.
+void CHv3Reader::NoteCutAfterWalk(std::int64_t rootLength) {
+    if (rootLength > m_fileSize) {
+        m_cut = ArchiveCut{m_fileSize, true};
+        return;
+    }
+    // Only the entries whose data the end of the file splits are looked at, each position once,
+    // and only a few: a hostile table cannot make Open read much.
+    constexpr int kMaxHeadersRead = 16;
+    std::vector<std::int32_t> looked;
+    for (const FileEntry& entry : m_files) {
+        if (entry.position < rootLength || entry.position >= m_fileSize || entry.size < 0 ||
+            EntryDataOffset(entry.position) + entry.size <= m_fileSize ||
+            std::find(looked.begin(), looked.end(), entry.position) != looked.end()) {
+            continue;
+        }
+        if (looked.size() >= kMaxHeadersRead) {
+            return;
+        }
+        looked.push_back(entry.position);
+        unsigned char raw[kChunkHeaderSize];
+        const std::size_t got = m_data.ReadAt(entry.position, raw, sizeof raw);
+        // A header the end of the file cuts is the cut itself.
+        if (got < sizeof raw || IsFileChunkOfSize(DecodeChunkHeader(raw), entry.size)) {
+            m_cut = ArchiveCut{m_fileSize, true};
+            return;
+        }
+    }
 }
 
 bool CHv3Reader::OpenFiles(const std::filesystem::path& path) {
@@ -59,6 +101,7 @@ void CHv3Reader::Reset() {
     m_vers = 0;
     m_fsiz = 0;
     m_dire = 0;
+    m_crc32Marked = false;
     m_guid.fill(0);
     m_uuid.fill(0);
     m_ftim.fill(0);
@@ -191,7 +234,10 @@ void CHv3Reader::AddFileEntry(const AttributeList& list) {
             case tags::kName: entry.name = TakeText(record.value); break;
             case tags::kPos4: entry.position = TakeI32(record.value); break;
             case tags::kSize: entry.size = TakeI32(record.value); break;
-            case tags::kCrc3: entry.crc = TakeU32(record.value); break;
+            case tags::kCrc3:
+                entry.crc = TakeU32(record.value);
+                entry.hasCrc = true;
+                break;
             case tags::kMtim: entry.mtime = TakeBytes<8>(record.value); break;
             default: break;
         }

@@ -112,7 +112,10 @@ public:
     // entry's FINF chunk lies wholly before the end. The table then holds those entries, in file
     // order; their data may still be cut (DataInFile). -1, as Open, for every other fault.
     int OpenSalvaging(const std::filesystem::path& path);
-    // Set only by an OpenSalvaging that kept a cut archive; empty after Open.
+    // Set when the file is shorter than the archive declares: by Open when the walk passed every
+    // header but the root's end, or the data of an entry whose FILE chunk stands after the root
+    // and begins inside the file, lies past the end of the file (see NoteCutAfterWalk); by an
+    // OpenSalvaging that kept a cut archive. Bytes after the root's end are never looked at.
     const std::optional<ArchiveCut>& Cut() const { return m_cut; }
     // True when the entry's FILE chunk header and all its declared data lie inside the file.
     bool DataInFile(const FileEntry& entry) const;
@@ -187,6 +190,8 @@ public:
     const std::u16string& Link() const { return m_link; }
     const std::u16string& Makr() const { return m_makr; }
     const std::u16string& Comt() const { return m_comt; }
+    // True when a HEAD chunk says that every CRC3 record holds the CRC-32 of its entry's data.
+    bool Crc32Marked() const { return m_crc32Marked; }
 
 private:
     friend class SalvageWalk;
@@ -194,6 +199,8 @@ private:
     void Reset();
     // Opens both handles on `path` and learns its length; false when either cannot be opened.
     bool OpenFiles(const std::filesystem::path& path);
+    // Sets m_cut when a whole walk found the file shorter than the tree declares.
+    void NoteCutAfterWalk(std::int64_t rootLength);
     // The chunk at the stream's position: its declared total length, or -1 on failure.
     std::int32_t ReadChunk(int depth);
     void Dispatch(TagCode tag, const AttributeList& list);
@@ -228,6 +235,7 @@ private:
     std::u16string m_link;
     std::u16string m_makr;
     std::u16string m_comt;
+    bool m_crc32Marked = false;
 
     std::vector<FileEntry> m_files;
 

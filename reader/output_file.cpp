@@ -206,6 +206,28 @@ std::error_code OutputFile::Write(const char* data, std::size_t size) {
     return {};
 }
 
+std::error_code OutputFile::WriteAt(std::uint64_t offset, const char* data, std::size_t size) {
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD written = 0;
+        if (!WriteFile(m_handle, data, chunk, &written, &at)) {
+            return LastError();
+        }
+        if (written == 0) {
+            return {ERROR_WRITE_FAULT, std::system_category()};
+        }
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    // A write at an offset moves a synchronous handle's position; the next Write appends.
+    LARGE_INTEGER end{};
+    return SetFilePointerEx(m_handle, end, nullptr, FILE_END) ? std::error_code{} : LastError();
+}
+
 std::error_code OutputFile::Finish() {
     if (m_handle == nullptr) {
         return m_temporary.empty() ? std::error_code{ERROR_INVALID_HANDLE, std::system_category()}
@@ -462,6 +484,25 @@ std::error_code OutputFile::Write(const char* data, std::size_t size) {
         data += written;
         size -= static_cast<std::size_t>(written);
         m_bytesWritten += written;
+    }
+    return {};
+}
+
+std::error_code OutputFile::WriteAt(std::uint64_t offset, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::pwrite(m_fd, data, size, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return LastError();
+        }
+        if (written == 0) {
+            return std::make_error_code(std::errc::io_error);
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+        offset += static_cast<std::uint64_t>(written);
     }
     return {};
 }

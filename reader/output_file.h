@@ -61,6 +61,9 @@ public:
     // Writes all of `data` or returns the OS reason why not (a full disk, a quota, an I/O error);
     // BytesWritten() then tells how much did reach the file.
     std::error_code Write(const char* data, std::size_t size) override;
+    // Writes over bytes written before, `offset` bytes from the file's start (a table filled in
+    // once the data after it is known); the next Write still appends at the end.
+    std::error_code WriteAt(std::uint64_t offset, const char* data, std::size_t size);
     // Sets the open file's modification time (on the file itself, never through a name).
     std::error_code SetModificationTime(const UnixTime& time);
     // Ends the writing: a write error that a file system reports only when a file is closed (a

@@ -39,6 +39,9 @@ inline constexpr TagCode kCopy = MakeTag("COPY");
 inline constexpr TagCode kLink = MakeTag("LINK");
 inline constexpr TagCode kMakr = MakeTag("MAKR");
 inline constexpr TagCode kComt = MakeTag("COMT");
+// Which checksum the entries' CRC3 records hold (a 32-bit integer, kChecksumCrc32). Not one of
+// the format's own tags: readers that do not know it skip it, as they skip every unknown tag.
+inline constexpr TagCode kCsum = MakeTag("CSUM");
 
 inline constexpr TagCode kName = MakeTag("NAME");
 inline constexpr TagCode kPos4 = MakeTag("POS4");
@@ -46,6 +49,9 @@ inline constexpr TagCode kSize = MakeTag("SIZE");
 inline constexpr TagCode kCrc3 = MakeTag("CRC3");
 inline constexpr TagCode kMtim = MakeTag("MTIM");
 }  // namespace tags
+
+// The CSUM value that says the CRC3 records hold CRC-32 (the zlib polynomial) of each entry's data.
+inline constexpr std::uint32_t kChecksumCrc32 = 1;
 
 // Decoded byte by byte so the result is the same on any host byte order and alignment.
 inline std::uint32_t LoadU32(const unsigned char* bytes) {

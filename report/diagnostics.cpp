@@ -111,7 +111,7 @@ std::string CutText(const CutSummary& cut) {
 }
 
 void PrintCut(std::FILE* out, std::string_view archive, const CutSummary& cut) {
-    PrintWithReasonText(out, WarningText(UnpackWarning::DamagedOrTruncated), archive, CutText(cut));
+    WriteLine(out, "orvane: " + text::EscapeBytesForTerminal(archive) + ": " + CutText(cut));
 }
 
 void PrintEntriesCut(std::FILE* out, std::string_view archive, const CHv3Reader& reader) {
@@ -146,6 +146,11 @@ void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16stri
                           std::string_view reason) {
     WriteLine(out, "orvane: " + text::EscapeBytesForTerminal(archive) + ": " + text::EscapeForTerminal(platform::ListedEntryName(subject)) +
                        ": " + text::EscapeBytesForTerminal(reason));
+}
+
+void PrintTypedItemLine(std::FILE* out, std::string_view archive, std::string_view typed, std::string_view reason) {
+    WriteLine(out, "orvane: " + text::EscapeBytesForTerminal(archive) + ": " + text::EscapeTypedForTerminal(typed) + ": " +
+                       text::EscapeBytesForTerminal(reason));
 }
 
 void PrintEntryProblem(std::FILE* out, std::string_view archive, const EntryOutcome& outcome) {

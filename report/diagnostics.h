@@ -36,10 +36,12 @@ std::string RefusalReasonText(const std::error_code& reason, RefusalCause cause)
 // be counted, "cut short at byte 5271900: 3 entries whole, those after the cut lost".
 std::string CutText(const CutSummary& cut);
 
-// The damaged-archive warning for an archive cut short, with CutText as its reason.
+// "orvane: <archive>: <CutText>": the one line that tells a cut, whatever the cut cost. The
+// entries lost are named only when asked for (PrintEntriesCut), so a cut archive of many entries
+// does not flood the terminal.
 void PrintCut(std::FILE* out, std::string_view archive, const CutSummary& cut);
 
-// For list and info, which copy nothing: one line for each entry whose data the cut reached.
+// One line for each entry whose data the cut reached, for the commands' -v.
 void PrintEntriesCut(std::FILE* out, std::string_view archive, const CHv3Reader& reader);
 
 // "checksum mismatch (stored X, computed Y)", in the language chosen.
@@ -53,6 +55,10 @@ void PrintChecksumMismatch(std::FILE* out, std::string_view archive, const Check
 // shown as `list` shows names.
 void PrintArchiveItemLine(std::FILE* out, std::string_view archive, std::u16string_view subject,
                           std::string_view reason);
+
+// The same line for a name or pattern the user typed, repeated exactly as typed (UTF-8), only
+// what could harm the terminal escaped: "orvane: <archive>: <typed>: <reason>".
+void PrintTypedItemLine(std::FILE* out, std::string_view archive, std::string_view typed, std::string_view reason);
 
 // That line for an entry not written whole, with the reason from EntryOutcomeReason in the
 // user's language.

@@ -76,7 +76,10 @@ std::wstring FailedEntries::WarningText() const {
         }
         return text;
     }
-    std::wstring text = m_count > 0 ? kFailedEntriesWarning : kDamagedEntriesWarning;
+    std::wstring text = m_count > 0 || m_cut.size() > 0 ? kFailedEntriesWarning : kDamagedEntriesWarning;
+    if (!m_cut.empty()) {
+        text += L"\n\n" + m_cut;
+    }
     if (m_count > 0) {
         AppendNames(text, L"\n\n못 푼 파일 ", m_count, m_names);
     }

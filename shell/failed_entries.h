@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive_failure.h"
@@ -29,6 +30,9 @@ public:
     // The archive stopped (see ArchiveFailure): its warning replaces the list of names.
     void SetArchiveFailure(const orvane::ArchiveFailure& failure) { m_archiveFailure = failure; }
     bool ArchiveFailed() const { return m_archiveFailure.has_value(); }
+    // The archive is cut short: `line` says where and what it cost.
+    void SetCut(std::wstring line) { m_cut = std::move(line); }
+    bool Cut() const { return !m_cut.empty(); }
 
     // "일부 파일을 풀지 못한듯?", an empty line, "못 푼 파일 N개:", then the first five names one a
     // line, and "…" on a last line when there are more; then, for damaged entries, an empty line,
@@ -36,7 +40,7 @@ public:
     // entry failed). After an archive failure instead: its
     // line (ArchiveFailureWarning), an empty line, the folder for a folder that could not be
     // made, and "못 푼 파일 N개 (모두 M개 중)", then for that folder an empty line and the system's
-    // reason.
+    // reason. A cut archive's line comes after the first line, parted by empty lines.
     std::wstring WarningText() const;
 
     static constexpr int kNamesShown = 5;
@@ -47,4 +51,5 @@ private:
     int m_damagedCount = 0;
     std::vector<std::wstring> m_damagedNames;
     std::optional<orvane::ArchiveFailure> m_archiveFailure;
+    std::wstring m_cut;
 };

@@ -9,6 +9,9 @@
 #include <utility>
 
 #include "crc32.h"
+#include "diagnostics.h"
+#include "messages.h"
+#include "utf16_text.h"
 #include "failed_entries.h"
 #include "folder_window.h"
 #include "icon_origin.h"
@@ -55,10 +58,17 @@ public:
     orvane::ChecksumUpdate Checksum() const override { return &orvane::platform::Crc32Update; }
     void OnChecksumMismatch(const orvane::ChecksumMismatch& mismatch) override { m_failed.AddDamaged(mismatch); }
     void OnArchiveFailed(const orvane::ArchiveFailure& failure) override { m_failed.SetArchiveFailure(failure); }
+    // The file ends before the archive it declares: the warning says where and what it cost, in
+    // the command line's words (its Korean), above the names of the entries it took.
+    void OnArchiveCut(const orvane::CutSummary& cut) override {
+        orvane::report::UseKoreanMessages(true);
+        const std::u16string line = orvane::platform::Utf8ToUtf16Replacing(orvane::report::CutText(cut));
+        m_failed.SetCut(std::wstring(line.begin(), line.end()));
+    }
 
     // After the archive: one box for all the entries that could not be written.
     void ShowFailedEntries() {
-        if (m_failed.Count() > 0 || m_failed.DamagedCount() > 0 || m_failed.ArchiveFailed()) {
+        if (m_failed.Count() > 0 || m_failed.DamagedCount() > 0 || m_failed.ArchiveFailed() || m_failed.Cut()) {
             ShowWarningBox(m_owner, m_failed.WarningText(), m_archive);
             m_warned = true;
         }

@@ -31,8 +31,8 @@ void AppendEscape(std::string& out, const char* format, unsigned value) {
     out += buffer;
 }
 
-void AppendShown(std::string& out, char32_t code) {
-    if (code == U'\\' && kEscapeBackslash) {
+void AppendShown(std::string& out, char32_t code, bool escapeBackslash = kEscapeBackslash) {
+    if (code == U'\\' && escapeBackslash) {
         out += "\\\\";
     } else if (!IsUnsafeOnTerminal(code)) {
         utf8::append(static_cast<utf8::uint32_t>(code), std::back_inserter(out));
@@ -62,14 +62,16 @@ std::string EscapeForTerminal(std::u16string_view text) {
     return out;
 }
 
-std::string EscapeBytesForTerminal(std::string_view bytes) {
+namespace {
+
+std::string EscapeBytes(std::string_view bytes, bool escapeBackslash) {
     std::string out;
     out.reserve(bytes.size());
     auto position = bytes.begin();
     while (position != bytes.end()) {
         const auto invalid = utf8::find_invalid(position, bytes.end());
         while (position != invalid) {
-            AppendShown(out, utf8::unchecked::next(position));
+            AppendShown(out, utf8::unchecked::next(position), escapeBackslash);
         }
         if (invalid != bytes.end()) {
             AppendEscape(out, "\\x%02x", static_cast<unsigned char>(*position));
@@ -77,6 +79,16 @@ std::string EscapeBytesForTerminal(std::string_view bytes) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string EscapeBytesForTerminal(std::string_view bytes) {
+    return EscapeBytes(bytes, kEscapeBackslash);
+}
+
+std::string EscapeTypedForTerminal(std::string_view typed) {
+    return EscapeBytes(typed, false);
 }
 
 }  // namespace orvane::text

@@ -18,4 +18,8 @@ std::string EscapeForTerminal(std::u16string_view text);
 // part of a valid sequence is written as "\xNN" (always 80 to ff, so never confused with C0).
 std::string EscapeBytesForTerminal(std::string_view bytes);
 
+// The same for what the user typed, repeated to them (a pattern that matched nothing): a
+// backslash stands as itself, so the text reads exactly as typed, escapes of list included.
+std::string EscapeTypedForTerminal(std::string_view typed);
+
 }  // namespace orvane::text

@@ -28,4 +28,8 @@ EntryOutcome ExplainedByCut(EntryOutcome outcome, const CutSummary& cut) {
     return outcome;
 }
 
+bool LostToCut(const EntryOutcome& outcome, const CutSummary& cut) {
+    return outcome.code == kExtractTruncated && outcome.index < cut.entryCut.size() && cut.entryCut[outcome.index];
+}
+
 }  // namespace orvane

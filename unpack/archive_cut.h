@@ -25,4 +25,8 @@ std::optional<CutSummary> SummarizeCut(const CHv3Reader& reader);
 // file is cut short (nothing of it could be written), not damaged.
 EntryOutcome ExplainedByCut(EntryOutcome outcome, const CutSummary& cut);
 
+// True for an entry the cut took: its data runs past the end of the file, and the copy found it
+// cut short. The cut's own report counts such entries; they need no line each.
+bool LostToCut(const EntryOutcome& outcome, const CutSummary& cut);
+
 }  // namespace orvane

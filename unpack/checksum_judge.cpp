@@ -14,6 +14,9 @@ std::vector<ChecksumMismatch> ChecksumJudge::Judge(std::uint32_t index, const Fi
         m_judged.resize(index + 1);
     }
     m_judged[index] = true;
+    if (!entry.hasCrc) {
+        return known;
+    }
     m_sawData = m_sawData || entry.size > 0;
     if (computed == entry.crc) {
         return Prove(entry, computed);
@@ -28,7 +31,7 @@ std::vector<ChecksumMismatch> ChecksumJudge::Judge(std::uint32_t index, const Fi
 }
 
 std::vector<ChecksumMismatch> ChecksumJudge::Prove(const FileEntry& entry, std::uint32_t computed) {
-    if (entry.size > 0 && computed == entry.crc && !m_crc32) {
+    if (entry.hasCrc && entry.size > 0 && computed == entry.crc && !m_crc32) {
         m_crc32 = true;
         return TakeHeld();
     }
@@ -71,7 +74,7 @@ std::vector<ChecksumMismatch> SettleChecksums(CHv3Reader& reader, ChecksumUpdate
     const std::vector<FileEntry>& entries = reader.Entries();
     std::vector<std::uint32_t> candidates;
     for (std::uint32_t index = 0; index < entries.size(); ++index) {
-        if (!judge.Judged(index) && entries[index].size > 0) {
+        if (!judge.Judged(index) && entries[index].hasCrc && entries[index].size > 0) {
             candidates.push_back(index);
         }
     }

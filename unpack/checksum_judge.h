@@ -17,12 +17,16 @@ struct ChecksumMismatch {
     std::uint32_t computed = 0;
 };
 
-// The CRC3 field's algorithm is not fixed by the format. One non-empty entry whose stored value
-// is the CRC-32 of its data shows that the archive's writer used CRC-32 (a chance match has odds
-// of one in four billion); then every mismatch is damage. Entries are judged in table order; a
-// mismatch met before that proof is held until it comes, and dropped if it never does.
+// The CRC3 field's algorithm is not fixed by the format. It is known to be CRC-32 when the archive
+// says so (CHv3Reader::Crc32Marked) or the user does (--crc32); otherwise one non-empty entry
+// whose stored value is the CRC-32 of its data shows that the archive's writer used CRC-32 (a
+// chance match has odds of one in four billion). Once known, every mismatch is damage. Entries
+// are judged in table order; a mismatch met before that proof is held until it comes, and dropped
+// if it never does. An entry without a CRC3 record stores no checksum: it is never compared.
 class ChecksumJudge {
 public:
+    explicit ChecksumJudge(bool crc32Known = false) : m_crc32(crc32Known) {}
+
     // Entry `index`, whose data was read whole and sums to `computed`: the mismatches now known,
     // in table order (those held for want of proof first).
     std::vector<ChecksumMismatch> Judge(std::uint32_t index, const FileEntry& entry, std::uint32_t computed);
@@ -34,7 +38,7 @@ public:
     bool Holding() const { return !m_held.empty(); }
     // True once some entry showed that the checksums are CRC-32.
     bool Crc32Shown() const { return m_crc32; }
-    // True when some non-empty entry was judged: whether its checksum could be compared at all.
+    // True when some non-empty entry with a checksum was judged: whether a sum could be compared.
     bool SawData() const { return m_sawData; }
 
 private:

@@ -114,18 +114,70 @@ bool NamesFolderAbove(std::u16string_view pattern, std::u16string_view name) {
     return ComparableEntryName(name).rfind(folder, 0) == 0;
 }
 
-bool Selects(std::u16string_view pattern, std::u16string_view name) {
+bool SelectsAsTyped(std::u16string_view pattern, std::u16string_view name) {
     return GlobMatches(pattern, name) || NamesFolderAbove(pattern, name);
+}
+
+std::optional<unsigned> HexValue(std::u16string_view digits) {
+    unsigned value = 0;
+    for (const char16_t digit : digits) {
+        const auto at = std::u16string_view(u"0123456789abcdef").find(static_cast<char16_t>(digit | 0x20));
+        if (at == std::u16string_view::npos || digit > 0x7f) {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<unsigned>(at);
+    }
+    return value;
 }
 
 }  // namespace
 
 std::u16string ComparableEntryName(std::u16string_view name) {
-    std::u16string out(name.substr(0, name.find(u'\0')));
-    for (char16_t& unit : out) {
-        if (unit == u'\\') {
-            unit = u'/';
+    const std::u16string_view kept = name.substr(0, name.find(u'\0'));
+    std::u16string out;
+    out.reserve(kept.size());
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = kept.find_first_of(u"\\/", start);
+        const std::u16string_view component = kept.substr(start, end == std::u16string_view::npos ? end : end - start);
+        if (!component.empty() && component != u".") {
+            if (!out.empty()) {
+                out += u'/';
+            }
+            out += component;
         }
+        if (end == std::u16string_view::npos) {
+            return out;
+        }
+        start = end + 1;
+    }
+}
+
+std::optional<std::u16string> UnescapedListedName(std::u16string_view typed) {
+    if (typed.find(u'\\') == std::u16string_view::npos) {
+        return std::nullopt;
+    }
+    std::u16string out;
+    for (std::size_t at = 0; at < typed.size();) {
+        if (typed[at] != u'\\') {
+            out += typed[at++];
+            continue;
+        }
+        if (at + 1 >= typed.size()) {
+            return std::nullopt;
+        }
+        const char16_t kind = typed[at + 1];
+        const std::size_t digits = kind == u'x' ? 2 : kind == u'u' ? 4 : 0;
+        if (kind == u'\\') {
+            out += u'\\';
+        } else if (digits == 0 || at + 2 + digits > typed.size()) {
+            return std::nullopt;
+        } else if (const std::optional<unsigned> unit = HexValue(typed.substr(at + 2, digits))) {
+            out += static_cast<char16_t>(*unit);
+        } else {
+            return std::nullopt;
+        }
+        at += 2 + digits;
     }
     return out;
 }
@@ -138,12 +190,26 @@ EntrySelection::EntrySelection(std::vector<std::u16string> includes,
                                std::vector<std::u16string> excludes)
     : m_includes(std::move(includes)),
       m_excludes(std::move(excludes)),
-      m_matched(m_includes.size(), false) {}
+      m_matched(m_includes.size(), false) {
+    for (const std::u16string& pattern : m_includes) {
+        m_includesUnescaped.push_back(UnescapedListedName(pattern));
+    }
+    for (const std::u16string& pattern : m_excludes) {
+        m_excludesUnescaped.push_back(UnescapedListedName(pattern));
+    }
+}
+
+// A pattern pasted from list may hold its escapes ("bell\x07.txt"): it selects what it selects
+// as typed, and what the name it spells selects.
+bool EntrySelection::Selects(std::u16string_view pattern, const std::optional<std::u16string>& unescaped,
+                             std::u16string_view name) {
+    return SelectsAsTyped(pattern, name) || (unescaped && SelectsAsTyped(*unescaped, name));
+}
 
 bool EntrySelection::Takes(std::u16string_view name) {
     bool included = m_includes.empty();
     for (std::size_t i = 0; i < m_includes.size(); ++i) {
-        if (Selects(m_includes[i], name)) {
+        if (Selects(m_includes[i], m_includesUnescaped[i], name)) {
             m_matched[i] = true;
             included = true;
         }
@@ -151,8 +217,8 @@ bool EntrySelection::Takes(std::u16string_view name) {
     if (!included) {
         return false;
     }
-    for (const std::u16string& exclude : m_excludes) {
-        if (Selects(exclude, name)) {
+    for (std::size_t i = 0; i < m_excludes.size(); ++i) {
+        if (Selects(m_excludes[i], m_excludesUnescaped[i], name)) {
             return false;
         }
     }

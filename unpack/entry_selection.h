@@ -2,6 +2,7 @@
 // writes them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,13 @@
 namespace orvane {
 
 // The name an entry is written under, as a comparable text: up to its first NUL unit, with every
-// '\' read as '/', since both separate folders in a name.
+// '\' read as '/', since both separate folders in a name, and without the empty and "."
+// components the writing passes over ("./a//b" is "a/b").
 std::u16string ComparableEntryName(std::u16string_view name);
+
+// A name as list shows it, with its escapes ("\x07", "\u0085", "\udc00", and "\\" for a
+// backslash) read back; nothing when it holds no escape or one that is not whole.
+std::optional<std::u16string> UnescapedListedName(std::u16string_view typed);
 
 // True when `pattern` matches the whole of `name`. '*' matches any run of characters, '/'
 // included (as tar matches member names); '?' matches one character; "[...]" one character of
@@ -36,8 +42,13 @@ public:
     std::vector<std::u16string> UnmatchedIncludes() const;
 
 private:
+    static bool Selects(std::u16string_view pattern, const std::optional<std::u16string>& unescaped,
+                        std::u16string_view name);
+
     std::vector<std::u16string> m_includes;
     std::vector<std::u16string> m_excludes;
+    std::vector<std::optional<std::u16string>> m_includesUnescaped;
+    std::vector<std::optional<std::u16string>> m_excludesUnescaped;
     std::vector<bool> m_matched;
 };
 

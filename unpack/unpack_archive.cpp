@@ -53,7 +53,7 @@ void UnpackHv3(NativeString path, UnpackPlatform& platform, const UnpackOptions&
     platform.OnArchiveOpened(plan.declaredBytes);
     const ExtractMode mode{.keepExisting = options.keepOldFiles, .entryTime = options.keepTimes};
     ArchiveFailure failure;
-    ChecksumJudge judge;
+    ChecksumJudge judge(reader.Crc32Marked() || options.assumeCrc32);
     const ChecksumUpdate checksum = platform.Checksum();
     const ExtractionSettings settings{workers, mode, options.stopRequested, checksum, checksum ? &judge : nullptr};
     switch (ExtractEntries(reader, outputFolder, plan, settings, platform, failure)) {

@@ -43,6 +43,8 @@ struct UnpackOptions {
     // Unpack what an archive cut short still holds (CHv3Reader::OpenSalvaging) after telling the
     // platform about the cut (OnArchiveCut), rather than refuse it as damaged.
     bool salvageCut = false;
+    // Take every CRC3 record as CRC-32, as for an archive that says so (CHv3Reader::Crc32Marked).
+    bool assumeCrc32 = false;
 };
 
 // Checks the path's form, extension and magic, opens the archive, creates the output folder and

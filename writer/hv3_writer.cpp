@@ -25,11 +25,20 @@ bool Put(ArchiveSink& sink, const Bytes& bytes) {
 
 }  // namespace
 
+std::optional<Bytes> HeadBlock(const ArchiveContents& contents) {
+    if (!contents.crc32Mark) {
+        return contents.headAttributes;
+    }
+    Bytes block = contents.headAttributes.value_or(Bytes{});
+    Append(block, Record(tags::kCsum, Int32Value(static_cast<std::int32_t>(kChecksumCrc32))));
+    return block;
+}
+
 ArchiveLayout LayOut(const ArchiveContents& contents) {
     ArchiveLayout layout;
     const auto root = static_cast<std::int64_t>(contents.rootAttributes.size());
-    const std::int64_t head =
-        contents.headAttributes ? kHeader + static_cast<std::int64_t>(contents.headAttributes->size()) : 0;
+    const std::optional<Bytes> headBlock = HeadBlock(contents);
+    const std::int64_t head = headBlock ? kHeader + static_cast<std::int64_t>(headBlock->size()) : 0;
     layout.tableOffset = kHeader + root + head;
     std::int64_t position = layout.tableOffset;
     for (const WriterEntry& entry : contents.entries) {
@@ -58,8 +67,8 @@ WriteStatus CHv3Writer::Begin() {
     bool ok = Put(m_sink, ChunkHeaderBytes(tags::kHv30, static_cast<std::int32_t>(root.size()),
                                            static_cast<std::int32_t>(m_layout.subChunkLength), 0)) &&
               Put(m_sink, root);
-    if (ok && m_contents.headAttributes) {
-        ok = Put(m_sink, Chunk(tags::kHead, *m_contents.headAttributes));
+    if (const std::optional<Bytes> head = HeadBlock(m_contents); ok && head) {
+        ok = Put(m_sink, Chunk(tags::kHead, *head));
     }
     ok = ok && WriteTable(false);
     return ok ? WriteStatus::kOk : WriteStatus::kOutputFailed;

@@ -29,6 +29,10 @@ struct ArchiveContents {
     Bytes rootAttributes;                 // the root chunk's attribute block, encoded
     std::optional<Bytes> headAttributes;  // a HEAD chunk with this block when set
     std::vector<WriterEntry> entries;
+    // Every entry's crc is the CRC-32 of its data: the HEAD chunk (made when not given) then ends
+    // in a CSUM record that says so, so that readers compare even an archive of one entry. Left
+    // false by a writer that copies checksums it cannot vouch for.
+    bool crc32Mark = false;
 };
 
 // Where everything goes: the root chunk holds, in this order, the HEAD chunk (when given), one
@@ -43,6 +47,8 @@ struct ArchiveLayout {
 };
 
 ArchiveLayout LayOut(const ArchiveContents& contents);
+// The HEAD chunk's attribute block as written: the one given, with the CSUM record when marked.
+std::optional<Bytes> HeadBlock(const ArchiveContents& contents);
 
 enum class WriteStatus {
     kOk,

@@ -151,6 +151,134 @@ TEST_P(ChecksumTest, UnpackOfOneChosenEntryComparesIt) {
 INSTANTIATE_TEST_SUITE_P(Archives, ChecksumTest, ::testing::ValuesIn(kChecksumCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// ---- Which checksum an archive stores ----
+
+enum class Crc3 { Right, Wrong, None };
+
+struct ChecksumEntrySpec {
+    Crc3 crc3;
+    bool damaged;  // one byte flipped after the checksum was taken
+};
+
+struct CrcMarkCase {
+    const char* label;
+    std::vector<ChecksumEntrySpec> entries;  // each of 5000 bytes
+    bool marked;                       // the HEAD record orvane pack writes
+    bool crc32Option;                  // --crc32
+    std::string testSays;              // test's line after "book.hv3: ", when sound
+    std::vector<int> reported;         // the entries named as mismatches
+};
+
+void PrintTo(const CrcMarkCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const std::string kNotCompared =
+    "read whole; checksums not compared: this archive does not show which checksum it uses (1 file, 5000 bytes)";
+
+const std::vector<CrcMarkCase> kCrcMarkCases = {
+    {"one_entry_marked_sound", {{Crc3::Right, false}}, true, false, "OK (1 file, 5000 bytes)", {}},
+    {"one_entry_marked_damaged", {{Crc3::Right, true}}, true, false, "", {0}},
+    {"one_entry_unmarked_sound", {{Crc3::Right, false}}, false, false, "OK (1 file, 5000 bytes)", {}},
+    {"one_entry_unmarked_damaged", {{Crc3::Right, true}}, false, false, kNotCompared, {}},
+    {"one_entry_unmarked_damaged_crc32", {{Crc3::Right, true}}, false, true, "", {0}},
+    {"one_entry_unmarked_other_checksum_crc32", {{Crc3::Wrong, false}}, false, true, "", {0}},
+    {"one_entry_without_crc3", {{Crc3::None, true}}, true, true,
+     "read whole; 1 entry stores no checksum, not compared (1 file, 5000 bytes)", {}},
+    {"two_entries_one_without_crc3", {{Crc3::Right, false}, {Crc3::None, false}}, false, false,
+     "read whole; 1 entry stores no checksum, not compared (2 files, 10000 bytes)", {}},
+    {"two_entries_one_without_crc3_other_damaged", {{Crc3::None, false}, {Crc3::Right, true}}, true, false, "", {1}},
+};
+
+struct CrcMarkArchive {
+    std::vector<EntrySpec> entries;  // as written, damage included
+    std::vector<std::uint32_t> stored;
+};
+
+CrcMarkArchive WriteCrcMarkArchive(const CrcMarkCase& c, const fs::path& path) {
+    CrcMarkArchive made;
+    std::vector<std::optional<std::uint32_t>> crcs;
+    for (std::size_t index = 0; index < c.entries.size(); ++index) {
+        EntrySpec entry{u"e" + std::u16string(1, static_cast<char16_t>(u'0' + index)) + u".txt",
+                        Pattern(5000, static_cast<unsigned>(index + 1))};
+        const std::uint32_t crc = ReferenceCrc32(entry.data);
+        const ChecksumEntrySpec& stored = c.entries[index];
+        crcs.push_back(stored.crc3 == Crc3::None    ? std::nullopt
+                       : stored.crc3 == Crc3::Right ? std::optional<std::uint32_t>(crc)
+                                                    : std::optional<std::uint32_t>(crc ^ 0x5A5A5A5A));
+        made.stored.push_back(crcs.back().value_or(0));
+        if (stored.damaged) {
+            entry.data[2500] ^= 0x01;
+        }
+        made.entries.push_back(std::move(entry));
+    }
+    WriteFile(path, BuildArchiveWithCrcs(made.entries, crcs, c.marked));
+    return made;
+}
+
+class CrcMarkTest : public OrvaneTest, public ::testing::WithParamInterface<CrcMarkCase> {};
+
+// test, unpack and cat agree: every entry of a marked archive is compared, one entry or many; an
+// unmarked one once some entry proves CRC-32, or with --crc32; an entry without CRC3 never.
+TEST_P(CrcMarkTest, EveryCommandComparesExactlyWhatTheArchiveVouchesFor) {
+    const CrcMarkCase& c = GetParam();
+    ChecksumArchive shown;
+    const CrcMarkArchive made = WriteCrcMarkArchive(c, Dir() / "book.hv3");
+    shown.entries = made.entries;
+    shown.stored = made.stored;
+    const std::string lines = MismatchLines("book.hv3", shown, c.reported);
+    const int status = c.reported.empty() ? 0 : 1;
+    const auto with = [&](std::vector<std::string> arguments) {
+        if (c.crc32Option) {
+            arguments.insert(arguments.begin() + 1, "--crc32");
+        }
+        return Run(arguments);
+    };
+
+    const ProgramResult test = with({"test", "book.hv3"});
+    EXPECT_EQ(test.err, lines);
+    EXPECT_EQ(test.out, c.reported.empty() ? "book.hv3: " + c.testSays + "\n" : "");
+    EXPECT_EQ(test.exitStatus, status);
+
+    const ProgramResult unpack = with({"unpack", "-q", "book.hv3"});
+    EXPECT_EQ(unpack.err, lines);
+    EXPECT_EQ(unpack.exitStatus, status);
+    for (const EntrySpec& entry : made.entries) {
+        EXPECT_EQ(ReadFile(Dir() / "book" / std::string(entry.name.begin(), entry.name.end())), entry.data);
+    }
+
+    for (std::size_t index = 0; index < made.entries.size(); ++index) {
+        const std::string name(made.entries[index].name.begin(), made.entries[index].name.end());
+        const bool reported = std::find(c.reported.begin(), c.reported.end(), static_cast<int>(index)) != c.reported.end();
+        const ProgramResult cat = with({"cat", "book.hv3", name});
+        EXPECT_EQ(cat.err, reported ? MismatchLines("book.hv3", shown, {static_cast<int>(index)}) : "") << name;
+        EXPECT_EQ(cat.exitStatus, reported ? 1 : 0) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, CrcMarkTest, ::testing::ValuesIn(kCrcMarkCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+#ifndef _WIN32
+// An archive orvane pack made carries the mark: one flipped byte in its one file is found.
+TEST_F(OrvaneTest, AOneFileArchiveFromPackIsCheckedWhole) {
+    fs::create_directories(Dir() / "book");
+    WriteFile(Dir() / "book" / "page.txt", Pattern(5000, 7));
+    ASSERT_EQ(Run({"pack", "-q", "book"}).exitStatus, 0);
+    EXPECT_EQ(Run({"test", "book.hv3"}).out, "book.hv3: OK (1 file, 5000 bytes)\n");
+
+    Bytes archive = ReadFile(Dir() / "book.hv3");
+    archive[archive.size() - 100] ^= 0x01;
+    WriteFile(Dir() / "book.hv3", archive);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"test", "book.hv3"}, {"unpack", "-q", "book.hv3"}, {"cat", "book.hv3", "page.txt"}}) {
+        const ProgramResult result = Run(command);
+        EXPECT_EQ(result.exitStatus, 1) << command[0];
+        EXPECT_NE(result.err.find("book.hv3: page.txt: checksum mismatch"), std::string::npos) << command[0] << result.err;
+    }
+}
+#endif
+
 // ---- Archives cut short ----
 
 enum class Layout { TableFirst, Beside };
@@ -174,7 +302,7 @@ struct CutCase {
     std::function<std::size_t(const Bytes&)> cutAt;
     std::string reason;                 // after "cut short at byte N: "
     std::vector<std::string> kept;      // the entries listed
-    std::vector<std::string> cutLines;  // "name: reason" for each entry the cut reached
+    std::vector<std::string> cutLines;  // "name: reason" for each entry the cut reached (-v only)
     std::vector<bool> whole;            // list --json, for each kept entry
 };
 
@@ -188,6 +316,12 @@ const std::vector<CutCase> kCutCases = {
      {"a.txt", "b.bin", "c.txt"},
      {"b.bin: data cut short: 1000 of 90000 bytes", "c.txt: data cut short: 0 of 50 bytes"},
      {true, false, false}},
+    {"table_first_cut_in_the_last_data_area", Layout::TableFirst,
+     [](const Bytes& a) { return RootChunkStart(a, "FILE", 2) + 16 + 20; }, "1 of 3 entries lost",
+     {"a.txt", "b.bin", "c.txt"}, {"c.txt: data cut short: 20 of 50 bytes"}, {true, true, false}},
+    {"table_first_cut_one_byte_short", Layout::TableFirst,
+     [](const Bytes& a) { return a.size() - 1; }, "1 of 3 entries lost",
+     {"a.txt", "b.bin", "c.txt"}, {"c.txt: data cut short: 49 of 50 bytes"}, {true, true, false}},
     {"table_first_cut_in_a_file_chunk_header", Layout::TableFirst,
      [](const Bytes& a) { return RootChunkStart(a, "FILE", 2) + 9; }, "1 of 3 entries lost",
      {"a.txt", "b.bin", "c.txt"}, {"c.txt: data cut short: 0 of 50 bytes"}, {true, true, false}},
@@ -201,6 +335,9 @@ const std::vector<CutCase> kCutCases = {
     {"beside_cut_in_a_data_area", Layout::Beside,
      [](const Bytes& a) { return RootChunkStart(a, "FILE", 1) + 16 + 777; }, "1 entry whole, those after the cut lost",
      {"a.txt", "b.bin"}, {"b.bin: data cut short: 777 of 90000 bytes"}, {true, false}},
+    {"beside_cut_in_the_last_data_area", Layout::Beside,
+     [](const Bytes& a) { return RootChunkStart(a, "FILE", 2) + 16 + 10; }, "1 of 3 entries lost",
+     {"a.txt", "b.bin", "c.txt"}, {"c.txt: data cut short: 10 of 50 bytes"}, {true, true, false}},
 };
 
 class CutArchiveTest : public OrvaneTest, public ::testing::WithParamInterface<CutCase> {
@@ -209,8 +346,8 @@ protected:
         const Bytes whole = WholeArchive(GetParam().layout);
         const std::size_t length = GetParam().cutAt(whole);
         archive = Write("cut.hv3", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
-        warning = "orvane: " + std::string(kDamaged) + ": cut.hv3 (cut short at byte " + std::to_string(length) +
-                  ": " + GetParam().reason + ")\n";
+        // One line for the cut whatever it cost, never the words for a file that is no archive.
+        warning = "orvane: cut.hv3: cut short at byte " + std::to_string(length) + ": " + GetParam().reason + "\n";
         for (const std::string& line : GetParam().cutLines) {
             cutLines += "orvane: cut.hv3: " + line + "\n";
         }
@@ -225,7 +362,7 @@ TEST_P(CutArchiveTest, ListAndInfoShowWhatIsLeftAndFail) {
     const CutCase& c = GetParam();
     const ProgramResult list = Run({"list", "cut.hv3"});
     EXPECT_EQ(list.exitStatus, 1);
-    EXPECT_EQ(list.err, warning + cutLines);
+    EXPECT_EQ(list.err, warning);
     for (const std::string& name : c.kept) {
         EXPECT_NE(list.out.find(name), std::string::npos) << name;
     }
@@ -243,14 +380,15 @@ TEST_P(CutArchiveTest, ListAndInfoShowWhatIsLeftAndFail) {
 
     const ProgramResult info = Run({"info", "cut.hv3"});
     EXPECT_EQ(info.exitStatus, 1);
-    EXPECT_EQ(info.err, warning + cutLines);
+    EXPECT_EQ(info.err, warning);
 }
 
 TEST_P(CutArchiveTest, TestCatAndUnpackGiveUpEveryWholeEntry) {
     const CutCase& c = GetParam();
     const ProgramResult test = Run({"test", "cut.hv3"});
     EXPECT_EQ(test.exitStatus, 1);
-    EXPECT_EQ(test.err, warning + cutLines);
+    EXPECT_EQ(test.err, warning);
+    EXPECT_EQ(test.out, "");
 
     const ProgramResult cat = Run({"cat", "cut.hv3", "a.txt"});
     EXPECT_EQ(cat.exitStatus, 1);
@@ -261,11 +399,57 @@ TEST_P(CutArchiveTest, TestCatAndUnpackGiveUpEveryWholeEntry) {
 
     const ProgramResult unpack = Run({"unpack", "-q", "cut.hv3"});
     EXPECT_EQ(unpack.exitStatus, 1);
-    EXPECT_EQ(unpack.err, warning + cutLines);
+    EXPECT_EQ(unpack.err, warning);
     for (std::size_t index = 0; index < c.kept.size(); ++index) {
+        EXPECT_EQ(fs::exists(Dir() / "cut" / c.kept[index]), c.whole[index]) << c.kept[index];
         if (c.whole[index]) {
             EXPECT_EQ(ReadFile(Dir() / "cut" / c.kept[index]), CutEntries()[index].data) << c.kept[index];
         }
+    }
+
+    // -v names each entry the cut took, after the cut's own line.
+    fs::remove_all(Dir() / "cut");
+    const ProgramResult verbose = Run({"unpack", "-q", "-v", "cut.hv3"});
+    EXPECT_EQ(verbose.exitStatus, 1);
+    EXPECT_EQ(verbose.err, warning + cutLines);
+}
+
+// A cut archive of many entries gives one line whatever it held, never the words for a file that
+// is no archive; -v still names every entry lost.
+TEST_F(OrvaneTest, ACutArchiveOfManyEntriesGivesOneLine) {
+    std::vector<EntrySpec> entries;
+    for (int index = 0; index < 3000; ++index) {
+        entries.push_back({u"f" + std::u16string(1, static_cast<char16_t>(u'a' + index % 26)) + u"/" +
+                               std::u16string(1, static_cast<char16_t>(u'0' + index % 10)) + u"_" +
+                               std::u16string(1, static_cast<char16_t>(0xAC00 + index)),
+                           Pattern(200, static_cast<unsigned>(index))});
+    }
+    const Bytes whole = BuildArchive(entries);
+    const std::size_t length = RootChunkStart(whole, "FILE", 1800) + 100;
+    Write("many.hv3", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+    const std::string line = "orvane: many.hv3: cut short at byte " + std::to_string(length) + ": 1200 of 3000 entries lost\n";
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"unpack", "-q", "many.hv3"},
+                                                    {"test", "many.hv3"}, {"list", "many.hv3"}, {"info", "many.hv3"}}) {
+        const ProgramResult result = Run(command);
+        EXPECT_EQ(result.exitStatus, 1) << command[0];
+        EXPECT_EQ(result.err, line) << command[0];
+    }
+    EXPECT_TRUE(fs::exists(Dir() / "many" / "fb" / "1_\xea\xb0\x81"));  // entry 1, written whole
+    fs::remove_all(Dir() / "many");
+    const ProgramResult verbose = Run({"unpack", "-q", "-v", "many.hv3"});
+    EXPECT_EQ(std::count(verbose.err.begin(), verbose.err.end(), '\n'), 1 + 1200);
+    EXPECT_EQ(verbose.err.rfind(line, 0), 0u);
+}
+
+// Bytes after the end the root chunk declares are no part of the archive: no cut, no line.
+TEST_F(OrvaneTest, BytesAfterTheArchiveAreIgnored) {
+    Bytes longer = WholeArchive(Layout::TableFirst);
+    longer.resize(longer.size() + 100, 0xAB);
+    Write("long.hv3", longer);
+    for (const char* command : {"list", "info", "test"}) {
+        const ProgramResult result = Run({command, "long.hv3"});
+        EXPECT_EQ(result.exitStatus, 0) << command;
+        EXPECT_EQ(result.err, "") << command;
     }
 }
 

@@ -259,10 +259,11 @@ TEST_F(OrvaneTest, ListJsonCarriesEveryFieldOfEveryEntry) {
     EXPECT_EQ(result.err, "");
     const nlohmann::json document = nlohmann::json::parse(result.out).at(0);
     nlohmann::json expected = nlohmann::json::parse(R"({"archive":"ARCHIVE","entries":[
-        {"index":0,"name":"봄날.txt","shown_name":"봄날.txt","position":92,"size":5,"crc":305441741,"mtime":"0001020304050607"},
+        {"index":0,"name":"봄날.txt","shown_name":"봄날.txt","position":92,"size":5,"crc":305441741,"has_crc":true,
+         "mtime":"0001020304050607"},
         {"index":1,"name":"ab\u0000cd.txt","shown_name":"ab\u0000cd.txt","position":-1,"size":-2147483648,"crc":4294967295,
-         "mtime":"ffee000000000010"},
-        {"index":2,"name":"\"quoted\"\\","shown_name":"\"quoted\"/","position":2147483647,"size":0,"crc":0,
+         "has_crc":true,"mtime":"ffee000000000010"},
+        {"index":2,"name":"\"quoted\"\\","shown_name":"\"quoted\"","position":2147483647,"size":0,"crc":0,"has_crc":true,
          "mtime":"0000000000000000"}]})");
     expected["archive"] = archive;
 #ifdef _WIN32  // both separators are Windows's own: the name is shown as stored
@@ -577,7 +578,8 @@ TEST_P(EntryLineTest, EachEntryNotWrittenWholeGetsOneLineAndStatusOne) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EntryLineTest,
     ::testing::Values(
-        EntryLineCase{"CutShort", u"big.bin", 3000, Pattern(2000), "big.bin: data cut short: 2000 of 3000 bytes"},
+        // The file ends inside big.bin's data: the cut's one line tells it.
+        EntryLineCase{"CutShort", u"big.bin", 3000, Pattern(2000), "cut short at byte 2245: 1 of 3 entries lost"},
         EntryLineCase{"UnsafeName", u"../evil.txt", 3, Pattern(3), "../evil.txt: unsafe name (..)"},
         EntryLineCase{"AbsoluteName", u"/etc/evil", 3, Pattern(3), "/etc/evil: unsafe name (absolute path)"},
         EntryLineCase{"EmptyName", std::u16string(u"\0x", 2), 3, Pattern(3), R"(\x00x: empty name)"},

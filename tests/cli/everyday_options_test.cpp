@@ -1,4 +1,5 @@
 // orvane's everyday options end to end: cat, test, and unpack's -i/-x, -k, -v and --keep-times.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -77,14 +78,16 @@ class CatTest : public OrvaneTest, public ::testing::WithParamInterface<CatCase>
 
 TEST_P(CatTest, WritesTheNamedEntriesInTheOrderGiven) {
     const CatCase& c = GetParam();
-    const std::string archive = Write(
-        "cat.hv3", ArchiveWithCrcs({WithCrc(u"a.txt", AsciiBytes("alpha\n")),
-                                    WithCrc(u"docs\\b.bin", AllByteValues()),
-                                    WithCrc(u"twice", AsciiBytes("first")),
-                                    WithCrc(u"봄.txt", AsciiBytes("spring")),
-                                    WithCrc(u"twice", AsciiBytes("second")),
-                                    WithCrc(u"cut", Pattern(5000))},
-                                   1000));
+    // The archive is cut inside its last entry only for the case that asks for that entry.
+    const bool namesTheCut = std::find(c.names.begin(), c.names.end(), "cut") != c.names.end();
+    const Bytes bytes = ArchiveWithCrcs({WithCrc(u"a.txt", AsciiBytes("alpha\n")),
+                                         WithCrc(u"docs\\b.bin", AllByteValues()),
+                                         WithCrc(u"twice", AsciiBytes("first")),
+                                         WithCrc(u"봄.txt", AsciiBytes("spring")),
+                                         WithCrc(u"twice", AsciiBytes("second")),
+                                         WithCrc(u"cut", Pattern(5000))},
+                                        namesTheCut ? 1000 : 0);
+    const std::string archive = Write("cat.hv3", bytes);
     std::vector<std::string> arguments = {"cat", archive};
     arguments.insert(arguments.end(), c.names.begin(), c.names.end());
     const ProgramResult result = Run(arguments);
@@ -93,6 +96,9 @@ TEST_P(CatTest, WritesTheNamedEntriesInTheOrderGiven) {
     std::string err = c.err;
     for (std::size_t at; (at = err.find("ARCHIVE")) != std::string::npos;) {
         err.replace(at, 7, archive);
+    }
+    if (const std::size_t at = err.find("BYTES"); at != std::string::npos) {
+        err.replace(at, 5, std::to_string(bytes.size()));
     }
     EXPECT_EQ(result.err, err);
 }
@@ -109,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "alpha\nspring", "orvane: ARCHIVE: nope: not in the archive\n", 1},
         CatCase{"ACutEntryGivesWhatCouldBeRead", {"cut", "a.txt"},
                 AsText(Pattern(5000)).substr(0, 4000) + "alpha\n",
+                "orvane: ARCHIVE: cut short at byte BYTES: 1 of 6 entries lost\n"
                 "orvane: ARCHIVE: cut: data cut short: 4000 of 5000 bytes\n", 1},
         CatCase{"NameIsWholeNotAPattern", {"*.txt"}, "",
                 "orvane: ARCHIVE: *.txt: not in the archive\n", 1}),
@@ -163,12 +170,16 @@ TEST_P(TestCommandTest, ReportsEachEntryThatIsNotWhole) {
     const ProgramResult result = Run({"test", archive});
     EXPECT_EQ(result.exitStatus, c.status);
     EXPECT_EQ(result.out, WithPath(c.out, archive));
-    EXPECT_EQ(result.err, WithPath(c.err, archive));
+    std::string err = WithPath(c.err, archive);
+    if (const std::size_t at = err.find("BYTES"); at != std::string::npos) {
+        err.replace(at, 5, std::to_string(c.archive.size()));
+    }
+    EXPECT_EQ(result.err, err);
 
     const ProgramResult quiet = Run({"test", "-q", archive});
     EXPECT_EQ(quiet.exitStatus, c.status);
     EXPECT_EQ(quiet.out, "") << "-q prints only problems";
-    EXPECT_EQ(quiet.err, result.err);
+    EXPECT_EQ(quiet.err, err);
     EXPECT_TRUE(fs::exists(archive)) << "and the archive is left alone";
     EXPECT_EQ(ReadFile(archive), c.archive);
 }
@@ -195,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         TestCase{"CutShort",
                  ArchiveWithCrcs({WithCrc(u"a", AsciiBytes("alpha")), WithCrc(u"big", Pattern(5000))},
                                  1),
-                 "", "orvane: ARCHIVE: big: data cut short: 4999 of 5000 bytes\n", 1},
+                 "", "orvane: ARCHIVE: cut short at byte BYTES: 1 of 2 entries lost\n", 1},
         TestCase{"BitFlipped",
                  FlipOneBit(ArchiveWithCrcs({WithCrc(u"a", AsciiBytes("alpha")),
                                              WithCrc(u"b", AsciiBytes("beta"))}),
@@ -212,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                  }() + ")\n",
                  1},
         TestCase{"NotCrc32", MisnamedChecksums(),
-                 "ARCHIVE: checksums are not CRC-32; not compared\nARCHIVE: OK (2 files, 9 bytes)\n",
+                 "ARCHIVE: read whole; checksums not compared: this archive does not show which checksum it uses "
+                 "(2 files, 9 bytes)\n",
                  "", 0},
         TestCase{"FileChunkMissing", ArchiveWithPayload({{u"far", 100, 3}}, FileChunk({1, 2, 3})), "",
                  "orvane: ARCHIVE: far: damaged entry (no data of its size where the file table says)\n",

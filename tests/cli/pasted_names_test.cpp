@@ -82,6 +82,75 @@ TEST_F(PastedNamesTest, EveryNameListShowsIsTheOneCatTakesBack) {
 }
 #endif
 
+#ifndef _WIN32  // there the separator shown is '\'
+// Names whose written form differs from the stored one, or that list shows with escapes: the name
+// list shows is the one unpack writes, and it chooses the entry in -i, -x and cat alike; list -l
+// keeps the stored form.
+struct WrittenName {
+    std::u16string stored;
+    std::string shown;    // by list, and the path below the output folder (escapes read back)
+    std::string written;  // the path unpack writes, as bytes
+    std::string longForm; // by list -l
+};
+
+const std::vector<WrittenName> kWrittenNames = {
+    {u"./ok.txt", "ok.txt", "ok.txt", "./ok.txt"},
+    {u"dir//x.txt", "dir/x.txt", "dir/x.txt", "dir//x.txt"},
+    {u"sub/./y.txt", "sub/y.txt", "sub/y.txt", "sub/./y.txt"},
+    {u"bell\x07.txt", "bell\\x07.txt", "bell\x07.txt", "bell\\x07.txt"},
+    {u"back\\slash two.txt", "back/slash two.txt", "back/slash two.txt", "back\\\\slash two.txt"},
+};
+
+TEST_F(PastedNamesTest, TheNameListShowsChoosesTheEntryEverywhere) {
+    std::vector<EntrySpec> entries;
+    for (const WrittenName& name : kWrittenNames) {
+        entries.push_back({name.stored, AsciiBytes(name.written)});
+    }
+    Write("w.hv3", BuildArchive(entries));
+    const std::vector<std::string> listed = ListedNames("w.hv3");
+    ASSERT_EQ(listed.size(), kWrittenNames.size());
+    const ProgramResult longList = Run({"list", "-l", "w.hv3"});
+    for (std::size_t i = 0; i < kWrittenNames.size(); ++i) {
+        const WrittenName& name = kWrittenNames[i];
+        EXPECT_EQ(listed[i], name.shown);
+        EXPECT_NE(longList.out.find("  " + name.longForm + "\n"), std::string::npos) << name.longForm << longList.out;
+
+        const ProgramResult cat = Run({"cat", "w.hv3", listed[i]});
+        EXPECT_EQ(cat.out, name.written) << listed[i] << ": " << cat.err;
+
+        fs::remove_all(Dir() / "w");
+        const ProgramResult include = Run({"unpack", "-q", "-i", listed[i], "w.hv3"});
+        EXPECT_EQ(include.exitStatus, 0) << listed[i] << ": " << include.err;
+        std::vector<std::string> written;
+        for (const auto& item : fs::recursive_directory_iterator(Dir() / "w")) {
+            if (item.is_regular_file()) {
+                written.push_back(fs::relative(item.path(), Dir() / "w").string());
+            }
+        }
+        EXPECT_EQ(written, std::vector<std::string>{name.written}) << listed[i];
+
+        fs::remove_all(Dir() / "w");
+        const ProgramResult exclude = Run({"unpack", "-q", "-x", listed[i], "w.hv3"});
+        EXPECT_EQ(exclude.exitStatus, 0) << listed[i] << ": " << exclude.err;
+        EXPECT_FALSE(fs::exists(Dir() / "w" / name.written)) << listed[i];
+        std::size_t files = 0;
+        for (const auto& item : fs::recursive_directory_iterator(Dir() / "w")) {
+            files += item.is_regular_file() ? 1 : 0;
+        }
+        EXPECT_EQ(files, kWrittenNames.size() - 1) << listed[i];
+    }
+}
+
+// A pattern that matches nothing is repeated exactly as it was typed, escapes and backslashes too.
+TEST_F(PastedNamesTest, APatternThatMatchesNothingIsRepeatedAsTyped) {
+    for (const std::string pattern : {"bell\\x08.txt", "a b\\c*.txt", "nope\\", "./missing//x"}) {
+        const ProgramResult result = Run({"unpack", "-q", "-i", pattern, "escaped.hv3"});
+        EXPECT_EQ(result.exitStatus, 1) << pattern;
+        EXPECT_EQ(result.err, "orvane: escaped.hv3: " + pattern + ": no entry matches\n");
+    }
+}
+#endif
+
 TEST_F(PastedNamesTest, CatTakesTheStoredFormToo) {
     const ProgramResult result = Run({"cat", "names.hv3", "many\\f0003.txt", "봄\\노래 1.txt", "docs\\a b.txt"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -92,7 +161,7 @@ TEST_F(PastedNamesTest, CatTakesTheStoredFormToo) {
 #endif
     const ProgramResult broken = Run({"cat", "escaped.hv3", "bell\\x0"});
     EXPECT_EQ(broken.exitStatus, 1);
-    EXPECT_EQ(broken.err, "orvane: escaped.hv3: " + ShownPath("bell/x0") + ": not in the archive\n");
+    EXPECT_EQ(broken.err, "orvane: escaped.hv3: bell\\x0: not in the archive\n");  // as typed
 }
 
 TEST_F(PastedNamesTest, JsonKeepsTheStoredNameBesideTheShownOne) {

@@ -366,6 +366,40 @@ TEST_F(MountTest, AnArchiveCutWhileMountedFailsTheRead) {
     EXPECT_EQ(outcome.readError, EIO);
 }
 
+// An archive cut before it is mounted, inside its last entry or inside a middle one: the cut's
+// line at mount time, the entries before it whole, the lost bytes EIO.
+TEST_F(MountTest, AnArchiveCutBeforeMountingIsToldAndServesWhatItHolds) {
+    struct Case {
+        const char* label;
+        std::size_t cutInto;  // bytes of the data area of the FILE chunk `cutFile` that remain
+        int cutFile;
+        std::string reason;
+    };
+    const Bytes first = Pattern(3000, 1);
+    const Bytes middle = Pattern(200000, 2);
+    const Bytes last = Pattern(5000, 3);
+    const Bytes whole = BuildArchive({{u"first.txt", first}, {u"middle.bin", middle}, {u"last.txt", last}});
+    for (const Case& c : {Case{"inside the last entry", 1000, 2, "1 of 3 entries lost"},
+                          Case{"inside a middle entry", 70000, 1, "2 of 3 entries lost"}}) {
+        const std::size_t length = RootChunkStart(whole, "FILE", c.cutFile) + 16 + c.cutInto;
+        const fs::path archive = WriteArchive(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+        const fs::path folder = MountPoint();
+        const ProgramResult mounted = RunProgram(kOrvane, {"mount", archive.string(), folder.string()}, scratch.path());
+        const ReadOutcome firstRead = ReadThrough(folder / "first.txt");
+        const ReadOutcome lastRead = ReadThrough(folder / "last.txt");
+        if (RunProgram(kOrvane, {"unmount", folder.string()}, scratch.path()).exitStatus != 0) {
+            RunProgram("/usr/bin/fusermount3", {"-u", "-z", folder.string()}, "/");
+        }
+        EXPECT_EQ(mounted.exitStatus, 0) << c.label;
+        EXPECT_EQ(mounted.err, "orvane: " + archive.string() + ": cut short at byte " + std::to_string(length) + ": " +
+                                   c.reason + "\n")
+            << c.label;
+        EXPECT_EQ(firstRead, (ReadOutcome{first, 0, 0})) << c.label;
+        EXPECT_EQ(lastRead.readError, EIO) << c.label;
+        fs::remove(folder);
+    }
+}
+
 // Many threads read the same and different files at once, in different block sizes; every one
 // gets exactly the entry's bytes.
 TEST_F(MountTest, ConcurrentReadersGetExactBytes) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -104,8 +105,10 @@ inline Tree UnpackedTree(const fs::path& archive, const TempDir& scratch) {
 // checked then, so a sanitizer report in the serving process fails the test.
 class ForegroundMount {
 public:
-    // `folder`: an absolute path without links, as the mount table names it.
-    ForegroundMount(const fs::path& archive, const fs::path& folder) : m_folder(folder) {
+    // `folder`: an absolute path without links, as the mount table names it. `errors`: what the
+    // mount must say on stderr (a cut archive's line), nothing by default.
+    ForegroundMount(const fs::path& archive, const fs::path& folder, std::string errors = {})
+        : m_folder(folder), m_expectedErrors(std::move(errors)) {
         m_stderr = folder.parent_path() / (folder.filename().string() + ".stderr");
         LocaleEnvironment environment(kEnglish);
         m_child = fork();
@@ -178,10 +181,11 @@ private:
         waitpid(m_child, &status, 0);
         m_child = -1;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        EXPECT_EQ(Errors(), "");
+        EXPECT_EQ(Errors(), m_expectedErrors);
     }
 
     fs::path m_folder;
+    std::string m_expectedErrors;
     fs::path m_stderr;
     pid_t m_child = -1;
     bool m_mounted = false;

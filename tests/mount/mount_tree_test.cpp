@@ -15,6 +15,7 @@ struct TreeCase {
     std::function<Bytes()> archive;
     const char* shape;                 // the mounted tree: paths, "/" for folders, readable bytes
     std::vector<std::string> damaged;  // files whose reading ends in EIO
+    const char* cut = nullptr;         // the cut's line at mount time, after "cut short at byte N: "
 };
 
 void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.label; }
@@ -89,7 +90,7 @@ const TreeCase kTreeCases[] = {
      },
      "kept (8)\nok.txt (9)\n",
      {}},
-    {"cut_data", CutShort, "a.txt (5000)\nb.bin (200000)\n", {"b.bin"}},
+    {"cut_data", CutShort, "a.txt (5000)\nb.bin (200000)\n", {"b.bin"}, "1 of 2 entries lost"},
     {"bad_file_chunks",
      BadChunks,
      "empty_bad.bin (0)\npast_end.bin (0)\nsound.bin (10)\nwrong_size.bin (0)\nwrong_tag.bin (0)\n",
@@ -100,9 +101,13 @@ class MountedTreeTest : public MountTest, public ::testing::WithParamInterface<T
 
 TEST_P(MountedTreeTest, IsWhatUnpackWrites) {
     const TreeCase& c = GetParam();
-    const fs::path archive = WriteArchive(c.archive());
+    const Bytes bytes = c.archive();
+    const fs::path archive = WriteArchive(bytes);
     const fs::path folder = MountPoint();
-    ForegroundMount mount(archive, folder);
+    ForegroundMount mount(archive, folder,
+                          c.cut ? "orvane: " + archive.string() + ": cut short at byte " + std::to_string(bytes.size()) +
+                                      ": " + c.cut + "\n"
+                                : std::string());
     ASSERT_TRUE(mount.Mounted()) << mount.Errors();
 
     const Tree mounted = ReadTree(folder);
@@ -199,9 +204,12 @@ INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest, ::testing::ValuesIn(kNameCases)
 // the cut, at any offset and in any block size; the first byte past the cut fails with EIO.
 TEST_F(MountTest, CutEntryGivesItsBytesThenEio) {
     const Bytes whole = Pattern(300000, 2);
-    const fs::path archive = WriteArchive(CutShort());
+    const Bytes cut = CutShort();
+    const fs::path archive = WriteArchive(cut);
     const fs::path folder = MountPoint();
-    ForegroundMount mount(archive, folder);
+    ForegroundMount mount(archive, folder,
+                          "orvane: " + archive.string() + ": cut short at byte " + std::to_string(cut.size()) +
+                              ": 1 of 2 entries lost\n");
     ASSERT_TRUE(mount.Mounted()) << mount.Errors();
 
     struct stat status {};

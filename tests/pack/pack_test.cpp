@@ -495,21 +495,38 @@ TEST_F(PackTest, AFailedWriteLeavesTheOldArchiveAndNoTemporaryFile) {
     ExpectOnly(Dir(), {"book", "book.hv3"});
 }
 
-// The archive's hidden temporary file in `folder`, if there is one.
-std::optional<fs::path> TemporaryArchiveIn(const fs::path& folder) {
+// What the packing process is writing in `folder`: the size of its unnamed file (O_TMPFILE), or
+// of a hidden temporary file where the file system has no unnamed files.
+std::optional<std::uintmax_t> ArchiveBeingWritten(pid_t pid, const fs::path& folder) {
+    if (const std::optional<std::uintmax_t> unnamed = UnnamedFileBeingWritten(pid, folder)) {
+        return unnamed;
+    }
     for (const auto& item : fs::directory_iterator(folder)) {
         if (item.path().filename().string().starts_with(".book.hv3.")) {
-            return item.path();
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(item.path(), error);
+            return error ? 0 : size;
         }
     }
     return std::nullopt;
 }
 
-class PackInterruptTest : public PackTest, public ::testing::WithParamInterface<int> {};
+struct PackSignalCase {
+    int signal;
+    std::uintmax_t writtenAtLeast;  // the moment: how much of the archive the process has written
+    const char* label;
+};
 
-// Caught in the middle of a large file: the temporary file goes, the old archive stays, and the
-// process ends by the signal it was sent.
-TEST_P(PackInterruptTest, RemovesTheTemporaryFileAndDiesByTheSignal) {
+void PrintTo(const PackSignalCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class PackInterruptTest : public PackTest, public ::testing::WithParamInterface<PackSignalCase> {};
+
+// Stopped by a signal at a given moment (its file just made, or part way through a large entry):
+// nothing but the old archive stands afterwards, byte for byte, and the process ends by the
+// signal it was sent. SIGKILL cannot be caught: only a file without a name leaves nothing then.
+TEST_P(PackInterruptTest, LeavesOnlyTheOldArchiveAndDiesByTheSignal) {
     constexpr std::uintmax_t kLarge = 1 << 30;
     fs::create_directories(Dir() / "book");
     WriteFile(Dir() / "book" / "large.bin", {});
@@ -520,24 +537,32 @@ TEST_P(PackInterruptTest, RemovesTheTemporaryFileAndDiesByTheSignal) {
 
     BackgroundProgram orvane(ORVANE_PROGRAM, {"pack", "book"}, Dir(), output);
     close(output);
-    ASSERT_TRUE(orvane.WaitUntil([&] { return TemporaryArchiveIn(Dir()).has_value(); }));
+    ASSERT_TRUE(orvane.WaitUntil([&] {
+        const std::optional<std::uintmax_t> written = ArchiveBeingWritten(orvane.Pid(), Dir());
+        return written && *written >= GetParam().writtenAtLeast;
+    }));
     ASSERT_TRUE(orvane.Pause());
-    const std::optional<fs::path> temporary = TemporaryArchiveIn(Dir());
-    ASSERT_TRUE(temporary);
-    ASSERT_LT(fs::file_size(*temporary), kLarge);
-    orvane.Send(GetParam());
+    const std::optional<std::uintmax_t> written = ArchiveBeingWritten(orvane.Pid(), Dir());
+    ASSERT_TRUE(written);
+    ASSERT_LT(*written, kLarge);
+    orvane.Send(GetParam().signal);
     orvane.Resume();
 
     const int status = orvane.Wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), GetParam()) << strsignal(WTERMSIG(status));
+    EXPECT_EQ(WTERMSIG(status), GetParam().signal) << strsignal(WTERMSIG(status));
     EXPECT_EQ(ReadFile(Dir() / "book.hv3"), AsciiBytes("the old archive"));
     ExpectOnly(Dir(), {"book", "book.hv3", "output"});
     EXPECT_EQ(ReadFile(Dir() / "output"), Bytes{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PackInterruptTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, PackInterruptTest,
+                         ::testing::Values(PackSignalCase{SIGINT, 1 << 20, "INT_in_the_data"},
+                                           PackSignalCase{SIGTERM, 1 << 20, "TERM_in_the_data"},
+                                           PackSignalCase{SIGHUP, 1 << 20, "HUP_in_the_data"},
+                                           PackSignalCase{SIGKILL, 0, "KILL_once_the_file_is_made"},
+                                           PackSignalCase{SIGKILL, 1 << 20, "KILL_in_the_data"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PackTest, TheArchiveGetsTheUsualPermissions) {
     MakeTree(Dir() / "book", {{"a", AsciiBytes("a")}});

@@ -39,7 +39,8 @@ struct SalvageCase {
     CutPoint cut;
     std::vector<std::u16string> names;  // the entries kept
     std::vector<bool> dataInFile;       // for each kept entry
-    std::optional<bool> tableWhole;     // unset: the archive opens as it is, with no cut to tell
+    bool tableWhole;                    // the cut cost no entry of the table
+    bool walkWhole = false;             // Open's walk passes every header: it finds the cut itself
 };
 
 void PrintTo(const SalvageCase& c, std::ostream* os) {
@@ -55,15 +56,14 @@ TEST_P(SalvageTest, KeepsWhatLiesBeforeTheCut) {
     archivePath = dir / "archive.hv3";
     WriteFile(archivePath, archive);
 
-    // Open keeps its contract: only what it took before is taken.
-    EXPECT_EQ(reader.Open(archivePath), c.tableWhole ? -1 : 0);
+    // Open takes what its walk takes, and tells a cut after every header from what they declare.
+    EXPECT_EQ(reader.Open(archivePath), c.walkWhole ? 0 : -1);
+    EXPECT_EQ(reader.Cut().has_value(), c.walkWhole);
     ASSERT_EQ(reader.OpenSalvaging(archivePath), 0);
     EXPECT_EQ(EntryNames(), c.names);
-    ASSERT_EQ(reader.Cut().has_value(), c.tableWhole.has_value());
-    if (c.tableWhole) {
-        EXPECT_EQ(reader.Cut()->fileSize, static_cast<std::int64_t>(archive.size()));
-        EXPECT_EQ(reader.Cut()->tableWhole, *c.tableWhole);
-    }
+    ASSERT_TRUE(reader.Cut().has_value());
+    EXPECT_EQ(reader.Cut()->fileSize, static_cast<std::int64_t>(archive.size()));
+    EXPECT_EQ(reader.Cut()->tableWhole, c.tableWhole);
     std::vector<bool> dataInFile;
     for (const FileEntry& entry : reader.Entries()) {
         dataInFile.push_back(reader.DataInFile(entry));
@@ -109,11 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {true, false}, false},
         SalvageCase{"beside_cut_between_two_chunks", Layout::Beside, {"FINF", 2, 0}, {u"a", u"b"},
                     {true, true}, false},
-        // A cut in the last data area is no failure of the walk: Open takes the archive as it is.
+        // A cut in the last data area is no failure of the walk: Open itself finds it, from the
+        // root's declared end and the last entry's FILE chunk, with the whole table.
         SalvageCase{"table_first_cut_in_the_last_data_area", Layout::TableFirst, {"FILE", 2, 16 + 10}, kAll,
-                    {true, true, false}, std::nullopt},
+                    {true, true, false}, true, true},
         SalvageCase{"beside_cut_in_the_last_data_area", Layout::Beside, {"FILE", 2, 16 + 10}, kAll,
-                    {true, true, false}, std::nullopt}),
+                    {true, true, false}, true, true},
+        SalvageCase{"table_first_cut_one_byte_short", Layout::TableFirst, {"FILE", 2, 16 + 299}, kAll,
+                    {true, true, false}, true, true}),
     [](const ::testing::TestParamInfo<SalvageCase>& info) { return std::string(info.param.label); });
 
 // Patches the 32-bit little-endian value at `offset`.
@@ -230,7 +233,8 @@ TEST_F(ReaderTest, EveryPrefixKeepsTheFinfChunksBeforeTheCut) {
             if (salvaged != 0) {
                 continue;
             }
-            EXPECT_EQ(reader.Cut().has_value(), !opens) << length;
+            // Every prefix is shorter than the archive declares: always a cut, whichever walk saw it.
+            EXPECT_TRUE(reader.Cut().has_value()) << length << (opens ? " (Open walked it)" : "");
             ASSERT_EQ(EntryNames(), expected) << length;
             for (std::uint32_t index = 0; index < expected.size(); ++index) {
                 if (reader.DataInFile(reader.GetEntry(static_cast<int>(index)))) {
@@ -238,6 +242,63 @@ TEST_F(ReaderTest, EveryPrefixKeepsTheFinfChunksBeforeTheCut) {
                     EXPECT_EQ(ReadFile(dir / "out"), Pattern(static_cast<std::size_t>(reader.GetEntry(static_cast<int>(index)).size), index + 1)) << length;
                 }
             }
+        }
+    }
+}
+
+// Open tells a cut from what the tree declares once its walk has passed every header: the root's
+// end and each entry's FILE chunk (POS4 + 16 + SIZE). Bytes after the root's end are no part of
+// the archive, and a position that cannot be one is damage, not a cut.
+struct DeclaredEndCase {
+    const char* label;
+    Bytes archive;
+    bool cut;
+};
+
+Bytes RootWithDataArea(std::size_t dataLength) {
+    const Bytes finfOnly = Chunk("HV30", {}, {Chunk("FINF", FinfAttributes(u"a", 0, 0))});
+    // The FINF's FILE chunk follows it inside the root; its position is known once the FINF is.
+    const auto filePosition = static_cast<std::int32_t>(finfOnly.size());
+    return Chunk("HV30", {},
+                 {Chunk("FINF", FinfAttributes(u"a", filePosition, 10)), FileChunk(Pattern(10, 1))},
+                 Bytes(dataLength, 0x5A));
+}
+
+Bytes Shortened(Bytes bytes, std::size_t by) {
+    bytes.resize(bytes.size() - by);
+    return bytes;
+}
+
+Bytes Longer(Bytes bytes, std::size_t by) {
+    bytes.resize(bytes.size() + by, 0xEE);
+    return bytes;
+}
+
+TEST_F(ReaderTest, OpenTellsACutFromWhatTheTreeDeclares) {
+    const Bytes fileChunk = FileChunk(Pattern(100, 1));
+    const std::vector<DeclaredEndCase> cases = {
+        {"the_root_data_area_cut", Shortened(RootWithDataArea(100), 50), true},
+        {"the_root_whole", RootWithDataArea(100), false},
+        {"a_file_chunk_after_the_root_cut", ArchiveWithPayload({{u"a", 0, 100}}, Shortened(fileChunk, 40)), true},
+        {"a_file_chunk_after_the_root_whole", ArchiveWithPayload({{u"a", 0, 100}}, fileChunk), false},
+        {"bytes_after_the_root_ignored", Longer(BuildArchive({{u"a", Pattern(10, 1)}}), 1000), false},
+        {"a_negative_position_is_damage", Chunk("HV30", {}, {Chunk("FINF", FinfAttributes(u"a", -5, 10))}), false},
+        {"a_file_chunk_over_the_root_end_is_damage", Chunk("HV30", {}, {Chunk("FINF", FinfAttributes(u"a", 0, 5000))}),
+         false},
+        {"a_file_chunk_past_the_end_is_damage", ArchiveWithPayload({{u"a", 500, 100}}, fileChunk), false},
+        {"a_file_chunk_of_another_size_is_damage", ArchiveWithPayload({{u"a", 0, 100}}, FileChunk(Pattern(90, 1))),
+         false},
+        {"a_file_chunk_cut_in_its_header", ArchiveWithPayload({{u"a", 0, 100}}, Shortened(fileChunk, 110)), true},
+    };
+    for (const DeclaredEndCase& c : cases) {
+        archivePath = dir / "archive.hv3";
+        WriteFile(archivePath, c.archive);
+        CHv3Reader opened;
+        ASSERT_EQ(opened.Open(archivePath), 0) << c.label;
+        ASSERT_EQ(opened.Cut().has_value(), c.cut) << c.label;
+        if (c.cut) {
+            EXPECT_EQ(opened.Cut()->fileSize, static_cast<std::int64_t>(c.archive.size())) << c.label;
+            EXPECT_TRUE(opened.Cut()->tableWhole) << c.label;
         }
     }
 }

@@ -71,10 +71,12 @@ inline Bytes BuildArchive(const std::vector<EntrySpec>& entries, const Bytes& he
     return ArchiveInMemory(std::move(contents), data);
 }
 
-// BuildArchive's layout with a CRC3 record for each entry that `crcs` gives one.
+// BuildArchive's layout with a CRC3 record for each entry that `crcs` gives one, and with
+// `crc32Mark` the HEAD record that says they are CRC-32, as orvane pack writes it.
 inline Bytes BuildArchiveWithCrcs(const std::vector<EntrySpec>& entries,
-                                  const std::vector<std::optional<std::uint32_t>>& crcs) {
+                                  const std::vector<std::optional<std::uint32_t>>& crcs, bool crc32Mark = false) {
     ArchiveContents contents;
+    contents.crc32Mark = crc32Mark;
     std::vector<Bytes> data;
     for (std::size_t index = 0; index < entries.size(); ++index) {
         contents.entries.push_back({entries[index].name, entries[index].data.size(),

@@ -1,4 +1,6 @@
 // Archives cut short and paths refused: what the driver keeps, and what it says about them.
+#include <algorithm>
+
 #include "archive_checks.h"
 #include "checksum_judge.h"
 #include "unpack_fixture.h"
@@ -118,6 +120,8 @@ struct JudgeCase {
     std::vector<std::array<std::uint32_t, 3>> entries;
     std::vector<std::vector<std::uint32_t>> reported;
     bool crc32;
+    bool knownFromTheStart = false;             // the archive's mark, or --crc32
+    std::vector<std::uint32_t> withoutCrc3 = {};  // entries whose FINF holds no CRC3
 };
 
 void PrintTo(const JudgeCase& c, std::ostream* os) {
@@ -128,12 +132,13 @@ class ChecksumJudgeTest : public ::testing::TestWithParam<JudgeCase> {};
 
 TEST_P(ChecksumJudgeTest, ReportsMismatchesOnceTheChecksumsAreKnownToBeCrc32) {
     const JudgeCase& c = GetParam();
-    ChecksumJudge judge;
+    ChecksumJudge judge(c.knownFromTheStart);
     for (std::uint32_t index = 0; index < c.entries.size(); ++index) {
         FileEntry entry;
         entry.name = u"e" + std::u16string(1, static_cast<char16_t>(u'0' + index));
         entry.size = static_cast<std::int32_t>(c.entries[index][0]);
         entry.crc = c.entries[index][1];
+        entry.hasCrc = std::find(c.withoutCrc3.begin(), c.withoutCrc3.end(), index) == c.withoutCrc3.end();
         std::vector<std::uint32_t> reported;
         for (const ChecksumMismatch& mismatch : judge.Judge(index, entry, c.entries[index][2])) {
             reported.push_back(mismatch.index);
@@ -155,7 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"no_proof", {{5, 1, 7}, {5, 2, 8}}, {{}, {}}, false},
         // An empty entry sums to 0 whatever was stored: it proves nothing.
         JudgeCase{"empty_entries_prove_nothing", {{0, 0, 0}, {5, 2, 8}}, {{}, {}}, false},
-        JudgeCase{"empty_entry_with_a_stored_value", {{5, 1, 1}, {0, 4, 0}}, {{}, {1}}, true}),
+        JudgeCase{"empty_entry_with_a_stored_value", {{5, 1, 1}, {0, 4, 0}}, {{}, {1}}, true},
+        // Known from the start, one entry is enough.
+        JudgeCase{"known_one_entry_damaged", {{5, 1, 9}}, {{0}}, true, true},
+        JudgeCase{"known_one_entry_sound", {{5, 1, 1}}, {{}}, true, true},
+        // An entry without CRC3 stores no checksum: never compared, and no proof either.
+        JudgeCase{"without_crc3_never_compared", {{5, 0, 9}, {5, 2, 2}}, {{}, {}}, true, false, {0}},
+        JudgeCase{"without_crc3_known", {{5, 0, 9}}, {{}}, true, true, {0}},
+        JudgeCase{"without_crc3_proves_nothing", {{5, 0, 0}, {5, 2, 8}}, {{}, {}}, false, false, {0}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -365,6 +365,37 @@ TEST(FailedEntriesTest, ListsTheCountAndUpToFiveNames) {
     EXPECT_EQ(controls.WarningText(), L"일부 파일을 풀지 못한듯?\n\n못 푼 파일 1개:\na\uFFFDb");
 }
 
+// An archive cut inside its last entry: the box says where it ends and what that cost, in the
+// command line's Korean words, above the entry it took; the entries before the cut are written.
+TEST_F(DialogTest, ACutArchiveIsToldInTheWarning) {
+    Bytes archive = BuildArchive({{u"first.txt", AsciiBytes("first")}, {u"last.txt", Pattern(400)}});
+    archive.resize(archive.size() - 100);
+    WriteFile(dir / L"a.hv3", archive);
+    Run([&](HWND hwnd) {
+        const DWORD thread = ::GetWindowThreadProcessId(hwnd, nullptr);
+        ::PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({PathOf(L"a.hv3")})), 0);
+        const HWND box = WaitForDialog(thread, kWarningCaption);
+        ASSERT_NE(box, nullptr) << "no warning for the cut";
+        EXPECT_EQ(ReadFile(dir / L"a" / L"first.txt"), AsciiBytes("first"));
+        EXPECT_FALSE(std::filesystem::exists(dir / L"a" / L"last.txt"));
+        const std::wstring end = std::to_wstring(archive.size());
+        EXPECT_EQ(ReadBox(box).texts, std::vector<std::wstring>{L"일부 파일을 풀지 못한듯?\n\n" + end +
+                                                                 L"바이트에서 잘림: 파일 2개 중 1개를 잃음\n\n못 푼 파일 1개:\nlast.txt"});
+        ::PostMessageW(ReadBox(box).buttons[0], BM_CLICK, 0, 0);
+    });
+}
+
+TEST(FailedEntriesTest, ACutComesRightAfterTheFirstLine) {
+    FailedEntries failed;
+    failed.SetCut(L"300바이트에서 잘림: 파일 3개 중 1개를 잃음");
+    EntryOutcome lost;
+    lost.fate = EntryFate::Failed;
+    lost.name = u"c.txt";
+    failed.Add(lost);
+    EXPECT_TRUE(failed.Cut());
+    EXPECT_EQ(failed.WarningText(), L"일부 파일을 풀지 못한듯?\n\n300바이트에서 잘림: 파일 3개 중 1개를 잃음\n\n못 푼 파일 1개:\nc.txt");
+}
+
 // A failure that dooms the rest of an archive (here its folder cannot be made: a file stands
 // there) is one box for the archive, not one per entry; the next dropped archive is unpacked.
 TEST_F(DialogTest, AFolderThatCannotBeMadeGetsOneWarning) {

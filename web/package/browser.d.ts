@@ -4,7 +4,7 @@ export { ArchiveCut, Entry, HeaderRecord, UnpackProblem };
 
 export interface PlanItem {
   index: number; name: string; fate: 'write' | 'skip' | 'not-chosen'; path: string | null;
-  code?: number; offset?: number; length?: number; problem: string; superseded?: boolean;
+  code?: number; offset?: number; length?: number; problem: string; superseded?: boolean; lost?: boolean;
 }
 
 export interface Progress { entries: number; entriesTotal: number; bytes: number; bytesTotal: number; }
@@ -21,6 +21,8 @@ export interface BrowserArchive {
   readonly file: File;
   readonly header: HeaderRecord;
   readonly entries: Entry[];
+  /** What a cut cost, as `orvane` says it ("cut short at byte N: 1 of 3 entries lost"); null for a whole archive. */
+  readonly cut: string | null;
   readonly plan: { entries: PlanItem[]; unmatched: string[] };
   /** Set when the file ends before the archive does: it is opened for what it holds. */
   readonly cut: ArchiveCut | null;

@@ -64,5 +64,5 @@ export class OrvaneError extends Error {
   readonly code?: number;
 }
 
-/** Opens the archive at `file`; its header record and file table are read at once. */
-export function open(file: string): Promise<Archive>;
+/** Opens the archive at `file`; its header record and file table are read at once. With `crc32`, the checksums it stores are taken as CRC-32 whatever it says (`orvane --crc32`). */
+export function open(file: string, options?: { crc32?: boolean }): Promise<Archive>;

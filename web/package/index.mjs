@@ -256,5 +256,6 @@ export async function open(file) {
     fs.closeSync(fd);
     throw refusal(file, opened.warning);
   }
+  if (crc32) made.assumeCrc32(opened.id);
   return new Archive(made, file, fd, opened);
 }

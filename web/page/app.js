@@ -134,7 +134,7 @@
     section.dataset.memory = result.memory;  // the engine's WebAssembly memory, in bytes
     section.dataset.readAtOpen = result.readAtOpen;  // bytes of the file read to open it
     if (result.cut) {  // opened for what it holds, as the command line opens it
-      section.append(element('p', {className: 'warning cut', textContent: `${result.cut.text}: ${result.name} (${result.cut.reason})`}));
+      section.append(element('p', {className: 'warning cut', textContent: `${result.name}: ${result.cut.reason}`}));
     }
     section.append(element('pre', {className: 'info', textContent: result.info}));
     const totalBytes = result.entries.reduce((sum, entry) => sum + entry.size, 0);

@@ -113,7 +113,8 @@ std::string EntriesJson(const CHv3Reader& reader) {
         out += ",\"shown_name\":";
         AppendQuoted16(platform::ListedEntryName(entry.name), out);
         out += ",\"position\":" + std::to_string(entry.position) + ",\"size\":" + std::to_string(entry.size) +
-               ",\"crc\":" + std::to_string(entry.crc) + ",\"mtime\":\"";
+               ",\"crc\":" + std::to_string(entry.crc) + ",\"has_crc\":" + (entry.hasCrc ? "true" : "false") +
+               ",\"mtime\":\"";
         for (const unsigned char byte : entry.mtime) {
             out += kHex[byte >> 4];
             out += kHex[byte & 15];
@@ -275,6 +276,7 @@ EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
         std::fclose(probe);
     }
     state->cut = SummarizeCut(state->reader);
+    state->judge = ChecksumJudge(state->reader.Crc32Marked());
     const int id = next++;
     Archives()[id] = std::move(state);
     *warning = nullptr;
@@ -368,7 +370,8 @@ EMSCRIPTEN_KEEPALIVE const char* orv_entry_span(int id, int index) {
 // The unpack of a whole archive as the driver would make it, as JSON: one item per entry in
 // table order: "name" (as `orvane list` shows it), "path" (where it goes, '/' between folders, UTF-8) or null, "fate" ("write",
 // "skip", "not-chosen", "superseded": a later entry takes the same path), "problem" (the reason
-// shown for a skipped or failed entry), and for entries to write, where their bytes lie.
+// shown for a skipped or failed entry), for entries to write where their bytes lie, and "lost"
+// for those the archive's cut took (orv_cut_text counts them).
 // `includes` and `excludes` are patterns one a line; windowsRules: judge names as Windows would
 // (the browser may be saving onto any system).
 EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, const char* excludes,
@@ -402,7 +405,8 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, c
             item = "\"fate\":\"write\",\"path\":";
             AppendQuoted16(path, item);
             item += ",\"code\":" + std::to_string(span.code) + ",\"offset\":" + std::to_string(span.offset) +
-                    ",\"length\":" + std::to_string(span.length) + ",\"problem\":" + Quoted(reason);
+                    ",\"length\":" + std::to_string(span.length) + ",\"problem\":" + Quoted(reason) +
+                    (lost ? ",\"lost\":true" : "");
             lastByPath[path] = index;
             paths[index] = std::move(path);
         }
