@@ -60,6 +60,7 @@ int RunCat(const std::string& archive, const std::vector<std::string>& names, co
     if (!open::OpenArchiveArgument(archive, reader)) {
         return report::kExitWarning;
     }
+    ConfineToArchives({archive});
     const ChecksumUpdate checksum = options.noVerify ? nullptr : &platform::Crc32Update;
     const std::optional<CutSummary> cut = SummarizeCut(reader);
     StandardOutputSink out;

@@ -90,6 +90,7 @@ bool TestArchive(const std::string& archive, const TestOptions& options) {
 }  // namespace
 
 int RunTest(const std::vector<std::string>& archives, const TestOptions& options) {
+    ConfineToArchives(archives);
     bool allSound = true;
     for (const std::string& archive : archives) {
         allSound = TestArchive(archive, options) && allSound;

@@ -64,9 +64,12 @@ public:
             m_blocksSeen = 0;
             return;
         }
-        Add(CapturedLines([&](std::FILE* out) {
-            report::PrintEntryProblem(out, m_request.shown, m_cut ? ExplainedByCut(outcome, *m_cut) : outcome);
-        }));
+        const EntryOutcome explained = m_cut ? ExplainedByCut(outcome, *m_cut) : outcome;
+        // As on the command line, the cut's own line counts what it cost (archive.cut names them).
+        if (m_cut && LostToCut(explained, *m_cut)) {
+            return;
+        }
+        Add(CapturedLines([&](std::FILE* out) { report::PrintEntryProblem(out, m_request.shown, explained); }));
     }
     void OnArchiveFailed(const ArchiveFailure& failure) override {
         Add(CapturedLines([&](std::FILE* out) {

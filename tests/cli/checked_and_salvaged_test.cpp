@@ -461,7 +461,8 @@ INSTANTIATE_TEST_SUITE_P(CutPoints, CutArchiveTest, ::testing::ValuesIn(kCutCase
 struct CutAndDamageCase {
     const char* label;
     std::function<Bytes()> archive;
-    std::string lines;  // after the archive's warning: every entry line, for each command
+    std::string lines;       // after the cut's line: every entry line, as unpack -v names them
+    std::string damageLines;  // the lines of those the cut does not explain, as test says them
 };
 
 void PrintTo(const CutAndDamageCase& c, std::ostream* os) {
@@ -478,7 +479,8 @@ const std::vector<CutAndDamageCase> kCutAndDamageCases = {
      },
      "orvane: cut.hv3: a.txt: damaged entry (no data of its size where the file table says)\n"
      "orvane: cut.hv3: b.bin: data cut short: 1000 of 90000 bytes\n"
-     "orvane: cut.hv3: c.txt: data cut short: 0 of 50 bytes\n"},
+     "orvane: cut.hv3: c.txt: data cut short: 0 of 50 bytes\n",
+     "orvane: cut.hv3: a.txt: damaged entry (no data of its size where the file table says)\n"},
     {"empty_last_entry_lost_its_header",
      [] {
          Bytes whole = BuildArchiveWithCrcs({{u"a.txt", Pattern(300, 1)}, {u"empty", {}}},
@@ -486,7 +488,7 @@ const std::vector<CutAndDamageCase> kCutAndDamageCases = {
          whole.resize(RootChunkStart(whole, "FILE", 1) + 9);
          return whole;
      },
-     "orvane: cut.hv3: empty: its chunk header is cut short\n"},
+     "orvane: cut.hv3: empty: its chunk header is cut short\n", ""},
 };
 
 class CutAndDamageTest : public OrvaneTest, public ::testing::WithParamInterface<CutAndDamageCase> {};
@@ -495,14 +497,15 @@ TEST_P(CutAndDamageTest, EachEntryIsNamedForWhatItLost) {
     const CutAndDamageCase& c = GetParam();
     const Bytes bytes = c.archive();
     Write("cut.hv3", bytes);
-    const std::string head = "orvane: " + std::string(kDamaged) + ": cut.hv3 (cut short at byte " +
-                             std::to_string(bytes.size()) + ": ";
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"unpack", "-q", "cut.hv3"}, std::vector<std::string>{"test", "cut.hv3"}}) {
+    const std::string head = "orvane: cut.hv3: cut short at byte " + std::to_string(bytes.size()) + ": ";
+    for (const auto& [command, lines] :
+         {std::pair{std::vector<std::string>{"unpack", "-q", "-v", "cut.hv3"}, c.lines},
+          std::pair{std::vector<std::string>{"test", "cut.hv3"}, c.damageLines}}) {
+        fs::remove_all(Dir() / "cut");
         const ProgramResult result = Run(command);
         EXPECT_EQ(result.exitStatus, 1) << command[0];
         EXPECT_EQ(result.err.substr(0, head.size()), head) << command[0];
-        EXPECT_EQ(result.err.substr(result.err.find('\n') + 1), c.lines) << command[0];
+        EXPECT_EQ(result.err.substr(result.err.find('\n') + 1), lines) << command[0];
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(OrvaneTest, ConfinedCommandsStillSpeakKorean) {
     const ProgramResult listed =
         RunProgram(ORVANE_PROGRAM, {"list", "a.hv3", "gone.hv3"}, Dir(), {}, {"LANG=ko_KR.UTF-8"});
     EXPECT_NE(listed.out.find("a.txt"), std::string::npos) << listed.out;
-    EXPECT_EQ(listed.err.rfind("orvane: HV3 파일이 아닌듯?: gone.hv3 (", 0), 0U) << listed.err;
+    EXPECT_EQ(listed.err.rfind("orvane: 파일을 열 수 없음: gone.hv3 (", 0), 0U) << listed.err;
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ def test_a_cut_archive_opens_for_what_it_holds(tmp_path):
         cut = archive.cut
         assert cut is not None and cut.entries_cut == [1] and cut.entries == 2 and cut.table_whole
         assert cut.offset == path.stat().st_size
-        assert lines(run_cli("list", path))[0].endswith(f"({cut.text})")
+        assert lines(run_cli("list", path))[0].endswith(f": {cut.text}")
         assert archive.read(0) == b"alpha" * 100
         with pytest.raises(orvane.CutShort) as raised:
             archive.read(1)

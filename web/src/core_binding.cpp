@@ -405,8 +405,7 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unpack_plan(int id, const char* includes, c
             item = "\"fate\":\"write\",\"path\":";
             AppendQuoted16(path, item);
             item += ",\"code\":" + std::to_string(span.code) + ",\"offset\":" + std::to_string(span.offset) +
-                    ",\"length\":" + std::to_string(span.length) + ",\"problem\":" + Quoted(reason) +
-                    (lost ? ",\"lost\":true" : "");
+                    ",\"length\":" + std::to_string(span.length) + ",\"problem\":" + Quoted(reason);
             lastByPath[path] = index;
             paths[index] = std::move(path);
         }
