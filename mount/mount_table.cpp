@@ -30,9 +30,10 @@ std::string UnescapeMountField(std::string_view field) {
     return out;
 }
 
-// A line: "36 35 98:0 / /mnt/point rw,noatime master:1 - fuse.orvane orvane ro,user_id=0,...":
-// the fifth field is the mount point, the first after the lone "-" the type.
-bool IsOrvaneMount(std::string_view folder) {
+// A line: "36 35 98:0 / /mnt/point rw,noatime master:1 - fuse.orvane SOURCE ro,user_id=0,...":
+// the fifth field is the mount point, the first after the lone "-" the type, the next the source.
+std::vector<MountLine> MountTable() {
+    std::vector<MountLine> mounts;
     std::ifstream table("/proc/self/mountinfo");
     for (std::string line; std::getline(table, line);) {
         std::istringstream fields(line);
@@ -44,8 +45,17 @@ bool IsOrvaneMount(std::string_view folder) {
         while (separator < words.size() && words[separator] != "-") {
             ++separator;
         }
-        if (separator + 1 < words.size() && words[separator + 1] == kMountType &&
-            UnescapeMountField(words[4]) == folder) {
+        if (separator + 2 < words.size()) {
+            mounts.push_back({UnescapeMountField(words[4]), words[separator + 1],
+                              UnescapeMountField(words[separator + 2])});
+        }
+    }
+    return mounts;
+}
+
+bool IsOrvaneMount(std::string_view folder) {
+    for (const MountLine& mount : MountTable()) {
+        if (mount.type == kMountType && mount.point == folder) {
             return true;
         }
     }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace orvane::platform {
 
@@ -149,6 +150,20 @@ int RaiseLandlock(const Reach& reach) {
     return raised ? abi : 0;
 }
 
+// LeakSanitizer's check as the process ends stops its threads with ptrace: a build that carries
+// it (the sanitizer test tree) leaves ptrace to it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakCheckAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool kLeakCheckAtExit = true;
+#else
+constexpr bool kLeakCheckAtExit = false;
+#endif
+#else
+constexpr bool kLeakCheckAtExit = false;
+#endif
+
 // Refused with EPERM rather than by ending the process: the command then reports a clean error.
 constexpr const char* kRefusedCalls[] = {
     // running programs and reaching other processes
@@ -180,6 +195,9 @@ bool RaiseSeccomp() {
     // Any thread already running gets the filter too.
     built = built && ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
     for (const char* name : kRefusedCalls) {
+        if (kLeakCheckAtExit && std::string_view(name) == "ptrace") {
+            continue;
+        }
         const int call = ::seccomp_syscall_resolve_name(name);
         if (call != __NR_SCMP_ERROR) {
             built = built && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0) == 0;

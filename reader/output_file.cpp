@@ -469,9 +469,14 @@ std::error_code OutputFile::SetModificationTime(const UnixTime& time) {
     return ::futimens(m_fd, times) == 0 ? std::error_code{} : LastError();
 }
 
-std::error_code OutputFile::Write(const char* data, std::size_t size) {
+namespace {
+
+// Writes all of `data` through `writeSome`, which writes what it can of what it is given and says
+// how much (or -1): at the file's position or at an offset, a short write goes on where it stopped.
+template <typename WriteSome>
+std::error_code WriteWhole(const char* data, std::size_t size, WriteSome writeSome) {
     while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size);
+        const ssize_t written = writeSome(data, size);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -483,28 +488,26 @@ std::error_code OutputFile::Write(const char* data, std::size_t size) {
         }
         data += written;
         size -= static_cast<std::size_t>(written);
-        m_bytesWritten += written;
     }
     return {};
 }
 
+}  // namespace
+
+std::error_code OutputFile::Write(const char* data, std::size_t size) {
+    return WriteWhole(data, size, [this](const char* bytes, std::size_t count) {
+        const ssize_t written = ::write(m_fd, bytes, count);
+        m_bytesWritten += written > 0 ? written : 0;
+        return written;
+    });
+}
+
 std::error_code OutputFile::WriteAt(std::uint64_t offset, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(m_fd, data, size, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return LastError();
-        }
-        if (written == 0) {
-            return std::make_error_code(std::errc::io_error);
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-        offset += static_cast<std::uint64_t>(written);
-    }
-    return {};
+    return WriteWhole(data, size, [this, &offset](const char* bytes, std::size_t count) {
+        const ssize_t written = ::pwrite(m_fd, bytes, count, static_cast<off_t>(offset));
+        offset += written > 0 ? static_cast<std::uint64_t>(written) : 0;
+        return written;
+    });
 }
 
 // A file system reports deferred write errors on every close of a descriptor (the flush of NFS

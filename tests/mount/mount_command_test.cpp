@@ -6,7 +6,6 @@
 #include <sys/xattr.h>
 
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "file_time.h"
@@ -40,32 +39,11 @@ TEST_F(MountTest, BackgroundMountIsReadyWhenTheCommandReturns) {
     EXPECT_FALSE(mount::IsOrvaneMount(folder.string()));
 }
 
-// The mount table's source field for the mount at `folder` ("" when none), the kernel's octal
-// escapes (\040 for a space) undone.
+// The mount table's type and source for the mount at `folder` ("" when none).
 std::string MountSource(const fs::path& folder) {
-    std::ifstream table("/proc/self/mountinfo");
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        for (std::string word; fields >> word;) {
-            words.push_back(word);
-        }
-        std::size_t separator = 6;
-        while (separator < words.size() && words[separator] != "-") {
-            ++separator;
-        }
-        if (words.size() > 4 && words[4] == folder.string() && separator + 2 < words.size()) {
-            std::string source;
-            const std::string& field = words[separator + 2];
-            for (std::size_t i = 0; i < field.size(); ++i) {
-                if (field[i] == '\\' && i + 3 < field.size()) {
-                    source += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-                    i += 3;
-                } else {
-                    source += field[i];
-                }
-            }
-            return words[separator + 1] + " " + source;
+    for (const mount::MountLine& line : mount::MountTable()) {
+        if (line.point == folder.string()) {
+            return line.type + " " + line.source;
         }
     }
     return "";
