@@ -50,7 +50,9 @@ with orvane.open(sys.argv[1]) as archive:
 [[ $titles == "/usr/lib/python3/dist-packages/orvane/__init__.py"$'\n'"봄날의 기록 5 True" ]] ||
     fail "the installed module: $titles"
 
-[[ $(/usr/bin/orvane --version) == "orvane $version" ]] || fail "/usr/bin/orvane --version"
+version_lines=$(/usr/bin/orvane --version)
+[[ ${version_lines%%$'\n'*} == "orvane $version" && ${version_lines#*$'\n'} == "sandbox: "* ]] ||
+  fail "/usr/bin/orvane --version"
 cp "$sample" "$work/sample.hv3"
 /usr/bin/orvane unpack -q "$work/sample.hv3" || fail "the installed orvane cannot unpack the sample"
 [[ -f "$work/sample/notes.md" ]] || fail "the sample was not unpacked"
