@@ -434,7 +434,7 @@ TEST_F(OrvaneTest, ACutArchiveOfManyEntriesGivesOneLine) {
         EXPECT_EQ(result.exitStatus, 1) << command[0];
         EXPECT_EQ(result.err, line) << command[0];
     }
-    EXPECT_TRUE(fs::exists(Dir() / "many" / "fb" / "1_\xea\xb0\x81"));  // entry 1, written whole
+    EXPECT_TRUE(fs::exists(Dir() / "many" / "fb" / fs::path(u8"1_\uAC01")));  // entry 1, written whole
     fs::remove_all(Dir() / "many");
     const ProgramResult verbose = Run({"unpack", "-q", "-v", "many.hv3"});
     EXPECT_EQ(std::count(verbose.err.begin(), verbose.err.end(), '\n'), 1 + 1200);

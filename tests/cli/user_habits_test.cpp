@@ -58,7 +58,7 @@ TEST_F(OrvaneTest, IntoPutsEntriesStraightIntoTheFolder) {
         {"any name", {"-C", "into/deeper", "book.hv3.part"}, {{"part.txt", "p"}}, 0, ""},
         {"-v names the files under DIR as typed", {"-v", "-C", "into/deeper/", "second.hv3"},
          {{"same.txt", "second"}, {"b.txt", "b"}}, 0,
-         ShownPath("into/deeper/same.txt") + "\n" + ShownPath("into/deeper/b.txt") + "\n"},
+         "into/deeper" + ShownPath("/same.txt") + "\n" + "into/deeper" + ShownPath("/b.txt") + "\n"},
     };
     for (const IntoCase& c : cases) {
         std::vector<std::string> arguments = {"unpack", "-q"};

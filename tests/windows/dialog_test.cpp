@@ -379,7 +379,7 @@ TEST_F(DialogTest, ACutArchiveIsToldInTheWarning) {
         EXPECT_EQ(ReadFile(dir / L"a" / L"first.txt"), AsciiBytes("first"));
         EXPECT_FALSE(std::filesystem::exists(dir / L"a" / L"last.txt"));
         const std::wstring end = std::to_wstring(archive.size());
-        EXPECT_EQ(ReadBox(box).texts, std::vector<std::wstring>{L"일부 파일을 풀지 못한듯?\n\n" + end +
+        EXPECT_EQ(ReadBox(box).texts, std::vector<std::wstring>{L"일부 파일을 풀지 못한듯?\na.hv3\n\n" + end +
                                                                  L"바이트에서 잘림: 파일 2개 중 1개를 잃음\n\n못 푼 파일 1개:\nlast.txt"});
         ::PostMessageW(ReadBox(box).buttons[0], BM_CLICK, 0, 0);
     });
