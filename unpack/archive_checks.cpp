@@ -31,10 +31,14 @@ std::optional<ArchiveRefusal> OpenArchive(const NativeString& path, const PathPi
         return ArchiveRefusal{UnpackWarning::NotAnArchive, std::make_error_code(std::errc::is_a_directory),
                               RefusalCause::Folder};
     }
+#ifndef __EMSCRIPTEN__
+    // (The WebAssembly engine reads what the page or the package hands it through a device of
+    // its own: a file, whatever the status says.)
     if (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status) ||
         std::filesystem::is_character_file(status)) {
         return ArchiveRefusal{UnpackWarning::NotAnArchive, {}, RefusalCause::NotAFile};
     }
+#endif
     if (names == ArchiveNames::ByExtension && !HasArchiveExtension(pieces)) {
         return ArchiveRefusal{UnpackWarning::NotAnArchive, {},
                               EndsInExtension(pieces) ? RefusalCause::NoStem : RefusalCause::NoExtension};
