@@ -81,9 +81,6 @@ export class Engine {
   entries(id) { return JSON.parse(this.text(this.m._orv_entries_json(id))).entries; }
   infoText(id, all) { return this.text(this.m._orv_info_text(id, all ? 1 : 0)); }
   listText(id, long) { return this.text(this.m._orv_list_text(id, long ? 1 : 0)); }
-  // What a cut cost, as the command line says it ("cut short at byte N: 1 of 3 entries lost"), or
-  // null when the file holds the whole archive.
-  cut(id) { return this.text(this.m._orv_cut_text(id)) || null; }
   // Take the stored checksums as CRC-32 whatever the archive says (the command line's --crc32).
   assumeCrc32(id) { this.m._orv_assume_crc32(id); }
   span(id, index) { return JSON.parse(this.text(this.m._orv_entry_span(id, index))); }

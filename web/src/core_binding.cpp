@@ -303,6 +303,13 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unopenable_json(const char* code) {
                 ",\"reason\":" + Quoted(report::RefusalReasonText(reason, cause)) + "}");
 }
 
+// Takes the archive's checksums as CRC-32 whatever it says, as the command line's --crc32 does.
+EMSCRIPTEN_KEEPALIVE void orv_assume_crc32(int id) {
+    if (OpenArchiveState* state = Find(id)) {
+        state->judge = ChecksumJudge(true);
+    }
+}
+
 EMSCRIPTEN_KEEPALIVE void orv_close(int id) {
     Archives().erase(id);
 }
