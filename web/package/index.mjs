@@ -193,7 +193,10 @@ class Archive {
     for (const entry of this.entries) {
       const span = this.engine.span(this.id, entry.index);
       if (span.code !== 0) {
-        problems.push({index: entry.index, name: entry.shown_name, problem: span.problem});
+        // As orvane test, the cut's own line (archive.cut) counts the entries it took.
+        if (!(this.cut && this.cut.entries.includes(entry.index))) {
+          problems.push({index: entry.index, name: entry.shown_name, problem: span.problem});
+        }
         continue;
       }
       const data = this.dataStream(span);

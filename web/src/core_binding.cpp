@@ -299,7 +299,10 @@ EMSCRIPTEN_KEEPALIVE const char* orv_unopenable_json(const char* code) {
                                                          : std::make_error_code(found->second);
     const RefusalCause cause = found != kCodes.end() && found->second == std::errc::is_a_directory
                                    ? RefusalCause::Folder : RefusalCause::Unreadable;
-    return Give("{\"kind\":\"not-an-archive\",\"text\":" + Quoted(report::WarningText(UnpackWarning::NotAnArchive)) +
+    // As the command line: a folder is no archive, a file that cannot be read cannot be opened.
+    const std::string text = cause == RefusalCause::Folder ? report::WarningText(UnpackWarning::NotAnArchive)
+                                                           : std::string(_("cannot open the file"));
+    return Give("{\"kind\":\"not-an-archive\",\"text\":" + Quoted(text) +
                 ",\"reason\":" + Quoted(report::RefusalReasonText(reason, cause)) + "}");
 }
 

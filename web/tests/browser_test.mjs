@@ -203,7 +203,7 @@ async function exercise(url, label, {folder}) {
     assert.equal(by['not-an-archive.hv3'].warning, 'not an HV3 file: not-an-archive.hv3');
     // Opened for what it holds, in the words of `orvane list` (node_test.mjs holds those to the native ones).
     assert.equal(by['cut.hv3'].warning,
-                 'not an HV3 file, or the file is cut short: cut.hv3 (cut short at byte 3145324: 2 of 4 entries lost)');
+                 'cut.hv3: cut short at byte 3145324: 2 of 4 entries lost');
     assert.deepEqual(by['cut.hv3'].rows.map((r) => r[2]), ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']);
     assert.deepEqual(by['cut.hv3'].problems, ['big.bin: data cut short: 3144761 of 3145745 bytes',
                                               '빈 파일.txt: data cut short: 0 of 0 bytes']);

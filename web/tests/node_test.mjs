@@ -152,8 +152,10 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'unsafe.hv3', 'bad-position.hv
   await check(`API ${archive}`, async () => {
     const file = path.join(fixtures, archive);
     const opened = await api.open(file);
-    const table = JSON.parse(run(native, ['list', '--json', archive], fixtures).stdout.toString());
-    const header = JSON.parse(run(native, ['info', '--json', archive], fixtures).stdout.toString());
+    // One document per archive named, each led by its "archive".
+    const [table] = JSON.parse(run(native, ['list', '--json', archive], fixtures).stdout.toString());
+    const [{archive: named, ...header}] = JSON.parse(run(native, ['info', '--json', archive], fixtures).stdout.toString());
+    assert.equal(named, archive);
     assert.deepEqual(opened.entries, table.entries);
     assert.deepEqual(opened.header, header);
     assert.equal(opened.infoText(), run(native, ['info', archive], fixtures).stdout.toString());
@@ -216,7 +218,7 @@ for (const archive of ['sample.hv3', 'plain.hv3', 'cut.hv3', 'bad-position.hv3',
     const want = run(native, ['test', '-q', archive], fixtures);
     const opened = await api.open(path.join(fixtures, archive));
     const result = await opened.test();
-    const cutLine = opened.cut ? [`orvane: ${opened.cut.text}: ${archive} (${opened.cut.reason})`] : [];
+    const cutLine = opened.cut ? [`orvane: ${archive}: ${opened.cut.reason}`] : [];
     assert.deepEqual([...cutLine, ...result.problems.map((problem) => `orvane: ${archive}: ${problem.name}: ${problem.problem}`)],
                      want.stderr.split('\n').filter(Boolean));
     assert.equal(result.sound, want.status === 0);
@@ -233,13 +235,13 @@ for (const [archive, cutAt] of [['cut.hv3', 1000], ['cut-header.hv3', 3 * 1024 *
     fs.writeFileSync(file, whole.subarray(0, length));
     const opened = await api.open(file);
     const listed = run(native, ['list', '--json', archive], work);
-    assert.deepEqual(opened.entries, JSON.parse(listed.stdout.toString()).entries);
-    const cutLine = `orvane: ${opened.cut.text}: ${archive} (${opened.cut.reason})`;
+    assert.deepEqual(opened.entries, JSON.parse(listed.stdout.toString())[0].entries);
+    const cutLine = `orvane: ${archive}: ${opened.cut.reason}`;
     assert.equal(listed.stderr.split('\n')[0], cutLine);
     const into = fs.mkdtempSync(path.join(work, 'api-'));
     const result = await opened.unpack(into);
     const wantDir = fs.mkdtempSync(path.join(work, 'native-'));
-    const unpacked = run(native, ['unpack', '-o', wantDir, archive], work);
+    const unpacked = run(native, ['unpack', '-v', '-o', wantDir, archive], work);  // -v: each lost entry named too
     assert.deepEqual([cutLine, ...result.problems.map((problem) => `orvane: ${archive}: ${problem.name}: ${problem.problem}`)],
                      unpacked.stderr.split('\n').filter(Boolean));
     assert.deepEqual(tree(into), tree(path.join(wantDir, archive.replace(/\.hv3$/, ''))));
