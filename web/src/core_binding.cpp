@@ -254,12 +254,16 @@ EMSCRIPTEN_KEEPALIVE int orv_open(const char* path, const char** warning) {
     if (!pieces) {
         refusal = ArchiveRefusal{UnpackWarning::NotAnArchive, {}};
     } else {
-        refusal = OpenArchive(native, *pieces, state->reader, CutArchives::Salvage);
+        // Read by its content whatever its name, as list, info, test and cat read it.
+        refusal = OpenArchive(native, *pieces, state->reader, CutArchives::Salvage, ArchiveNames::ByContent);
     }
     if (refusal) {
         const bool notArchive = refusal->warning == UnpackWarning::NotAnArchive;
+        // Nothing of a file that cannot be read says it is no archive: it cannot be opened.
+        const std::string text = refusal->cause == RefusalCause::Unreadable ? std::string(_("cannot open the file"))
+                                                                            : report::WarningText(refusal->warning);
         std::string json = "{\"kind\":" + Quoted(notArchive ? "not-an-archive" : "damaged") +
-                           ",\"text\":" + Quoted(report::WarningText(refusal->warning)) +
+                           ",\"text\":" + Quoted(text) +
                            ",\"reason\":" + Quoted(report::RefusalReasonText(refusal->reason, refusal->cause)) + "}";
         *warning = Give(std::move(json));
         return 0;

@@ -206,7 +206,7 @@ async function exercise(url, label, {folder}) {
                  'cut.hv3: cut short at byte 3145324: 2 of 4 entries lost');
     assert.deepEqual(by['cut.hv3'].rows.map((r) => r[2]), ['readme.txt', 'docs/notes.md', 'big.bin', '빈 파일.txt']);
     assert.deepEqual(by['cut.hv3'].problems, ['big.bin: data cut short: 3144761 of 3145745 bytes',
-                                              '빈 파일.txt: data cut short: 0 of 0 bytes']);
+                                              '빈 파일.txt: its chunk header is cut short']);
     assert.deepEqual(by['unsafe.hv3'].problems, ['../escape.txt: unsafe name (..)', '/absolute.txt: unsafe name (absolute path)']);
     assert.equal(by['sample.hv3'].warning + by['plain.hv3'].warning + by['damaged.hv3'].warning, '');
     // The words of `orvane test` for the entry (node_test.mjs compares those with the native ones).
