@@ -8,6 +8,7 @@
 
 #include "archive_checks.h"
 #include "archive_path.h"
+#include "captured_text.h"
 #include "crc32.h"
 #include "diagnostics.h"
 #include "entry_outcome.h"
@@ -15,22 +16,14 @@
 namespace orvane::python {
 
 std::vector<std::string> CapturedLines(const std::function<void(std::FILE*)>& write) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    if (out == nullptr) {
-        return {};
-    }
-    write(out);
-    std::fclose(out);
+    const std::string text = report::CapturedText(write);
     std::vector<std::string> lines;
-    std::string_view rest(text, size);
+    std::string_view rest(text);
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         lines.emplace_back(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
-    std::free(text);
     return lines;
 }
 

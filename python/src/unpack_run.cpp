@@ -127,7 +127,7 @@ UnpackResult RunUnpack(const UnpackRequest& request, UnpackProgress& progress, c
     for (;;) {
         {
             std::unique_lock guard(lock);
-            if (ended.wait_for(guard, std::chrono::milliseconds(50), [&] { return finished; })) {
+            if (ended.wait_for(guard, std::chrono::milliseconds(10), [&] { return finished; })) {
                 break;
             }
         }

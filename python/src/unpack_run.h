@@ -37,7 +37,7 @@ struct UnpackProgress {
     std::atomic<std::uint64_t> done{0};
 };
 
-// Runs the unpack on its own thread. The calling thread waits for it, calling `wait` every 50 ms
+// Runs the unpack on its own thread. The calling thread waits for it, calling `wait` every 10 ms
 // meanwhile; `wait` returns false to stop the unpack, which then ends between two writes (no
 // file is left partial) and is waited for.
 UnpackResult RunUnpack(const UnpackRequest& request, UnpackProgress& progress,

@@ -27,6 +27,7 @@
 #include "entry_selection.h"
 #include "file_time_text.h"
 #include "hv3_reader.h"
+#include "captured_text.h"
 #include "messages.h"
 #include "native_path.h"
 #include "path_pieces.h"
@@ -134,22 +135,6 @@ std::string EntriesJson(const CHv3Reader& reader) {
 OpenArchiveState* Find(int id) {
     const auto found = Archives().find(id);
     return found == Archives().end() ? nullptr : found->second.get();
-}
-
-// Captures what a function writes to a FILE*.
-template <typename Write>
-std::string Captured(Write write) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    if (out == nullptr) {
-        return {};
-    }
-    write(out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
 }
 
 // Where an entry's bytes lie, checked as the reader checks them before a copy: the 16-byte
@@ -362,7 +347,7 @@ EMSCRIPTEN_KEEPALIVE const char* orv_list_text(int id, int longForm) {
     if (state == nullptr) {
         return nullptr;
     }
-    return Give(Captured([&](std::FILE* out) {
+    return Give(report::CapturedText([&](std::FILE* out) {
         listing::WriteFileTableText(state->reader, longForm != 0 ? listing::TableForm::Long : listing::TableForm::Short, out);
     }));
 }
