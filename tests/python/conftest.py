@@ -16,13 +16,13 @@ def units_hex(text: str) -> str:
 
 def make_archive(path: Path, entries, title=None) -> Path:
     """entries: (name, data) or (name, data, crc) with crc "crc" (the right one) or an int."""
-    specs = [] if title is None else [f"TITLE={units_hex(title)}"]
+    words = [] if title is None else [f"TITLE={units_hex(title)}"]
     for entry in entries:
-        spec = f"{units_hex(entry[0])}={entry[1].hex()}"
+        word = f"{units_hex(entry[0])}={entry[1].hex()}"
         if len(entry) > 2:
-            spec += "=" + (entry[2] if entry[2] == "crc" else f"{entry[2]:08x}")
-        specs.append(spec)
-    subprocess.run([MAKE_ARCHIVE, str(path), *specs], check=True)
+            word += "=" + (entry[2] if entry[2] == "crc" else f"{entry[2]:08x}")
+        words.append(word)
+    subprocess.run([MAKE_ARCHIVE, str(path), *words], check=True)
     return path
 
 
