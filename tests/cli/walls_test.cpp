@@ -66,6 +66,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, WallsUpTest,
                                            WallsRow{"NoSandbox", {"--no-sandbox"}, "NoNewPrivs:\t0\nSeccomp:\t0\n"}),
                          [](const ::testing::TestParamInfo<WallsRow>& info) { return std::string(info.param.name); });
 
+// test, like cat, confines itself before it reads: caught while its report of many archives
+// fills a pipe nobody reads yet.
+TEST_F(OrvaneTest, TestRunsConfined) {
+    Write("book.hv3", BuildArchive({{u"a.txt", AsciiBytes("a")}}));
+    std::vector<std::string> arguments{"test"};
+    arguments.insert(arguments.end(), 3000, "book.hv3");  // some 90 KiB of lines, more than a pipe holds
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    BackgroundProgram test(ORVANE_PROGRAM, arguments, Dir(), pipeFds[1]);
+    ::close(pipeFds[1]);
+    char first = 0;
+    ASSERT_EQ(::read(pipeFds[0], &first, 1), 1);
+    EXPECT_EQ(WallFields(test.Pid()), "NoNewPrivs:\t1\nSeccomp:\t2\n");
+    std::string rest(1 << 16, '\0');
+    while (::read(pipeFds[0], rest.data(), rest.size()) > 0) {
+    }
+    ::close(pipeFds[0]);
+    const int status = test.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(OrvaneTest, VersionNamesTheWallsOrSaysTheyAreOff) {
     for (const char* flag : {"--version", "-v"}) {
         const ProgramResult version = Run({flag});
