@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -15,12 +16,21 @@ namespace orvane::testing {
 
 class TempDir {
 public:
+    // A name no other test process can hold: several suites and parallel tests share one temp
+    // folder, and a clock tick alone has been seen to repeat across processes under Wine.
     TempDir() {
         static std::atomic<unsigned> counter{0};
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_path = std::filesystem::temp_directory_path() /
-                 ("orvane-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(m_path);
+        std::random_device random;
+        for (;;) {
+            const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+            m_path = std::filesystem::temp_directory_path() /
+                     ("orvane-test-" + std::to_string(stamp) + "-" + std::to_string(random()) + "-" +
+                      std::to_string(counter++));
+            // create_directory says false for a folder that was there already: take another.
+            if (std::filesystem::create_directory(m_path)) {
+                break;
+            }
+        }
     }
     ~TempDir() {
         std::error_code ignored;
