@@ -4,9 +4,9 @@
 #include "sandbox.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/landlock.h>
-#include <sched.h>
-#include <seccomp.h>
+#include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,7 +15,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
+
+#include "seccomp_programs.h"
 
 namespace orvane::platform {
 
@@ -164,56 +165,24 @@ constexpr bool kLeakCheckAtExit = false;
 constexpr bool kLeakCheckAtExit = false;
 #endif
 
-// Refused with EPERM rather than by ending the process: the command then reports a clean error.
-constexpr const char* kRefusedCalls[] = {
-    // running programs and reaching other processes
-    "execve", "execveat", "ptrace", "process_vm_writev", "process_vm_readv", "pidfd_getfd", "kcmp",
-    // new sockets and what makes a socket reach out (those already held still work)
-    "socket", "socketpair", "connect", "bind", "listen", "accept", "accept4",
-    // the kernel's other doors: mounts, namespaces, BPF, keys, modules, io_uring (which could do
-    // the refused calls on the filter's behalf)
-    "mount", "umount2", "pivot_root", "chroot", "setns", "unshare", "fsopen", "fsmount", "fspick",
-    "move_mount", "open_tree", "mount_setattr", "bpf", "keyctl", "add_key", "request_key",
-    "userfaultfd", "perf_event_open", "init_module", "finit_module", "delete_module", "kexec_load",
-    "kexec_file_load", "io_uring_setup", "io_uring_enter", "io_uring_register", "swapon", "swapoff",
-    "reboot", "acct", "quotactl", "iopl", "ioperm", "open_by_handle_at", "name_to_handle_at",
-    "lookup_dcookie", "personality",
-};
+// The filter was built by libseccomp when orvane was (seccomp_program_writer.cpp): loading the
+// finished program is one system call, where building it here cost most of a millisecond.
+template <std::size_t Size>
+bool LoadProgram(const sock_filter (&instructions)[Size]) {
+    sock_fprog program{};
+    program.len = static_cast<unsigned short>(Size);
+    program.filter = const_cast<sock_filter*>(instructions);
+    // Any thread already running gets the filter too; without no_new_privs an unprivileged
+    // process may not load one.
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
+}
 
 bool RaiseSeccomp() {
     if (!SeccompAvailable()) {
         return false;
     }
-    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
-    if (filter == nullptr) {
-        return false;
-    }
-    bool built = true;
-    // A call made through another architecture's entry (int 0x80 on x86-64) would pass a filter
-    // written for this one: those are refused whole.
-    built = built && ::seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(EPERM)) == 0;
-    // Any thread already running gets the filter too.
-    built = built && ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
-    for (const char* name : kRefusedCalls) {
-        if (kLeakCheckAtExit && std::string_view(name) == "ptrace") {
-            continue;
-        }
-        const int call = ::seccomp_syscall_resolve_name(name);
-        if (call != __NR_SCMP_ERROR) {
-            built = built && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0) == 0;
-        }
-    }
-    // Threads are still made (clone with CLONE_THREAD); a new user namespace never is. clone3's
-    // flags sit in memory the filter cannot read: the C library falls back to clone on ENOSYS.
-    built = built && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
-                                        SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_NEWUSER, CLONE_NEWUSER)) == 0;
-    const int clone3 = ::seccomp_syscall_resolve_name("clone3");
-    if (clone3 != __NR_SCMP_ERROR) {
-        built = built && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), clone3, 0) == 0;
-    }
-    const bool loaded = built && ::seccomp_load(filter) == 0;
-    ::seccomp_release(filter);
-    return loaded;
+    return kLeakCheckAtExit ? LoadProgram(kRefusingProgramLeavingPtrace) : LoadProgram(kRefusingProgram);
 }
 
 Walls Confine(const Reach& reach) {

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -275,6 +276,43 @@ TEST(CommandWalls, SeccompAloneRefusesRunningAndConnecting) {
             << "worker: " << onWorker;
     }
 }
+
+// The filter compiled into orvane, call by call: each refused call fails with its own errno
+// (the process goes on to report a clean error), on the main thread and on a later one.
+struct CallCase {
+    const char* name;
+    long (*call)();
+    int expectedErrno;
+};
+
+class FilteredCalls : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(FilteredCalls, FailWithTheirErrno) {
+    const CallCase& row = GetParam();
+    const auto confine = [&] { return platform::ConfineReading({}, {}); };
+    const auto attempt = [&]() -> int {
+        errno = 0;
+        return row.call() == -1 && errno == row.expectedErrno ? kRefused : kDone;
+    };
+    for (const bool onWorker : {false, true}) {
+        EXPECT_EQ(InChild(confine, attempt, onWorker, {false, true}), kRefused) << "worker: " << onWorker;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FilteredCalls,
+    ::testing::Values(
+        CallCase{"NewUserNamespace", [] { return ::syscall(SYS_unshare, CLONE_NEWUSER); }, EPERM},
+        // clone3's flags are out of the filter's sight: the C library falls back to clone.
+        CallCase{"Clone3", [] { return ::syscall(SYS_clone3, nullptr, 0); }, ENOSYS},
+        CallCase{"Personality", [] { return ::syscall(SYS_personality, 0xffffffffUL); }, EPERM},
+        CallCase{"Bpf", [] { return ::syscall(SYS_bpf, 0, nullptr, 0); }, EPERM},
+        CallCase{"ProcessVmWritev", [] { return ::syscall(SYS_process_vm_writev, 1, nullptr, 0, nullptr, 0, 0); }, EPERM},
+        CallCase{"Socketpair", [] {
+            int fds[2];
+            return static_cast<long>(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+        }, EPERM}),
+    [](const ::testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvane::testing
