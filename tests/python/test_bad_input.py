@@ -142,6 +142,49 @@ def test_checksums_are_judged_as_cat_judges(tmp_path, case, entries, index, rais
         assert archive.test().problems == lines(run_cli("test", "-q", path))
 
 
+# An entry larger than the pieces a read takes and sums (1 MiB): (case, the data byte damaged)
+LARGE = [("whole", None), ("damaged in its second MiB", (1 << 20) + 5), ("damaged in its last byte", -1)]
+
+
+@pytest.mark.parametrize("case, damaged", LARGE, ids=[c[0] for c in LARGE])
+def test_a_large_entry_is_read_and_checked_as_cat_does(tmp_path, case, damaged):
+    data = bytes(range(251)) * ((3 << 20) // 251) + b"tail"
+    source = tmp_path / "source"
+    source.mkdir()
+    (source / "large.bin").write_bytes(data)
+    (source / "small.txt").write_bytes(b"small")
+    path = tmp_path / "large.hv3"
+    assert run_cli("pack", "-q", "-o", path, source).returncode == 0
+    if damaged is not None:
+        raw = bytearray(path.read_bytes())
+        raw[raw.find(data[:4096]) + damaged % len(data)] ^= 0xFF
+        path.write_bytes(raw)
+    catted = run_cli("cat", path, "large.bin")
+    with orvane.open(path) as archive:
+        index = [entry.name for entry in archive.entries].index("large.bin")
+        if damaged is None:
+            assert archive.read(index) == data and catted.returncode == 0
+        else:
+            with pytest.raises(orvane.ChecksumError) as raised:
+                archive.read(index)
+            assert str(raised.value) == stripped(lines(catted)[-1])
+            unchecked = archive.read(index, verify=False)
+            assert len(unchecked) == len(data) and unchecked != data
+
+
+def test_an_archive_cut_after_it_was_opened_raises_rather_than_returning_less(tmp_path):
+    data = bytes(range(251)) * ((3 << 20) // 251)
+    source = tmp_path / "source"
+    source.mkdir()
+    (source / "large.bin").write_bytes(data)
+    path = tmp_path / "large.hv3"
+    assert run_cli("pack", "-q", "-o", path, source).returncode == 0
+    with orvane.open(path) as archive:
+        os.truncate(path, path.stat().st_size - (1 << 20))
+        with pytest.raises(orvane.CutShort):
+            archive.read(0)
+
+
 def test_seeking_reads_the_entry_anywhere_and_still_checks_it(tmp_path):
     data = bytes(range(256)) * 40
     path = make_archive(tmp_path / "seek.hv3", [("good", b"x", "crc"), ("bad", data, 0xBAD)])
