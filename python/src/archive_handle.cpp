@@ -94,38 +94,8 @@ std::string ArchiveHandle::EntryLine(const EntryOutcome& outcome) const {
     return FirstLine(CapturedLines([&](std::FILE* out) { report::PrintEntryProblem(out, m_shown, outcome); }));
 }
 
-bool ArchiveHandle::ReadWhole(std::uint32_t index, char* out, std::size_t& got, bool verify,
-                              std::optional<std::uint32_t>& computed) const {
-    const EntrySpan span = Span(index);
-    if (span.code != 0) {
-        return false;
-    }
-    // Each piece is summed while it is still in the cache, as the reader's own copy sums.
-    constexpr std::size_t kPiece = 1024 * 1024;
-    const auto length = static_cast<std::size_t>(span.length);
-    std::uint32_t sum = 0;
-    for (std::size_t done = 0; done < length;) {
-        const std::size_t piece = std::min(kPiece, length - done);
-        if (ReadAt(span.offset + static_cast<std::int64_t>(done), out + done, piece) != piece) {
-            return false;
-        }
-        if (verify) {
-            sum = platform::Crc32Update(sum, out + done, piece);
-        }
-        done += piece;
-    }
-    got = length;
-    computed = verify ? std::optional<std::uint32_t>(sum) : std::nullopt;
-    return true;
-}
-
 std::int32_t ArchiveHandle::Read(std::uint32_t index, char* out, std::size_t& got, bool verify,
                                  std::string& problem, std::optional<std::uint32_t>& computed) {
-    if (ReadWhole(index, out, got, verify, computed)) {
-        return 0;
-    }
-    // An entry that is not whole, or an archive that changed since it was opened: the reader's
-    // own copy says what is wrong, in the command line's words.
     const std::lock_guard lock(m_readLock);
     const FileEntry& entry = m_reader.Entries()[index];
     MemorySink sink(out, static_cast<std::size_t>(std::max<std::int32_t>(entry.size, 0)));

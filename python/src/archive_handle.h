@@ -50,16 +50,12 @@ public:
 
     // The entry's data into `out`, which holds the entry's size, and how much came in `got`;
     // the copy's code (0 when whole, explained by the cut) and, for an entry not whole, the
-    // command line's line about it. A whole entry is read straight into `out` from any thread;
-    // one that is not is copied by the reader, one at a time (its copy buffers serve one read).
+    // command line's line about it. Serialised: the reader's copy buffers serve one read at a
+    // time.
     std::int32_t Read(std::uint32_t index, char* out, std::size_t& got, bool verify, std::string& problem,
                       std::optional<std::uint32_t>& computed);
 
     EntrySpan Span(std::uint32_t index) const;
-    // A whole entry read straight into `out` and summed on the way; false, and nothing judged,
-    // when the entry is not whole or the archive yields fewer bytes than its table promised.
-    bool ReadWhole(std::uint32_t index, char* out, std::size_t& got, bool verify,
-                   std::optional<std::uint32_t>& computed) const;
     // Bytes at `offset` of the archive; fewer at its end. Safe from any thread.
     std::size_t ReadAt(std::int64_t offset, char* buffer, std::size_t size) const;
 
