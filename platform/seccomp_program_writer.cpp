@@ -43,6 +43,9 @@ std::vector<sock_filter> BuildProgram(bool refusePtrace) {
     // A call made through another architecture's entry (int 0x80 on x86-64) would pass a filter
     // written for this one: those are refused whole.
     bool built = ::seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(EPERM)) == 0;
+    // The calls sorted into a binary tree rather than one long chain: every system call the
+    // process makes runs the filter, and the kernel runs it once per call number on loading.
+    built = built && ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2) == 0;
     for (const char* name : kRefusedCalls) {
         if (!refusePtrace && std::string_view(name) == "ptrace") {
             continue;
