@@ -20,6 +20,7 @@
 #include "pack_archive.h"
 #include "pack_files.h"
 #include "pack_header.h"
+#include "prefault.h"
 #include "output_path.h"
 #include "unpack_run.h"
 
@@ -158,6 +159,9 @@ py::tuple Read(ArchiveHandle& archive, std::int64_t index, bool verify) {
     {
         // The new object is this thread's alone until it is returned.
         const py::gil_scoped_release released;
+        // Only what the archive holds: a cut entry may declare far more than is there.
+        const std::int64_t present = std::min<std::int64_t>(size, archive.Span(at).length);
+        PrefaultForWriting(PyBytes_AS_STRING(data), static_cast<std::size_t>(present));
         std::optional<std::uint32_t> computed;
         code = archive.Read(at, PyBytes_AS_STRING(data), got, verify, problem, computed);
         if (code == 0 && verify && computed) {

@@ -2,6 +2,8 @@
 
 import errno
 import os
+import subprocess
+import sys
 from pathlib import Path
 
 import pytest
@@ -183,6 +185,28 @@ def test_an_archive_cut_after_it_was_opened_raises_rather_than_returning_less(tm
         os.truncate(path, path.stat().st_size - (1 << 20))
         with pytest.raises(orvane.CutShort):
             archive.read(0)
+
+
+def test_a_cut_entry_costs_memory_for_what_is_there_not_for_what_it_declares(tmp_path):
+    source = tmp_path / "source"
+    source.mkdir()
+    with open(source / "large.bin", "wb") as large:
+        large.truncate(256 << 20)
+    path = tmp_path / "large.hv3"
+    assert run_cli("pack", "-q", "-o", path, source).returncode == 0
+    os.truncate(path, 1 << 20)
+    probe = f"""
+import resource, orvane
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+with orvane.open({str(path)!r}) as archive:
+    try:
+        archive.read(0)
+    except orvane.CutShort:
+        print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before)
+"""
+    added_kib = int(subprocess.run([sys.executable, "-c", probe], check=True, capture_output=True,
+                                   text=True).stdout)
+    assert added_kib < 32 * 1024
 
 
 def test_seeking_reads_the_entry_anywhere_and_still_checks_it(tmp_path):
