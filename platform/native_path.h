@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "entry_name.h"
 #include "entry_selection.h"
 #ifdef _WIN32
 #include "windows_text.h"
@@ -71,9 +72,10 @@ inline std::u16string ListedEntryName(std::u16string_view name) {
 #endif
 }
 
-// An entry's name as the path it is written under, with this platform's separator.
+// An entry's name as the path it is written under, with this platform's separator: on Windows
+// without the trailing dots and spaces the system drops from each component.
 inline std::u16string ShownEntryName(std::u16string_view name) {
-    std::u16string shown = ComparableEntryName(name);
+    std::u16string shown = NameAsWritten(ComparableEntryName(name));
 #ifdef _WIN32
     std::replace(shown.begin(), shown.end(), u'/', u'\\');
 #endif

@@ -85,6 +85,8 @@ private:
 
 // One filter: description, pattern, and the empty string that ends the list.
 constexpr wchar_t kArchiveFilter[] = L"HV3 파일\0*.hv3\0";
+// Says what the window is for: the archive to be unpacked, as the button that opens it says.
+constexpr wchar_t kFileDialogTitle[] = L"풀 HV3 파일 찾기";
 
 }  // namespace
 
@@ -133,7 +135,7 @@ void COrvaneDlg::OnBnClickedUnpack() {
     CFileDialog fileDialog(TRUE);
     wchar_t path[MAX_PATH] = {};
     fileDialog.m_ofn.lpstrFilter = kArchiveFilter;
-    fileDialog.m_ofn.lpstrTitle = L"HV3";
+    fileDialog.m_ofn.lpstrTitle = kFileDialogTitle;
     fileDialog.m_ofn.Flags |= OFN_FILEMUSTEXIST;
     fileDialog.m_ofn.lpstrFile = path;
     if (fileDialog.DoModal() == IDOK) {

@@ -67,11 +67,14 @@ bool IsDeviceDigit(char16_t unit) {
            unit == u'\u00B3';
 }
 
-// Windows drops trailing dots and spaces, so ".. " or "..." could reach the parent folder.
+// Windows drops trailing dots and spaces, so ".. " or "..." could reach the parent folder, and
+// " " or ". " would name the folder that holds it. "." alone is the folder itself, passed over.
 bool IsDotsAndSpaces(std::u16string_view component) {
-    const std::size_t dots = static_cast<std::size_t>(
-        std::count(component.begin(), component.end(), u'.'));
-    return dots >= 2 && component.find_first_not_of(u". ") == component.npos;
+    return !component.empty() && component != u"." && component.find_first_not_of(u". ") == component.npos;
+}
+
+bool IsTrimmedByWindows(char16_t unit) {
+    return unit == u'.' || unit == u' ';
 }
 
 template <typename Judge>
@@ -142,6 +145,30 @@ bool IsWindowsDeviceName(std::u16string_view component) {
     return base.size() == 4 && IsDeviceDigit(base[3]) &&
            (EqualsIgnoringAsciiCase(base.substr(0, 3), u"COM") ||
             EqualsIgnoringAsciiCase(base.substr(0, 3), u"LPT"));
+}
+
+std::u16string NameAsWritten(std::u16string_view name, NameRules rules) {
+    std::u16string written(name);
+    if (rules != NameRules::kWindows) {
+        return written;
+    }
+    std::size_t end = written.size();
+    while (true) {
+        const std::size_t start = end == 0 ? std::u16string::npos : written.find_last_of(u"\\/", end - 1);
+        const std::size_t first = start == std::u16string::npos ? 0 : start + 1;
+        const std::u16string_view component(written.data() + first, end - first);
+        if (component != u"." && component != u"..") {
+            std::size_t kept = end;
+            while (kept > first && IsTrimmedByWindows(written[kept - 1])) {
+                --kept;
+            }
+            written.erase(kept, end - kept);
+        }
+        if (start == std::u16string::npos) {
+            return written;
+        }
+        end = start;
+    }
 }
 
 NativeString EntryNameToNative(std::u16string_view name) {

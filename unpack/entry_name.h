@@ -28,7 +28,7 @@ enum class NameProblem {
     Colon,          // a drive or a data stream
     ParentFolder,   // a ".." component
     CurrentFolder,  // "." as the last component: the name of a folder ("." or "sub/."), never a file's
-    DotsAndSpaces,  // Windows rules: a component Windows trims to ".." ("...", ".. ")
+    DotsAndSpaces,  // Windows rules: a component Windows trims to nothing or to ".." (" ", "...", ".. ")
     WindowsDevice,  // Windows rules: a component Windows opens as a device (IsWindowsDeviceName)
 };
 
@@ -44,6 +44,12 @@ bool IsSafeEntryName(std::u16string_view name, NameRules rules = kNativeNameRule
 // case, also followed by an extension or by trailing dots and spaces. Judged on every platform so
 // it can be tested anywhere; only the Windows build applies it.
 bool IsWindowsDeviceName(std::u16string_view component);
+
+// The name as the file system keeps it. Windows drops the trailing dots and spaces of a path's
+// components ("readme.tx." is written as "readme.tx"), so under its rules each component loses
+// them here, where the name is made into a path, and the name shown for a written file is the
+// one on disk. A "." or ".." component stays as it is; under POSIX rules the name is unchanged.
+std::u16string NameAsWritten(std::u16string_view name, NameRules rules = kNativeNameRules);
 
 // The name as a native path piece. On Windows the code units stand as they are. Elsewhere both
 // separators become '/', and the units become UTF-8; an unpaired surrogate is written in the

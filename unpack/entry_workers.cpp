@@ -144,7 +144,9 @@ private:
             outcome->nameProblem = nameProblem;
             return outcome;
         }
-        EntryFolders folders = m_tree.Enter(NameBeforeNul(entry.name));
+        // The path is made from the name as the file system keeps it, so every folder of it is
+        // the one the system made, and the name shown for the file is the one on disk.
+        EntryFolders folders = m_tree.Enter(NameAsWritten(NameBeforeNul(entry.name)));
         if (folders.problem != FolderProblem::None) {
             auto outcome = std::make_unique<EntryOutcome>(OutcomeFor(entry, index));
             // A linked folder is a trap in the tree, skipped like an unsafe name; anything else

@@ -22,7 +22,7 @@ std::optional<NativeString> RelativeOutputPath(std::u16string_view rawName) {
     if (!IsSafeEntryName(name)) {
         return std::nullopt;
     }
-    return EntryNameToNative(name);
+    return EntryNameToNative(NameAsWritten(name));
 }
 
 OutputPathSteps SplitOutputPath(const NativeString& relative) {

@@ -4,13 +4,13 @@
 ; with Add/Remove Programs that takes away everything it made.
 ;
 ; makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DTARGET=x86-unicode|amd64-unicode -DICON=<.ico>
-;          -DPROGRAMS_DIR=<folder> -DOUTFILE=<setup.exe> orvane.nsi
+;          -DSIDE_PICTURE=<164x314 .bmp> -DPROGRAMS_DIR=<folder> -DOUTFILE=<setup.exe> orvane.nsi
 ; The programs folder is laid out as installed: Orvane.exe, LICENSE.txt, and bin\orvane.exe.
 ; The command line lives in a folder of its own because Windows names ignore case: Orvane.exe
 ; and orvane.exe cannot share one, and PATH then offers the command line only.
 
-!ifndef VERSION | TARGET | ICON | PROGRAMS_DIR | OUTFILE
-  !error "VERSION, TARGET, ICON, PROGRAMS_DIR and OUTFILE must be defined"
+!ifndef VERSION | TARGET | ICON | SIDE_PICTURE | PROGRAMS_DIR | OUTFILE
+  !error "VERSION, TARGET, ICON, SIDE_PICTURE, PROGRAMS_DIR and OUTFILE must be defined"
 !endif
 
 Unicode true
@@ -56,6 +56,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) Orvane developers"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; Our parcel on the finish page's left, not the stock picture.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE}"
 !define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_LICENSE "${PROGRAMS_DIR}\LICENSE.txt"
 !insertmacro MUI_PAGE_COMPONENTS

@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
-"""Draws Orvane's icons and writes one as a nine-image .ico file.
+"""Draws Orvane's icons and writes one as a ten-image .ico file, or the installer's side picture.
 
 The program's picture is a closed parcel (the archive) with a white arrow pointing out of it;
 the document picture, shown for .hv3 files, is a white page with a folded corner carrying the
 same parcel. Each is drawn from shapes at 4x4 supersampling, then written at 48, 32 and 16
 pixels in 16 colours (the standard VGA palette), 256 colours (a 6x6x6 cube plus greys) and true
-colour, in that order.
+colour, in that order, and last at 256 pixels as a PNG with alpha (Explorer's large views).
+The side picture of the installer's welcome and finish pages (164 x 314, a 24-bit BMP) is the
+parcel on a blue ground.
 Usage: make_orvane_icon.py [--document] OUTPUT.ico
+       make_orvane_icon.py --side-picture OUTPUT.bmp
 """
 import struct
 import sys
+import zlib
 
 SIZES = (48, 32, 16)
+LARGE = 256
+SIDE_WIDTH, SIDE_HEIGHT = 164, 314
+SIDE_TOP = (0, 70, 140)
+SIDE_BOTTOM = (60, 140, 210)
 SUPERSAMPLE = 4
 
 BODY = (214, 150, 62)
@@ -129,21 +137,60 @@ def image_bytes(rows, bits):
     return header + table + colour + mask
 
 
-def main():
-    picture = sample_document if sys.argv[1] == "--document" else sample
+def png_bytes(rows):
+    """An RGBA PNG of the rows, transparent where there is no colour; the same bytes every run."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + b"".join(bytes((*c, 255)) if c else b"\0\0\0\0" for c in row) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+def write_icon(picture, path):
     images = []
     for bits in (4, 8, 24):
         for size in SIZES:
             images.append((size, bits, image_bytes(render(size, picture), bits)))
+    images.append((LARGE, 32, png_bytes(render(LARGE, picture))))
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, bits, data in images:
         colours = 16 if bits == 4 else 0
-        out += struct.pack("<BBBBHHII", size, size, colours, 0, 1, bits, len(data), offset)
+        # The directory's byte holds 0 for 256 pixels.
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bits, len(data), offset)
         offset += len(data)
     out += b"".join(data for _, _, data in images)
-    with open(sys.argv[-1], "wb") as f:
+    with open(path, "wb") as f:
         f.write(out)
+
+
+def write_side_picture(path):
+    """The parcel, 124 pixels wide, in the upper part of a ground that lightens downwards."""
+    parcel_size, parcel_left, parcel_top = 124, 20, 48
+    parcel = render(parcel_size)
+    rows = []
+    for y in range(SIDE_HEIGHT):
+        t = y / (SIDE_HEIGHT - 1)
+        ground = tuple(round(SIDE_TOP[k] + (SIDE_BOTTOM[k] - SIDE_TOP[k]) * t) for k in range(3))
+        row = []
+        for x in range(SIDE_WIDTH):
+            px, py = x - parcel_left, y - parcel_top
+            inside = 0 <= px < parcel_size and 0 <= py < parcel_size
+            row.append((parcel[py][px] if inside else None) or ground)
+        rows.append(row)
+    pixels = b"".join(pad4(b"".join(bytes((b, g, r)) for (r, g, b) in row)) for row in reversed(rows))
+    info = struct.pack("<IiiHHIIiiII", 40, SIDE_WIDTH, SIDE_HEIGHT, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
+
+
+def main():
+    if sys.argv[1] == "--side-picture":
+        write_side_picture(sys.argv[-1])
+    else:
+        write_icon(sample_document if sys.argv[1] == "--document" else sample, sys.argv[-1])
 
 
 if __name__ == "__main__":

@@ -147,6 +147,47 @@ TEST_F(WindowsCommandLineTest, PathsPastTwoHundredSixtyCharactersWork) {
     EXPECT_NE(listed.out.find(std::string(40, 'e') + ".txt"), std::string::npos) << listed.out;
 }
 
+// Windows drops a component's trailing dots and spaces: the file is written under the name it
+// keeps, and -v shows that name, so a name read on the screen is one that stands on disk.
+TEST_F(WindowsCommandLineTest, NamesWindowsTrimsAreShownAsWritten) {
+    struct Case {
+        std::u16string stored;
+        const char* shown;        // after "dot\" in the -v line
+        const wchar_t* onDisk;    // inside the output folder
+    } const cases[] = {
+        {u"readme.tx.", "readme.tx", L"readme.tx"},
+        {u"report ", "report", L"report"},
+        {u"notes. . ", "notes", L"notes"},
+        {u"dir. \\a.txt.", "dir\\a.txt", L"dir\\a.txt"},
+    };
+    std::vector<EntrySpec> entries;
+    std::vector<std::string> wantedLines;
+    for (const Case& c : cases) {
+        entries.push_back({c.stored, AsciiBytes(c.shown)});
+        wantedLines.push_back(std::string("dot\\") + c.shown);
+    }
+    Write("dot.hv3", BuildArchive(entries));
+
+    const ProgramResult result = Run({"unpack", "-v", "dot.hv3"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Lines(result.out), wantedLines);
+    std::vector<fs::path> found;
+    for (const auto& item : fs::recursive_directory_iterator(Dir() / "dot")) {
+        if (item.is_regular_file()) {
+            found.push_back(fs::relative(item.path(), Dir() / "dot"));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<fs::path> wanted;
+    for (const Case& c : cases) {
+        wanted.emplace_back(c.onDisk);
+        EXPECT_EQ(ReadFile(Dir() / "dot" / c.onDisk), AsciiBytes(c.shown)) << c.shown;
+    }
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(found, wanted);
+}
+
 // -o "new folder\" a.hv3 as cmd.exe passes it on: the '\' keeps the closing quote, and the archive
 // name ends up in the folder's word. Said as such, in both languages, rather than "PATH is needed".
 TEST_F(WindowsCommandLineTest, AQuoteTakenIntoTheFolderNameIsSaidSo) {

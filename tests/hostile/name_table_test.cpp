@@ -81,6 +81,13 @@ const NameCase kNameCases[] = {
     // Trailing dots and spaces: Windows drops them, so ".. " would climb.
     {"trailing_dot", u"report.", "report.", u"report"},
     {"trailing_space", u"report ", "report ", u"report"},
+    {"trailing_dot_after_extension", u"readme.tx.", "readme.tx.", u"readme.tx"},
+    {"trailing_dot_and_space", u"report. . ", "report. . ", u"report"},
+    {"trailing_dot_on_folder", u"sub./x", "sub./x", u"sub\\x"},
+    {"trailing_space_on_new_folder", u"new \\deeper.\\x ", "new /deeper./x ", u"new\\deeper\\x"},
+    {"space_alone", u" ", " ", nullptr},
+    {"dot_space", u". ", ". ", nullptr},
+    {"space_folder", u" /x", " /x", nullptr},
     {"dotdot_space", u".. ", ".. ", nullptr},
     {"three_dots", u"...", "...", nullptr},
     {"dotdot_space_climb", u".. /evil", ".. /evil", nullptr},

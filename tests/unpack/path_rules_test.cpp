@@ -107,11 +107,30 @@ TEST(EntryNameRules, EachPlatformsRulesHoldOnEveryPlatform) {
         bool windows;
     } cases[] = {{u"a.txt", true, true},     {u"CON", true, false},     {u"sub\\nul.txt", true, false},
                  {u"...", true, false},      {u"a\\.. \\b", true, false}, {u"..\\x", false, false},
-                 {u"a:b", false, false}};
+                 {u"a:b", false, false},  {u" ", true, false},      {u"a/. /b", true, false},
+                 {u". ", true, false},    {u"./a", true, true},      {u"a. /b.", true, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(IsSafeEntryName(c.name, NameRules::kPosix), c.posix);
         EXPECT_EQ(IsSafeEntryName(c.name, NameRules::kWindows), c.windows);
         EXPECT_EQ(IsSafeEntryName(c.name), kNativeNameRules == NameRules::kPosix ? c.posix : c.windows);
+    }
+}
+
+// Windows drops each component's trailing dots and spaces; the name shown and the path made are
+// the ones it keeps. POSIX keeps every name as it stands.
+TEST(EntryNameText, AsWrittenLosesWhatWindowsDrops) {
+    struct Case {
+        const char16_t* name;
+        const char16_t* windows;
+    } cases[] = {
+        {u"readme.tx.", u"readme.tx"},   {u"report ", u"report"},         {u"report. . ", u"report"},
+        {u"dir. /a.txt", u"dir/a.txt"},  {u"a .\\b..\\c ", u"a\\b\\c"}, {u"./a.", u"./a"},
+        {u"a/./b", u"a/./b"},            {u"..a.", u"..a"},               {u" lead", u" lead"},
+        {u"a.b", u"a.b"},                {u"dir/", u"dir/"},              {u"", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NameAsWritten(c.name, NameRules::kWindows), c.windows) << NameToUtf8(c.name);
+        EXPECT_EQ(NameAsWritten(c.name, NameRules::kPosix), c.name) << NameToUtf8(c.name);
     }
 }
 

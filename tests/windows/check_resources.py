@@ -2,8 +2,9 @@
 """Reads a built program back as a PE file and checks what it must carry.
 
 Orvane.exe: a GUI program of the expected machine that needs no DLL of ours, dialog 102 byte for
-byte, the nine images of the program's icon (group 128, first, so Explorer shows it for the file)
-and of the .hv3 document icon (group 129), the version block and the manifest (the common controls
+byte, the ten images of the program's icon (group 128, first, so Explorer shows it for the file)
+and of the .hv3 document icon (group 129): 48, 32 and 16 pixels in three depths and a 256-pixel
+PNG for Explorer's large views; the installer's side picture as the generator draws it; the version block and the manifest (the common controls
 of its own machine, per-monitor DPI awareness). orvane.exe: a console program with the program's
 icon, a version block of its own and a manifest without either. Both manifests run the program as
 its invoker (no virtualised writes), say it takes long paths and name the Windows versions it knows.
@@ -86,8 +87,33 @@ def ico_images(path):
     return ico, images
 
 
+def check_large_png(data, where):
+    """A PNG of 256 x 256 pixels, 8-bit RGBA, that Explorer scales down for its large views."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", f"{where}: not a PNG")
+    if data[12:16] == b"IHDR":
+        width, height, depth, kind = struct.unpack_from(">IIBB", data, 16)
+        check((width, height, depth, kind) == (256, 256, 8, 6), f"{where}: PNG {(width, height, depth, kind)}")
+
+
+def check_side_picture(shell_dir):
+    """The installer's welcome and finish pages show this picture: the committed one is what the
+    generator draws, a 24-bit BMP of the 164 x 314 pixels the pages have room for."""
+    committed = os.path.join(shell_dir, "res", "finish_page.bmp")
+    with open(committed, "rb") as f:
+        picture = f.read()
+    with tempfile.TemporaryDirectory() as scratch:
+        regenerated = os.path.join(scratch, "side.bmp")
+        subprocess.run([sys.executable, os.path.join(shell_dir, "icon", "make_orvane_icon.py"),
+                        "--side-picture", regenerated], check=True)
+        with open(regenerated, "rb") as f:
+            check(f.read() == picture, f"{committed} is not what the icon generator makes")
+    check(picture[:2] == b"BM", "the side picture is not a BMP")
+    width, height, planes, bits = struct.unpack_from("<iiHH", picture, 18)
+    check((width, height, planes, bits) == (164, 314, 1, 24), f"side picture {(width, height, planes, bits)}")
+
+
 def check_icon_group(res, group_id, ico_path, shell_dir, options):
-    """The committed .ico is what the generator makes, and the group carries its nine images."""
+    """The committed .ico is what the generator makes, and the group carries its ten images."""
     ico, images = ico_images(ico_path)
     with tempfile.TemporaryDirectory() as scratch:
         regenerated = os.path.join(scratch, "icon.ico")
@@ -95,12 +121,15 @@ def check_icon_group(res, group_id, ico_path, shell_dir, options):
                         *options, regenerated], check=True)
         with open(regenerated, "rb") as f:
             check(f.read() == ico, f"{ico_path} is not what the icon generator makes")
-    want_shapes = [(s, s, 16 if b == 4 else 0, 1, b) for b in (4, 8, 24) for s in (48, 32, 16)]
+    # The directory's size byte holds 0 for 256 pixels.
+    want_shapes = [(s, s, 16 if b == 4 else 0, 1, b) for b in (4, 8, 24) for s in (48, 32, 16)] + [(0, 0, 0, 1, 32)]
     check([shape for shape, _ in images] == want_shapes, f"icon file images {images and [s for s, _ in images]}")
+    if images:
+        check_large_png(images[-1][1], f"{ico_path} last image")
     if (RT_GROUP_ICON, group_id) in res:
         group = res[(RT_GROUP_ICON, group_id)][0][1]
         _, kind, count = struct.unpack_from("<HHH", group, 0)
-        check(kind == 1 and count == 9, f"icon group {group_id}: type {kind}, {count} images")
+        check(kind == 1 and count == 10, f"icon group {group_id}: type {kind}, {count} images")
         for i in range(min(count, len(images))):
             w, h, colours, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
             check((w, h, colours, planes, bits) == want_shapes[i],
@@ -176,6 +205,8 @@ def main():
     check(groups == [(RT_GROUP_ICON, group_id) for group_id, _, _ in icons], f"icon groups {groups}")
     for group_id, ico_name, options in icons:
         check_icon_group(res, group_id, os.path.join(shell_dir, "res", ico_name), shell_dir, options)
+    if not cli:
+        check_side_picture(shell_dir)
 
     check(hasattr(pe, "VS_FIXEDFILEINFO"), "no version block")
     if hasattr(pe, "VS_FIXEDFILEINFO"):

@@ -522,13 +522,16 @@ HWND PushButton(HWND fileDialog, int id) {
     return nullptr;
 }
 
+// The file dialog's title says what it is for; its filter is the archive type's.
+const wchar_t kFileDialogTitle[] = L"풀 HV3 파일 찾기";
+
 TEST_F(DialogTest, BrowseShowsTheArchiveFilterAndUnpacksTheChosenFile) {
     WriteArchive(L"picked.hv3", u"inside.txt", AsciiBytes("picked"));
     Run([&](HWND hwnd) {
         ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_BROWSE_UNPACK, BN_CLICKED),
                        reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDC_BROWSE_UNPACK)));
-        const HWND files = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), L"HV3");
-        ASSERT_NE(files, nullptr) << "no file dialog titled HV3";
+        const HWND files = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), kFileDialogTitle);
+        ASSERT_NE(files, nullptr) << "no file dialog with the title";
         EXPECT_EQ(::GetWindow(files, GW_OWNER), hwnd);
         EXPECT_FALSE(::IsWindowEnabled(hwnd));
 
@@ -537,7 +540,7 @@ TEST_F(DialogTest, BrowseShowsTheArchiveFilterAndUnpacksTheChosenFile) {
         // The platform adds OFN_PATHMUSTEXIST to OFN_FILEMUSTEXIST itself, in the structure.
         EXPECT_EQ(shown.Flags & ~static_cast<DWORD>(OFN_PATHMUSTEXIST), 0x00081026u);
         EXPECT_EQ(shown.nMaxFile, 260u);
-        EXPECT_EQ(std::wstring(shown.lpstrTitle), L"HV3");
+        EXPECT_EQ(std::wstring(shown.lpstrTitle), kFileDialogTitle);
         EXPECT_EQ(FilterWithItsEnd(shown.lpstrFilter), std::wstring(L"HV3 파일\0*.hv3\0\0", 14));
         EXPECT_EQ(shown.lpstrDefExt, nullptr);
         EXPECT_EQ(shown.lpstrInitialDir, nullptr);
@@ -566,7 +569,7 @@ TEST_F(DialogTest, BrowseCancelledDoesNothing) {
     bool boxSeen = true;
     Run([&](HWND hwnd) {
         ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_BROWSE_UNPACK, BN_CLICKED), 0);
-        const HWND files = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), L"HV3");
+        const HWND files = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), kFileDialogTitle);
         ASSERT_NE(files, nullptr);
         ::PostMessageW(PushButton(files, IDCANCEL), BM_CLICK, 0, 0);
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(files) && ::IsWindowEnabled(hwnd); }));
@@ -581,7 +584,7 @@ TEST_F(DialogTest, BrowseToAnotherKindOfFileWarns) {
     WriteFile(dir / L"notes.txt", AsciiBytes("not an archive"));
     Run([&](HWND hwnd) {
         ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_BROWSE_UNPACK, BN_CLICKED), 0);
-        const HWND files = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), L"HV3");
+        const HWND files = WaitForDialog(::GetWindowThreadProcessId(hwnd, nullptr), kFileDialogTitle);
         ASSERT_NE(files, nullptr);
         const std::wstring picked = PathOf(L"notes.txt");
         ::SendMessageW(FileNameBox(files), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(picked.c_str()));

@@ -9,9 +9,14 @@
 
 #include <richedit.h>
 #include <shlobj.h>
+#include <winternl.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <cwchar>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -420,8 +425,99 @@ HWND CurrentPage(HWND installer) {
     return nullptr;
 }
 
+// The folder a running process works in, read from its process parameters: after four 32-bit
+// lengths and flags stand five handle-sized fields (the console's handle and flags, the three
+// standard handles), then the current folder's UNICODE_STRING.
+std::optional<fs::path> CurrentFolderOf(DWORD processId) {
+    using QueryProcess = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryProcess>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    if (query == nullptr || process == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<fs::path> folder;
+    PROCESS_BASIC_INFORMATION basic{};
+    PEB peb{};
+    UNICODE_STRING text{};
+    if (query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) >= 0 &&
+        ::ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+        ::ReadProcessMemory(process, reinterpret_cast<const char*>(peb.ProcessParameters) + 16 + 5 * sizeof(void*),
+                            &text, sizeof text, nullptr)) {
+        std::wstring path(text.Length / sizeof(wchar_t), L'\0');
+        if (::ReadProcessMemory(process, text.Buffer, path.data(), text.Length, nullptr)) {
+            folder = fs::path(path);
+        }
+    }
+    ::CloseHandle(process);
+    return folder;
+}
+
+fs::path DocumentsFolder() {
+    wchar_t* path = nullptr;
+    ::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path);
+    const fs::path folder = path != nullptr ? fs::path(path) : fs::path();
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
+// The installer's side picture as built into it: a 24-bit BMP, rows stored from the bottom.
+ScreenPixels ReadSidePicture() {
+    std::ifstream in(fs::path(ORVANE_SIDE_PICTURE), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ScreenPixels picture;
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') {
+        return picture;
+    }
+    auto number = [&](std::size_t at) {
+        return static_cast<int>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
+    picture.width = number(18);
+    picture.height = number(22);
+    const std::size_t start = static_cast<std::size_t>(number(10));
+    const std::size_t stride = (static_cast<std::size_t>(picture.width) * 3 + 3) / 4 * 4;
+    if (bytes.size() < start + stride * static_cast<std::size_t>(picture.height)) {
+        return {};
+    }
+    for (int y = 0; y < picture.height; ++y) {
+        const std::uint8_t* row = bytes.data() + start + stride * static_cast<std::size_t>(picture.height - 1 - y);
+        for (int x = 0; x < picture.width; ++x) {
+            picture.rgb.insert(picture.rgb.end(), {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]});
+        }
+    }
+    return picture;
+}
+
+// The page's picture box: the static control that shows a bitmap.
+HWND PictureBox(HWND page) {
+    for (HWND child : Children(page)) {
+        if (ClassName(child) == L"Static" && (::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The share of the box's pixels that show the picture's pixel at the same place (the page
+// stretches the picture to its box, so the two are compared by position, not pixel for pixel).
+double ShareShowingPicture(const ScreenPixels& shown, const ScreenPixels& picture) {
+    if (shown.rgb.empty() || picture.rgb.empty()) {
+        return 0;
+    }
+    int alike = 0;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const std::uint8_t* a = shown.At(x, y);
+            const std::uint8_t* b = picture.At(x * picture.width / shown.width, y * picture.height / shown.height);
+            alike += std::abs(a[0] - b[0]) <= 48 && std::abs(a[1] - b[1]) <= 48 && std::abs(a[2] - b[2]) <= 48;
+        }
+    }
+    return static_cast<double>(alike) / (shown.width * shown.height);
+}
+
 // Installed by hand, page after page with the installer's first button: the licence page shows
-// the MIT licence, and the last page offers to start Orvane (ticked), which it does on Finish.
+// the MIT licence, and the last page, beside Orvane's own picture, offers to start Orvane
+// (ticked), which it does on Finish, in the user's documents folder.
 TEST_F(InstallerTest, InteractiveInstallShowsTheLicenceAndEndsOnAFinishPageThatStartsOrvane) {
     constexpr int kLicenceText = 1000;  // the licence page's text box
     constexpr int kRunCheckbox = 1203;  // the finish page's "run" box
@@ -456,6 +552,14 @@ TEST_F(InstallerTest, InteractiveInstallShowsTheLicenceAndEndsOnAFinishPageThatS
             finishReached = true;
             EXPECT_EQ(::SendMessageW(run, BM_GETCHECK, 0, 0), BST_CHECKED);
             EXPECT_NE(WindowText(run).find(L"Orvane"), std::wstring::npos);
+            const HWND pictureBox = PictureBox(page);
+            const ScreenPixels picture = ReadSidePicture();
+            EXPECT_EQ(picture.width, 164);
+            double share = 0;
+            WaitUntil([&] {
+                return pictureBox != nullptr && (share = ShareShowingPicture(CaptureWindow(pictureBox), picture)) > 0.9;
+            });
+            EXPECT_GT(share, 0.9) << "the finish page shows another picture";
         }
         ::PostMessageW(::GetDlgItem(installer, IDOK), BM_CLICK, 0, 0);
     }
@@ -468,6 +572,16 @@ TEST_F(InstallerTest, InteractiveInstallShowsTheLicenceAndEndsOnAFinishPageThatS
     EXPECT_TRUE(WaitUntil([&] { return (dialog = FindOrvaneDialog(0)) != nullptr; }))
         << "Finish did not start Orvane";
     if (dialog != nullptr) {
+        DWORD orvaneId = 0;
+        ::GetWindowThreadProcessId(dialog, &orvaneId);
+        // The process keeps its folder with a final separator; Windows compares names without case.
+        std::wstring folder = CurrentFolderOf(orvaneId).value_or(fs::path()).native();
+        if (!folder.empty() && folder.back() == L'\\') {
+            folder.pop_back();
+        }
+        const std::wstring documents = DocumentsFolder().native();
+        EXPECT_EQ(::CompareStringOrdinal(folder.c_str(), -1, documents.c_str(), -1, TRUE), CSTR_EQUAL)
+            << "Orvane started in " << fs::path(folder).string() << ", not in " << fs::path(documents).string();
         ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(dialog); }));
     }

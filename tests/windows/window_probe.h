@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -122,14 +123,24 @@ inline HGLOBAL MakeDrop(const std::vector<std::wstring>& paths) {
     return block;
 }
 
-// The window as the screen shows it, written as a PNG; false when nothing could be captured.
-inline bool SaveScreenshot(HWND hwnd, const std::filesystem::path& path, int* distinctColours) {
+// The window as the screen shows it: its size and its pixels, row by row from the top, three
+// bytes (red, green, blue) each; empty when nothing could be captured.
+struct ScreenPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    const std::uint8_t* At(int x, int y) const { return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3; }
+};
+
+inline ScreenPixels CaptureWindow(HWND hwnd) {
     RECT rect{};
     ::GetWindowRect(hwnd, &rect);
+    ScreenPixels captured;
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) {
-        return false;
+        return captured;
     }
     HDC screen = ::GetDC(nullptr);
     HDC memory = ::CreateCompatibleDC(screen);
@@ -144,22 +155,34 @@ inline bool SaveScreenshot(HWND hwnd, const std::filesystem::path& path, int* di
     HGDIOBJ previous = ::SelectObject(memory, bitmap);
     ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
     ::GdiFlush();
-    std::vector<std::uint8_t> rgb;
-    std::vector<std::uint32_t> colours;
+    captured.width = width;
+    captured.height = height;
     const auto* pixels = static_cast<const std::uint8_t*>(bits);
     for (int i = 0; i < width * height; ++i) {
-        rgb.insert(rgb.end(), {pixels[i * 4 + 2], pixels[i * 4 + 1], pixels[i * 4]});
-        colours.push_back(static_cast<std::uint32_t>(pixels[i * 4 + 2]) << 16 |
-                          pixels[i * 4 + 1] << 8 | pixels[i * 4]);
+        captured.rgb.insert(captured.rgb.end(), {pixels[i * 4 + 2], pixels[i * 4 + 1], pixels[i * 4]});
     }
     ::SelectObject(memory, previous);
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
+    return captured;
+}
+
+// The window as the screen shows it, written as a PNG; false when nothing could be captured.
+inline bool SaveScreenshot(HWND hwnd, const std::filesystem::path& path, int* distinctColours) {
+    const ScreenPixels captured = CaptureWindow(hwnd);
+    if (captured.rgb.empty()) {
+        return false;
+    }
+    std::vector<std::uint32_t> colours;
+    for (std::size_t i = 0; i < captured.rgb.size(); i += 3) {
+        colours.push_back(static_cast<std::uint32_t>(captured.rgb[i]) << 16 | captured.rgb[i + 1] << 8 |
+                          captured.rgb[i + 2]);
+    }
     std::sort(colours.begin(), colours.end());
     *distinctColours = static_cast<int>(std::unique(colours.begin(), colours.end()) - colours.begin());
     std::filesystem::create_directories(path.parent_path());
-    return WritePng(path, width, height, rgb);
+    return WritePng(path, captured.width, captured.height, captured.rgb);
 }
 
 }  // namespace orvane::testing
