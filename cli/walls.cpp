@@ -58,6 +58,14 @@ void ConfinePack(const std::vector<std::string>& sources, const std::vector<std:
                           report::CatalogFolder());
 }
 
+void ConfineConvert(const std::string& archive, const std::optional<std::filesystem::path>& outputFolder) {
+    if (!outputFolder) {
+        ConfineToArchives({archive});
+        return;
+    }
+    platform::ConfineUnpack(ArchivePaths({archive}), {NearestFolder(*outputFolder)}, report::CatalogFolder());
+}
+
 std::string WallsLine(const platform::Walls& walls) {
     std::vector<std::string> up;
     if (walls.landlockAbi > 0) {
