@@ -68,10 +68,9 @@ convert::ConvertEvents Reporter(const std::string& archive, progress::ProgressBa
             report::PrintEntryProblem(stderr, archive, outcome);
         }
     };
-    events.notUnicode = [&progress, archive](std::uint32_t, const std::u16string& name) {
+    events.leftOut = [&progress, archive](std::uint32_t, const std::u16string& name, const std::string& reason) {
         progress.Erase();
-        report::PrintArchiveItemLine(stderr, archive, name,
-                                     _("the name is not valid Unicode, which the output format cannot hold; left out"));
+        report::PrintArchiveItemLine(stderr, archive, name, reason);
     };
     events.mismatch = [&progress, archive](const ChecksumMismatch& mismatch) {
         progress.Erase();

@@ -16,6 +16,7 @@
 #include "crc32.h"
 #include "entry_selection.h"
 #include "file_time.h"
+#include "messages.h"
 #include "output_path.h"
 #include "utf16_text.h"
 
@@ -60,6 +61,20 @@ UnixTime Now() {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
     return {seconds.count(),
             static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
+}
+
+// The path unpack writes the entry to, as the file system resolves it ("./a//b" is "a/b"), with
+// '/' between folders; nothing when it ends in a separator, where no file can be written.
+std::optional<std::string> StoredName(const NativeString& relative) {
+    const OutputPathSteps steps = SplitOutputPath(relative);
+    if (steps.file.empty() || steps.file == ".") {
+        return std::nullopt;
+    }
+    std::string name;
+    for (const NativeString& folder : steps.folders) {
+        name += folder + '/';
+    }
+    return name + steps.file;
 }
 
 // One entry's data on its way into the writer. The entry's header is written with the first
@@ -210,15 +225,17 @@ private:
             Problem(outcome, 0);
             return std::nullopt;
         }
+        const std::optional<std::string> name = StoredName(*path);
         if (!platform::Utf8ToUtf16(*path)) {
-            ++m_problems;
-            if (m_events.notUnicode) {
-                m_events.notUnicode(index, entry.name);
-            }
+            LeaveOut(index, _("the name is not valid Unicode, which the output format cannot hold; left out"));
+            return std::nullopt;
+        }
+        if (!name) {
+            LeaveOut(index, _("the name ends in a separator: a folder's name, not a file's; left out"));
             return std::nullopt;
         }
         Entry header(archive_entry_new());
-        archive_entry_set_pathname_utf8(header.get(), path->c_str());
+        archive_entry_set_pathname_utf8(header.get(), name->c_str());
         archive_entry_set_filetype(header.get(), AE_IFREG);
         archive_entry_set_perm(header.get(), 0644);
         archive_entry_set_size(header.get(), std::max(0, entry.size));
@@ -265,6 +282,13 @@ private:
         return std::nullopt;
     }
 
+    void LeaveOut(std::uint32_t index, const std::string& reason) {
+        ++m_problems;
+        if (m_events.leftOut) {
+            m_events.leftOut(index, m_reader.Entries()[index].name, reason);
+        }
+    }
+
     void Problem(const EntryOutcome& outcome, std::int64_t zeros) {
         ++m_problems;
         if (m_events.problem) {
@@ -294,6 +318,10 @@ private:
         ConvertResult result;
         result.end = ConvertEnd::Failed;
         result.osError = m_hook.error;
+        if (!result.osError && words.empty() && m_writer && archive_errno(m_writer.get()) > 0) {
+            // libarchive's own files (7z's temporary one) fail with the system's reason.
+            result.osError = std::error_code(archive_errno(m_writer.get()), std::generic_category());
+        }
         if (words.empty() && m_writer) {
             const char* text = archive_error_string(m_writer.get());
             words = text != nullptr ? text : "";

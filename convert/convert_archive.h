@@ -34,9 +34,10 @@ struct ConvertEvents {
     // An entry not written (its name, a damaged chunk), or written with `zeroFilled` bytes of
     // zeros where its data could not be read, so that the entry keeps its size.
     std::function<void(const EntryOutcome& outcome, std::int64_t zeroFilled)> problem;
-    // An entry whose name has no form in Unicode (an unpaired surrogate): no archive format
-    // holds it as UTF-8; it is left out.
-    std::function<void(std::uint32_t index, const std::u16string& name)> notUnicode;
+    // An entry left out for a name no other format can hold (an unpaired surrogate, which has
+    // no UTF-8 form; a name ending in a separator, which names a folder), with the reason in the
+    // user's language.
+    std::function<void(std::uint32_t index, const std::u16string& name, const std::string& reason)> leftOut;
     // Written, but its data differs from the checksum the archive stores.
     std::function<void(const ChecksumMismatch& mismatch)> mismatch;
     // An -i pattern that matched no entry.
@@ -50,7 +51,7 @@ struct ConvertResult {
     // On Failed: the OS reason when the output could not be written, else libarchive's words.
     std::error_code osError;
     std::string libraryError;
-    // Entries and patterns told through `problem`, `notUnicode`, `mismatch` and `unmatchedInclude`.
+    // Entries and patterns told through `problem`, `leftOut`, `mismatch` and `unmatchedInclude`.
     unsigned problems = 0;
 };
 
