@@ -38,7 +38,7 @@ std::optional<convert::OutputFormat> ChosenFormat(const ConvertArguments& argume
         return convert::FormatNamed(*arguments.format);  // checked by ConvertFormatWord
     }
     if (arguments.output == "-") {
-        problem = Fill(_("give --format NAME to write to standard output ({formats})"),
+        problem = Fill(_("give --format FORMAT to write to standard output ({formats})"),
                        {{"formats", convert::FormatNameList()}});
         return std::nullopt;
     }
@@ -47,7 +47,7 @@ std::optional<convert::OutputFormat> ChosenFormat(const ConvertArguments& argume
         return format;
     }
     problem = Fill(_("{out}: the name does not end in the extension of a format convert writes ({formats}); "
-                     "give --format NAME"),
+                     "give --format FORMAT"),
                    {{"out", text::EscapeBytesForTerminal(arguments.output)}, {"formats", convert::FormatNameList()}});
     return std::nullopt;
 }

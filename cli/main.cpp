@@ -287,14 +287,14 @@ int Run(int argc, char** argv) {
     convert->add_option("--format", convertArguments.format,
                         _("Write this format whatever OUT's name: zip, tar, tar.gz, tar.bz2, tar.xz, tar.zst, 7z or cpio "
                           "(needed with OUT '-')"))
-        ->option_text("NAME")
-        ->check(ConvertFormatWord, "NAME");
+        ->option_text("FORMAT")
+        ->check(ConvertFormatWord, "FORMAT");
     convert->add_option("-i,--include", convertArguments.includes,
                         _("Convert only entries whose name matches GLOB, as unpack -i chooses them; repeatable"))
         ->option_text("GLOB")
         ->allow_extra_args(false);
     convert->add_option("-x,--exclude", convertArguments.excludes,
-                        _("Leave out entries whose name matches GLOB; repeatable"))
+                        _("Leave out of OUT the entries whose name matches GLOB; repeatable"))
         ->option_text("GLOB")
         ->allow_extra_args(false);
     convert->add_flag("-q,--quiet", convertArguments.quiet, _("Show no progress bar"));

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "out.rar: the name does not end in the extension of a format convert writes"},
         BadInputCase{"unknown_format", {"convert", "--format", "arj", "book.hv3", "out.zip"}, 2,
                      "'arj' is not a format convert writes"},
-        BadInputCase{"standard_output_without_format", {"convert", "book.hv3", "-"}, 2, "give --format NAME"},
+        BadInputCase{"standard_output_without_format", {"convert", "book.hv3", "-"}, 2, "give --format FORMAT"},
         BadInputCase{"out_is_the_archive", {"convert", "--format", "zip", "book.hv3", "book.hv3"}, 1,
                      "the archive being read stands there"},
         BadInputCase{"out_in_no_folder", {"convert", "book.hv3", "none/out.zip"}, 1, "cannot create the archive"}),
