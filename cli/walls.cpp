@@ -52,7 +52,8 @@ void ConfinePack(const std::vector<std::string>& sources, const std::vector<std:
                  const std::filesystem::path& archive) {
     std::vector<std::filesystem::path> readable = linkedFiles;
     for (const std::string& source : sources) {
-        readable.push_back(platform::PathFromUtf8(source));
+        // "@ARCHIVE": the archive whose members are packed.
+        readable.push_back(platform::PathFromUtf8(source.size() > 1 && source.front() == '@' ? source.substr(1) : source));
     }
     platform::ConfinePack(readable, NearestFolder(std::filesystem::absolute(archive).parent_path()),
                           report::CatalogFolder());
