@@ -276,7 +276,9 @@ int Run(int argc, char** argv) {
         ->option_text("GLOB")
         ->allow_extra_args(false);
     pack->add_flag("-q,--quiet", packArguments.quiet, _("Show no progress bar"));
-    pack->add_option("PATH", packArguments.paths, _("Files and folders to pack"))->required();
+    pack->add_option("PATH", packArguments.paths,
+                     _("Files and folders to pack; @ARCHIVE packs the files of a zip, tar, 7z, cpio, iso or rar archive"))
+        ->required();
 #endif
 
 #ifdef ORVANE_WITH_CONVERT
