@@ -10,6 +10,10 @@
 #include "command_names.h"
 #include "commands.h"
 #include "console_output.h"
+#ifdef ORVANE_WITH_CONVERT
+#include "convert_command.h"
+#include "convert_formats.h"
+#endif
 #include "exit_codes.h"
 #include "messages.h"
 #ifdef ORVANE_WITH_MOUNT
@@ -65,6 +69,9 @@ std::optional<std::string> UnknownCommand(const CLI::App& app, int argc, char** 
 const std::vector<std::string> kCommandsLeftOut = {
 #ifndef ORVANE_WITH_PACK
     "pack",
+#endif
+#ifndef ORVANE_WITH_CONVERT
+    "convert",
 #endif
 #if !defined(ORVANE_WITH_MOUNT) && defined(_WIN32)
     "mount", "unmount",
@@ -269,7 +276,35 @@ int Run(int argc, char** argv) {
         ->option_text("GLOB")
         ->allow_extra_args(false);
     pack->add_flag("-q,--quiet", packArguments.quiet, _("Show no progress bar"));
-    pack->add_option("PATH", packArguments.paths, _("Files and folders to pack"))->required();
+    pack->add_option("PATH", packArguments.paths,
+                     _("Files and folders to pack; @ARCHIVE packs the files of a zip, tar, 7z, cpio, iso or rar archive"))
+        ->required();
+#endif
+
+#ifdef ORVANE_WITH_CONVERT
+    ConvertArguments convertArguments;
+    CLI::App* convert = app.add_subcommand(
+        "convert", _("Write the archive's entries into another archive, OUT, of a format its name's extension "
+                     "chooses: .zip, .tar, .tar.gz (.tgz), .tar.bz2, .tar.xz, .tar.zst, .7z or .cpio."));
+    convert->add_option("--format", convertArguments.format,
+                        _("Write this format whatever OUT's name: zip, tar, tar.gz, tar.bz2, tar.xz, tar.zst, 7z or cpio "
+                          "(needed with OUT '-')"))
+        ->option_text("FORMAT")
+        ->check(ConvertFormatWord, "FORMAT");
+    convert->add_option("-i,--include", convertArguments.includes,
+                        _("Convert only entries whose name matches GLOB, as unpack -i chooses them; repeatable"))
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
+    convert->add_option("-x,--exclude", convertArguments.excludes,
+                        _("Leave out of OUT the entries whose name matches GLOB; repeatable"))
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
+    convert->add_flag("-q,--quiet", convertArguments.quiet, _("Show no progress bar"));
+    convert->add_flag("--crc32", convertArguments.assumeCrc32, _("Take the checksums the archive stores as CRC-32, even where it does not say which they are"));
+    convert->add_option("ARCHIVE", convertArguments.archive, _("The archive"))->required();
+    convert->add_option("OUT", convertArguments.output,
+                        _("The archive to write, replaced only once it is whole; '-' for standard output"))
+        ->required();
 #endif
 
     std::string archive;
@@ -386,6 +421,11 @@ int Run(int argc, char** argv) {
 #ifdef ORVANE_WITH_PACK
     if (pack->parsed()) {
         return RunPack(packArguments);
+    }
+#endif
+#ifdef ORVANE_WITH_CONVERT
+    if (convert->parsed()) {
+        return RunConvert(convertArguments);
     }
 #endif
     if (list->parsed()) {

@@ -52,10 +52,19 @@ void ConfinePack(const std::vector<std::string>& sources, const std::vector<std:
                  const std::filesystem::path& archive) {
     std::vector<std::filesystem::path> readable = linkedFiles;
     for (const std::string& source : sources) {
-        readable.push_back(platform::PathFromUtf8(source));
+        // "@ARCHIVE": the archive whose members are packed.
+        readable.push_back(platform::PathFromUtf8(source.size() > 1 && source.front() == '@' ? source.substr(1) : source));
     }
     platform::ConfinePack(readable, NearestFolder(std::filesystem::absolute(archive).parent_path()),
                           report::CatalogFolder());
+}
+
+void ConfineConvert(const std::string& archive, const std::optional<std::filesystem::path>& outputFolder) {
+    if (!outputFolder) {
+        ConfineToArchives({archive});
+        return;
+    }
+    platform::ConfineUnpack(ArchivePaths({archive}), {NearestFolder(*outputFolder)}, report::CatalogFolder());
 }
 
 std::string WallsLine(const platform::Walls& walls) {

@@ -24,6 +24,10 @@ void ConfineUnpack(const std::vector<std::string>& archives, const std::optional
 void ConfinePack(const std::vector<std::string>& sources, const std::vector<std::filesystem::path>& linkedFiles,
                  const std::filesystem::path& archive);
 
+// convert: the archive read; written only in `outputFolder` (OUT's folder), or nowhere when the
+// archive goes to standard output.
+void ConfineConvert(const std::string& archive, const std::optional<std::filesystem::path>& outputFolder);
+
 // "sandbox: Landlock (ABI 7), seccomp": the walls this system can put up, or why none are.
 std::string WallsLine(const platform::Walls& walls);
 

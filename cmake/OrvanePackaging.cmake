@@ -18,6 +18,8 @@ is the tool to work with them from the command line and the file manager:
  - list, info, cat, test: the file table, the header record (as text or
    JSON), one entry's data, and a check that every entry is whole;
  - pack: a folder into a new archive, reproducibly if asked;
+ - convert: an archive's entries into ZIP, tar (gzip, bzip2, xz, zstd),
+   7z or cpio, streamed through libarchive;
  - mount: an archive as a read-only folder (FUSE), without unpacking it.
 .
 Damaged archives and unsafe entry names are reported on standard error

@@ -9,6 +9,8 @@
 
 #include "messages.h"
 #include "output_archive.h"
+#include "entry_name.h"
+#include "pack_archive_source.h"
 #include "pack_source.h"
 #include "system_reason.h"
 
@@ -141,9 +143,28 @@ PackEnd WriteArchive(const fs::path& archive, const PackSelection& selection, Ar
         return outputFailed(output.Error());
     }
     const std::function<void(std::size_t)> advance = hooks.advance ? hooks.advance : [](std::size_t) {};
+    // One reader per `@ARCHIVE`, kept open while its members follow one another.
+    ArchiveMemberReader members(advance, hooks.stop);
     for (std::size_t i = 0; i < selection.files.size(); ++i) {
-        PackFileSource source(selection.files[i].source, advance, hooks.stop);
-        const WriteStatus status = source.Ok() ? writer.CopyEntry(i, source) : WriteStatus::kSourceShorter;
+        const PackFile& file = selection.files[i];
+        WriteStatus status = WriteStatus::kSourceShorter;
+        std::uint32_t crc = 0;
+        std::string reason;
+        if (file.fromArchive) {
+            if (members.OpenPath() != file.source) {
+                members.Open(file.source);  // a failure is the Reason Start gives
+            }
+            if (members.Start(file.member)) {
+                status = writer.CopyEntry(i, members);
+            }
+            crc = members.Crc();
+            reason = members.Reason();
+        } else {
+            PackFileSource source(file.source, advance, hooks.stop);
+            status = source.Ok() ? writer.CopyEntry(i, source) : WriteStatus::kSourceShorter;
+            crc = source.Crc();
+            reason = source.Reason();
+        }
         if (StopRequested(hooks.stop)) {
             output.Discard();
             return PackEnd::Stopped;
@@ -153,10 +174,11 @@ PackEnd WriteArchive(const fs::path& archive, const PackSelection& selection, Ar
         }
         if (status != WriteStatus::kOk) {
             output.Discard();
-            problem = {selection.files[i].source.native(), source.Reason().empty() ? CopyFailure(status) : source.Reason()};
+            const std::string shown = file.fromArchive ? file.source.native() + "/" + NameToUtf8(file.name) : file.source.native();
+            problem = {shown, reason.empty() ? CopyFailure(status) : reason};
             return PackEnd::Failed;
         }
-        writer.SetEntryCrc(i, source.Crc());
+        writer.SetEntryCrc(i, crc);
     }
     if (StopRequested(hooks.stop)) {
         output.Discard();

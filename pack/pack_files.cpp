@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ranges>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -14,7 +15,9 @@
 #include "entry_selection.h"
 #include "hv3_writer.h"
 #include "messages.h"
+#include "pack_archive_source.h"
 #include "pack_names.h"
+#include "entry_name.h"
 
 namespace orvane::pack {
 
@@ -33,6 +36,10 @@ public:
     }
 
     void AddPath(const std::string& argument) {
+        if (argument.size() > 1 && argument.front() == '@') {
+            AddArchive(argument.substr(1));
+            return;
+        }
         struct stat info {};
         if (stat(argument.c_str(), &info) != 0) {
             Problem(argument, std::strerror(errno));
@@ -55,7 +62,75 @@ public:
         AddFile(path, {component.text}, info);
     }
 
+    // The members of another archive, in its order, after every plain file.
+    std::vector<PackFile>& ArchiveFiles() { return m_archiveFiles; }
+
 private:
+    void AddArchive(const std::string& archive) {
+        std::vector<ArchiveMember> members;
+        if (const std::optional<std::string> problem = ListArchiveMembers(archive, members)) {
+            Problem(archive, Fill(_("cannot read it as an archive ({reason})"), {{"reason", *problem}}));
+            return;
+        }
+        std::vector<std::pair<std::u16string, std::string>> folders;  // stored name, shown path
+        std::vector<std::u16string> fileNames;
+        for (const ArchiveMember& member : members) {
+            const std::string shown = archive + "/" + member.name;
+            std::vector<std::u16string> components;
+            bool usable = true;
+            for (const std::string_view part : std::views::split(std::string_view(member.name), '/') |
+                                                   std::views::transform([](auto range) {
+                                                       return std::string_view(range.begin(), range.end());
+                                                   })) {
+                if (part.empty() || part == ".") {
+                    continue;  // "./a", "a//b" and a leading '/' name the same file as "a", "a/b"
+                }
+                const ComponentText component = StoredComponent(part);
+                if (component.problem) {
+                    Problem(shown, *component.problem);
+                    usable = false;
+                    break;
+                }
+                components.push_back(component.text);
+            }
+            if (!usable || components.empty() || Excluded(components)) {
+                continue;
+            }
+            const std::u16string name = JoinStoredName(components);
+            switch (member.kind) {
+            case MemberKind::Folder:
+                folders.emplace_back(name, shown);
+                break;
+            case MemberKind::Link:
+                LeaveOut(shown, _("a link inside the archive, which is not followed"));
+                break;
+            case MemberKind::Special:
+                Problem(shown, _("not a regular file (a pipe, a socket or a device)"));
+                break;
+            case MemberKind::File:
+                if (const auto problem = StoredNameProblem(name)) {
+                    Problem(shown, *problem);
+                } else if (member.size > static_cast<std::uint64_t>(writer::kMaxArchiveLength)) {
+                    Problem(shown, _("larger than 2147483647 bytes, the most an archive entry can hold"));
+                } else {
+                    m_archiveFiles.push_back({archive, name, member.size, member.mtimeSeconds, member.mtimeNanoseconds,
+                                              true, member.ordinal});
+                    fileNames.push_back(name);
+                }
+                break;
+            }
+        }
+        // A folder under which no file lies cannot be stored, as for a folder on disk.
+        std::sort(fileNames.begin(), fileNames.end());
+        for (const auto& [folder, shown] : folders) {
+            const std::u16string prefix = folder + u'\\';
+            const auto after = std::lower_bound(fileNames.begin(), fileNames.end(), prefix);
+            if (after == fileNames.end() || !after->starts_with(prefix)) {
+                m_selection.emptyFolders.push_back(shown);
+            }
+        }
+    }
+
     void Problem(const fs::path& path, std::string reason) {
         m_selection.problems.push_back({path.native(), std::move(reason)});
     }
@@ -163,28 +238,44 @@ private:
     }
 
     PackSelection& m_selection;
+    std::vector<PackFile> m_archiveFiles;
     EntrySelection m_excludes;
     bool m_archiveExists = false;
     dev_t m_archiveDevice = 0;
     ino_t m_archiveInode = 0;
 };
 
-// After sorting, a name equal to the one before it, or one that needs a folder where the one
+// Where a file comes from, as the user would find it: its path, or ARCHIVE/NAME for a member.
+std::string ShownSource(const PackFile& file) {
+    if (!file.fromArchive) {
+        return file.source.native();
+    }
+    std::u16string name = file.name;
+    std::replace(name.begin(), name.end(), u'\\', u'/');
+    return file.source.native() + "/" + NameToUtf8(name);
+}
+
+// In name order, a name equal to the one before it, or one that needs a folder where the one
 // before it is a file ("a" then "a\b"), could not both come back out.
 void FindClashes(PackSelection& selection) {
-    const std::vector<PackFile>& files = selection.files;
+    std::vector<const PackFile*> files;
+    for (const PackFile& file : selection.files) {
+        files.push_back(&file);
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const PackFile* a, const PackFile* b) { return StoredNameLess(a->name, b->name); });
     for (std::size_t i = 1; i < files.size(); ++i) {
-        const std::u16string& before = files[i - 1].name;
-        const std::u16string& name = files[i].name;
+        const std::u16string& before = files[i - 1]->name;
+        const std::u16string& name = files[i]->name;
         if (name == before) {
-            selection.problems.push_back({files[i].source.native(),
+            selection.problems.push_back({ShownSource(*files[i]),
                                           Fill(_("stored under the same name as {other}"),
-                                               {{"other", files[i - 1].source.native()}})});
+                                               {{"other", ShownSource(*files[i - 1])}})});
         } else if (name.size() > before.size() && name.compare(0, before.size(), before) == 0 &&
                    name[before.size()] == u'\\') {
-            selection.problems.push_back({files[i].source.native(),
+            selection.problems.push_back({ShownSource(*files[i]),
                                           Fill(_("needs a folder where {other} is stored as a file"),
-                                               {{"other", files[i - 1].source.native()}})});
+                                               {{"other", ShownSource(*files[i - 1])}})});
         }
     }
 }
@@ -200,6 +291,7 @@ PackSelection SelectFiles(const std::vector<std::string>& paths, const fs::path&
     }
     std::sort(selection.files.begin(), selection.files.end(),
               [](const PackFile& a, const PackFile& b) { return StoredNameLess(a.name, b.name); });
+    selection.files.insert(selection.files.end(), selector.ArchiveFiles().begin(), selector.ArchiveFiles().end());
     FindClashes(selection);
     // Told in the order of their paths, whatever order the folders were read in.
     std::sort(selection.leftOut.begin(), selection.leftOut.end(),

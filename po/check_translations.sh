@@ -8,7 +8,7 @@ set -euo pipefail
 source_dir=$1 template=$2 mode=${3:-check}
 cd "$source_dir"
 
-mapfile -t sources < <(find cli listing mount open pack platform progress report text unpack -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
+mapfile -t sources < <(find cli convert listing mount open pack platform progress report text unpack -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --keyword=P_:1,2 \
     --add-comments=TRANSLATORS: --no-wrap --sort-by-file --add-location=file --package-name=orvane \
     --output="$template" "${sources[@]}"

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkgconf libcli11-dev nlohmann-json3-dev libutfcpp-dev
-  libutf8proc-dev libisal-dev libseccomp-dev libfuse3-dev fuse3 help2man gettext ccache pybind11-dev
+  libutf8proc-dev libisal-dev libseccomp-dev libfuse3-dev fuse3 libarchive-dev help2man gettext ccache pybind11-dev
   python3-dev)
 test_packages=(
   libbenchmark-dev

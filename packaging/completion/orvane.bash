@@ -126,6 +126,9 @@ _orvane() {
     N)  # -j: some counts of threads (any from 1 to 64 is taken)
         COMPREPLY=($(compgen -W "1 2 4 8 16 32 64" -- "$cur"))
         ;;
+    FORMAT)  # convert --format: the formats it writes
+        COMPREPLY=($(compgen -W "zip tar tar.gz tgz tar.bz2 tar.xz tar.zst 7z cpio" -- "$cur"))
+        ;;
     TIME*)  # --mtime: @SECONDS (SOURCE_DATE_EPOCH where set) or a date
         COMPREPLY=($(compgen -W "${SOURCE_DATE_EPOCH:+@$SOURCE_DATE_EPOCH} $(date -u +%F)" -- "$cur"))
         ;;

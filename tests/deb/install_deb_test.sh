@@ -27,8 +27,10 @@ deb=$(ls ./orvane_*.deb | head -n 1)
 [[ $(dpkg-deb -f "$deb" Maintainer) == "The Orvane developers <developers@orvane.org>" ]] ||
     fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
 [[ $(dpkg-deb -f "$deb" Recommends) == *fuse3* ]] || fail "fuse3 (fusermount3) is not recommended"
+# shlibdeps finds the libraries orvane links: libarchive for convert among them.
+[[ $(dpkg-deb -f "$deb" Depends) == *libarchive13* ]] || fail "Depends does not name libarchive13: $(dpkg-deb -f "$deb" Depends)"
 description=$(dpkg-deb -f "$deb" Description)
-for word in unpack list info cat test pack mount; do
+for word in unpack list info cat test pack convert mount; do
     [[ $description == *"$word"* ]] || fail "the description does not say what $word is for"
 done
 copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/orvane/copyright)
