@@ -128,7 +128,16 @@ std::int32_t CHv3Reader::ReadChunk(WalkWindow& window, int depth) {
     // Sub-chunks whose totals overrun the area are not detected: the loop stops once their sum
     // reaches the declared length, and the data area starts from wherever the last one ended.
     std::int64_t remaining = header.subChunkLength;
+    bool tableTried = false;
     while (remaining > 0) {
+        if (!tableTried && depth < kMaxChunkDepth) {
+            const std::int64_t tiled = FileChunksTiling(window, m_walkPosition + remaining, tableTried);
+            if (tiled > 0) {
+                m_walkPosition += tiled;
+                remaining -= tiled;
+                continue;
+            }
+        }
         const std::int32_t subTotal = ReadChunk(window, depth + 1);
         if (subTotal == -1) {
             return -1;
@@ -142,6 +151,43 @@ std::int32_t CHv3Reader::ReadChunk(WalkWindow& window, int depth) {
         m_walkPosition += header.dataLength;
     }
     return static_cast<std::int32_t>(total);
+}
+
+// The writer's layout puts the FILE chunks after the whole table, one per entry in table order,
+// each one its header and the entry's data. Where the rest of a sub-chunk area is exactly that
+// (the first FILE header read says so, and each entry's position follows the end of the one before,
+// the last one ending where the area does, inside the file), the walk has nothing to learn from
+// those headers: they hold no attributes and no sub-chunks, so they cannot add an entry or change
+// the header record. They are left unread, and each is checked when its entry is copied (a header
+// that is not the FILE chunk of the entry's size fails that entry, as it always has). Tried once
+// per area, when the next chunk is a FILE chunk: the bytes passed over, or 0 to walk on.
+std::int64_t CHv3Reader::FileChunksTiling(WalkWindow& window, std::int64_t areaEnd, bool& tried) {
+    const unsigned char* raw = window.Bytes(m_walkPosition, kChunkHeaderSize);
+    if (raw == nullptr || LoadU32(raw + kChunkTagOffset) != tags::kFile) {
+        return 0;
+    }
+    tried = true;
+    if (m_files.empty() || areaEnd > m_fileSize) {
+        return 0;  // a cut inside the area is found the way it always was
+    }
+    // The entry the FILE chunk here belongs to: in the writer's layout, the table's first.
+    std::size_t first = 0;
+    while (first < m_files.size() && m_files[first].position != m_walkPosition) {
+        ++first;
+    }
+    if (first == m_files.size() || !IsFileChunkOfSize(DecodeChunkHeaderAt(raw), m_files[first].size) ||
+        LoadI32(raw + kChunkAttributeLengthOffset) != 0 || LoadI32(raw + kChunkSubChunkLengthOffset) != 0) {
+        return 0;
+    }
+    std::int64_t position = m_walkPosition;
+    for (std::size_t i = first; i < m_files.size() && position < areaEnd; ++i) {
+        const FileEntry& entry = m_files[i];
+        if (entry.position != position || entry.size < 0) {
+            return 0;
+        }
+        position = EntryDataOffset(entry.position) + entry.size;
+    }
+    return position == areaEnd ? position - m_walkPosition : 0;
 }
 
 void CHv3Reader::Dispatch(TagCode tag, AttributeBlock block) {

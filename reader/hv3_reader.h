@@ -201,6 +201,9 @@ private:
     // every level above without another read.
     std::int32_t ReadChunk(WalkWindow& window, int depth);
     void Dispatch(TagCode tag, AttributeBlock block);
+    // The FILE chunks of the table's entries that fill the rest of an area ending at `areaEnd`,
+    // passed over unread: their length, or 0 when the walk must read on.
+    std::int64_t FileChunksTiling(WalkWindow& window, std::int64_t areaEnd, bool& tried);
     // Steps 3 to 6 of ExtractEntry: the FILE chunk's header, then the data into `sink`.
     std::int32_t CopyEntryData(const FileEntry& entry, EntryTarget target, CopyBuffers& buffers,
                                const CopyControl& control, ExtractionDetail& detail) const;

@@ -68,12 +68,12 @@ void WriteHugeArchive(const std::filesystem::path& path) {
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(at));
 }
 
-// 20,000 entries in the writer's layout: a table of about 1.3 MB, data areas of 16 bytes.
+// 20,000 entries in the writer's layout: a table of about 1.3 MB, then 20 MB of FILE chunks.
 void WriteLongTable(const std::filesystem::path& path) {
     std::vector<EntrySpec> entries;
     for (int i = 0; i < 20000; ++i) {
         std::string name = "folder/entry-" + std::to_string(i);
-        entries.push_back({std::u16string(name.begin(), name.end()), Pattern(16, static_cast<unsigned>(i))});
+        entries.push_back({std::u16string(name.begin(), name.end()), Pattern(1024, static_cast<unsigned>(i))});
     }
     WriteFile(path, BuildArchive(entries));
 }
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Each of the three headers after a data area costs one small read; the data none.
         ReadsCase{"three_entries_of_a_gibibyte", WriteHugeArchive, 3, 64 * 1024, 8},
         // Reads that double while the chunks keep coming: a few dozen calls for the whole table,
-        // where blocks of a fixed few KiB would take hundreds.
+        // where blocks of a fixed few KiB would take hundreds; the FILE chunks after it unread.
         ReadsCase{"table_of_twenty_thousand_entries", WriteLongTable, 20000, 4 * 1024 * 1024, 24}),
     [](const ::testing::TestParamInfo<ReadsCase>& info) { return std::string(info.param.label); });
 
@@ -124,7 +124,7 @@ TEST_F(ReaderTest, LongTableKeepsEveryEntryInOrder) {
     for (int i : {0, 1, 4095, 12345, 19999}) {
         const std::string name = "folder/entry-" + std::to_string(i);
         EXPECT_EQ(reader.GetEntry(i).name, std::u16string(name.begin(), name.end())) << i;
-        EXPECT_EQ(reader.GetEntry(i).size, 16) << i;
+        EXPECT_EQ(reader.GetEntry(i).size, 1024) << i;
         EXPECT_TRUE(reader.DataInFile(reader.GetEntry(i))) << i;
     }
 }
