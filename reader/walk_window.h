@@ -19,7 +19,7 @@ namespace orvane {
 class WalkWindow {
 public:
     static constexpr std::size_t kFirstRead = 4 * 1024;
-    static constexpr std::size_t kLargestRead = 1024 * 1024;
+    static constexpr std::size_t kLargestRead = 256 * 1024;
     // A gap this small between the buffer's end and the next request still counts as reading on:
     // a small data area between two headers.
     static constexpr std::int64_t kReadOnGap = 16 * 1024;
