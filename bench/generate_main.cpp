@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: orvane_bench_generate WORKLOAD default|small OUTPUT_FOLDER\n"
                      "  writes OUTPUT_FOLDER/archive.hv3, archive.tar and files/ as the workload needs\n"
-                     "  workloads: a b c list open\n");
+                     "  workloads: a b c list open open-table check\n");
         return 2;
     }
     const std::string key = argv[1];

@@ -13,6 +13,9 @@ namespace {
 
 constexpr long kRssLimitKiB = 16 * 1024;
 constexpr long long kOpenReadLimit = 64 * 1024;
+constexpr double kOpenTableSeconds = 0.005;  // Open of the many small entries of (b)
+constexpr double kInfoSeconds = 0.025;       // orvane info of the listing's archive
+constexpr double kListAgainstBsdtar = 0.30;
 
 std::string Format(const char* format, double value) {
     char text[64];
@@ -154,8 +157,19 @@ void Targets(std::ostringstream& out, const RunReport& report) {
     }
     if (report.listing) {
         const double ratio = MedianRatio(*report.listing, "bsdtar -tf");
-        TargetRow(out, report.listing->description + ": at most 1.0x bsdtar -tf", Ratio(ratio),
-                  ratio > 0 && ratio <= 1.0);
+        TargetRow(out, report.listing->description + ": at most " + Ratio(kListAgainstBsdtar) + " bsdtar -tf",
+                  Ratio(ratio), ratio > 0 && ratio <= kListAgainstBsdtar);
+        if (const ToolSeries* info = FindSeries(*report.listing, kInfoLabel)) {
+            const double seconds = Median(info->seconds);
+            TargetRow(out, "orvane info, " + report.listing->description + ": at most " +
+                               Format("%.3f s", kInfoSeconds),
+                      Format("%.3f s", seconds), info->failedRuns == 0 && seconds > 0 && seconds <= kInfoSeconds);
+        }
+    }
+    if (report.openTable) {
+        const double seconds = Median(report.openTable->seconds);
+        TargetRow(out, report.openTable->description + ": at most " + Format("%.3f s", kOpenTableSeconds),
+                  Format("%.4f s", seconds), report.openTable->ok && seconds <= kOpenTableSeconds);
     }
     if (report.check) {
         // orvane list of the check's one-entry archive, with its walls, against the same without them.
@@ -260,7 +274,7 @@ void MissedNotes(std::ostringstream& out, const RunReport& report) {
         ratioNote(result, "bsdtar -cf", 1.0);
     }
     if (report.listing) {
-        ratioNote(*report.listing, "bsdtar -tf", 1.0);
+        ratioNote(*report.listing, "bsdtar -tf", kListAgainstBsdtar);
         const long peak = report.listing->series[0].maxRssKiB;
         const long reader = report.listingReaderRssKiB;
         const long idle = report.idleRssKiB;
@@ -408,8 +422,10 @@ std::string RenderReport(const RunReport& report) {
         out << "## Listing\n\n";
         ComparisonTable(out, *report.listing);
     }
-    if (report.open) {
-        OpenSection(out, *report.open);
+    for (const std::optional<OpenResult>* open : {&report.open, &report.openTable}) {
+        if (*open) {
+            OpenSection(out, **open);
+        }
     }
     if (report.check) {
         out << "## Checking and cat\n\n";

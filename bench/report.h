@@ -15,6 +15,8 @@ inline constexpr const char* kUncheckedLabel = "orvane unpack -q --no-verify";
 // orvane's unpack and list without their walls (Landlock, seccomp): what raising them costs.
 inline constexpr const char* kNoSandboxLabel = "orvane --no-sandbox unpack -q";
 inline constexpr const char* kNoSandboxListLabel = "orvane --no-sandbox list";
+// orvane info on the listing's archive: the walk and the header record, without the table's text.
+inline constexpr const char* kInfoLabel = "orvane info";
 // The row of the floor program (floor_main.cpp): the least a single thread can do.
 inline constexpr const char* kFloorLabel = "floor";
 // Two floor processes side by side, each given every other entry, into one folder: the machine's
@@ -33,6 +35,7 @@ struct ComparedResult {
 };
 
 struct OpenResult {
+    std::string key;  // "open": a few huge entries; "open-table": many small ones
     std::string description;
     bool ok = false;
     int entries = 0;
@@ -61,7 +64,8 @@ struct RunReport {
     std::optional<ComparedResult> listing;
     long listingReaderRssKiB = 0;   // orvane_bench_open on the listing's archive: the reader alone
     long idleRssKiB = 0;            // `orvane --version`: what any run of the program costs
-    std::optional<OpenResult> open;
+    std::optional<OpenResult> open;       // a few huge entries: what Open reads
+    std::optional<OpenResult> openTable;  // many small entries: how long Open takes
     std::optional<ComparedResult> check;  // orvane test -q, orvane cat, cat, orvane list with and without walls
     std::vector<MicroRow> micro;
     double totalSeconds = 0;

@@ -172,6 +172,7 @@ ComparedResult TimeListing(const Options& options, const Workload& workload, con
     const std::vector<Tool> tools = {
         {"orvane list", {options.orvane, "list", folder / "archive.hv3"}, {}, {}, false},
         {"bsdtar -tf", {"bsdtar", "-tf", folder / "archive.tar"}, {}, {}, false},
+        {kInfoLabel, {options.orvane, "info", folder / "archive.hv3"}, {}, {}, false},
     };
     return {workload.key, workload.description, workload.set.files.size(),
             TimeAlternately(tools, options.runs, workload.set)};
@@ -195,6 +196,7 @@ ComparedResult TimeCheck(const Options& options, const Workload& workload, const
 // The probe prints "result=0 entries=3 rchar=... syscr=... read_bytes=... seconds=...".
 OpenResult TimeOpen(const Options& options, const Workload& workload, const fs::path& folder) {
     OpenResult result;
+    result.key = workload.key;
     result.description = workload.description;
     result.ok = true;
     const std::vector<std::string> probe = {(options.tools / "orvane_bench_open").string(),
@@ -309,7 +311,9 @@ int main(int argc, char** argv) {
                     RunChild({(options.tools / "orvane_bench_open").string(), (folder / "archive.hv3").string()})
                         .maxRssKiB;
                 break;
-            case WorkloadKind::Open: report.open = TimeOpen(options, workload, folder); break;
+            case WorkloadKind::Open:
+                (workload.key == "open" ? report.open : report.openTable) = TimeOpen(options, workload, folder);
+                break;
             case WorkloadKind::Check: report.check = TimeCheck(options, workload, folder); break;
         }
         std::error_code ignored;

@@ -47,6 +47,9 @@ std::vector<Workload> Workloads(Scale scale) {
     // Three entries that together make the whole size: Open must pass over their data unread.
     list.push_back({"open", "Open of a " + size(big) + " archive of 3 entries", WorkloadKind::Open,
                     UniformFileSet(3, big / 3)});
+    // The table of (b) alone: what Open costs before the first entry can be written.
+    list.push_back({"open-table", "Open of " + count(small) + " entries of 4 KiB", WorkloadKind::Open,
+                    UniformFileSet(small, 4 * kKiB)});
     // One big entry: test must cost about one read of the archive, and cat must stream it.
     list.push_back({"check", "test and cat of one entry of " + size(big), WorkloadKind::Check,
                     UniformFileSet(1, big)});

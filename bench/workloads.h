@@ -28,7 +28,7 @@ enum class Scale { Default, Small };
 std::optional<Scale> ParseScale(const std::string& text);
 const char* ScaleName(Scale scale);
 
-// In the order they run: (a), (b), (c), the listing, the open, the check.
+// In the order they run: (a), (b), (c), the listing, the two opens, the check.
 std::vector<Workload> Workloads(Scale scale);
 
 // Which containers a workload needs on disk.

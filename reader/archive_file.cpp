@@ -56,6 +56,14 @@ std::size_t ArchiveFile::ReadAt(std::int64_t offset, void* buffer, std::size_t s
     return done;
 }
 
+std::int64_t ArchiveFile::Size() const {
+    LARGE_INTEGER size{};
+    if (m_handle == nullptr || !GetFileSizeEx(m_handle, &size)) {
+        return -1;
+    }
+    return size.QuadPart;
+}
+
 FileIdentity ArchiveFile::Identity() const {
     return IdentityOfHandle(m_handle);
 }
@@ -94,6 +102,14 @@ std::size_t ArchiveFile::ReadAt(std::int64_t offset, void* buffer, std::size_t s
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+std::int64_t ArchiveFile::Size() const {
+    struct stat info;
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 FileIdentity ArchiveFile::Identity() const {

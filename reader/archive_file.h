@@ -27,6 +27,8 @@ public:
     // Reads up to `size` bytes at `offset` and returns how many arrived: fewer only at the end of
     // the file or on a read error, none for a negative offset.
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
+    // The open file's length in bytes, or -1 when it cannot be told.
+    std::int64_t Size() const;
     // The open file's identity, so that no entry is ever written over the archive itself.
     FileIdentity Identity() const;
 #ifndef _WIN32

@@ -33,13 +33,18 @@ inline std::int64_t EntryDataOffset(std::int32_t position) {
     return std::int64_t{position} + std::int64_t{kChunkHeaderSize};
 }
 
-inline ChunkHeader DecodeChunkHeader(const unsigned char (&bytes)[kChunkHeaderSize]) {
+// `bytes` holds at least kChunkHeaderSize bytes.
+inline ChunkHeader DecodeChunkHeaderAt(const unsigned char* bytes) {
     ChunkHeader header;
     header.tag = LoadU32(bytes + kChunkTagOffset);
     header.attributeLength = LoadI32(bytes + kChunkAttributeLengthOffset);
     header.subChunkLength = LoadI32(bytes + kChunkSubChunkLengthOffset);
     header.dataLength = LoadI32(bytes + kChunkDataLengthOffset);
     return header;
+}
+
+inline ChunkHeader DecodeChunkHeader(const unsigned char (&bytes)[kChunkHeaderSize]) {
+    return DecodeChunkHeaderAt(bytes);
 }
 
 // The length the header declares, in 64 bits so a hostile header cannot overflow it.

@@ -4,14 +4,14 @@
 
 namespace orvane {
 
-void CHv3Reader::ApplyArchiveAttributes(const AttributeList& list) {
-    for (const AttributeRecord& record : list) {
-        if (record.tag == tags::kVers) {
-            m_vers = TakeI32(record.value);
-        } else if (record.tag == tags::kFsiz) {
-            m_fsiz = TakeI32(record.value);
+void CHv3Reader::ApplyArchiveAttributes(AttributeBlock block) {
+    ForEachAttribute(block, [this](TagCode tag, AttributeBlock value) {
+        switch (tag) {
+            case tags::kVers: m_vers = TakeI32(value); break;
+            case tags::kFsiz: m_fsiz = TakeI32(value); break;
+            default: break;
         }
-    }
+    });
 }
 
 std::u16string* CHv3Reader::HeadTextField(TagCode tag) {
@@ -31,21 +31,21 @@ std::u16string* CHv3Reader::HeadTextField(TagCode tag) {
 }
 
 // Each record overwrites its field, so a later record or a later HEAD chunk wins, field by field.
-void CHv3Reader::ApplyHeadAttributes(const AttributeList& list) {
-    for (const AttributeRecord& record : list) {
-        switch (record.tag) {
-            case tags::kGuid: m_guid = TakeBytes<10>(record.value); break;
-            case tags::kUuid: m_uuid = TakeBytes<10>(record.value); break;
-            case tags::kFtim: m_ftim = TakeBytes<8>(record.value); break;
-            case tags::kDire: m_dire = TakeI32(record.value); break;
-            case tags::kCsum: m_crc32Marked = TakeU32(record.value) == kChecksumCrc32; break;
+void CHv3Reader::ApplyHeadAttributes(AttributeBlock block) {
+    ForEachAttribute(block, [this](TagCode tag, AttributeBlock value) {
+        switch (tag) {
+            case tags::kGuid: m_guid = TakeBytes<10>(value); break;
+            case tags::kUuid: m_uuid = TakeBytes<10>(value); break;
+            case tags::kFtim: m_ftim = TakeBytes<8>(value); break;
+            case tags::kDire: m_dire = TakeI32(value); break;
+            case tags::kCsum: m_crc32Marked = TakeU32(value) == kChecksumCrc32; break;
             default:
-                if (std::u16string* text = HeadTextField(record.tag)) {
-                    *text = TakeText(record.value);
+                if (std::u16string* text = HeadTextField(tag)) {
+                    TakeText(value, *text);
                 }
                 break;
         }
-    }
+    });
 }
 
 }  // namespace orvane

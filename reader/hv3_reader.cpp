@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "system_path.h"
 #include "value_forms.h"
 
 namespace orvane {
@@ -15,7 +14,8 @@ int CHv3Reader::Open(const std::filesystem::path& path) {
         return -1;
     }
     m_walkPosition = 0;
-    const std::int32_t rootLength = ReadChunk(0);
+    WalkWindow window(m_data, m_fileSize);
+    const std::int32_t rootLength = ReadChunk(window, 0);
     if (rootLength == -1) {
         return -1;
     }
@@ -60,31 +60,11 @@ void CHv3Reader::NoteCutAfterWalk(std::int64_t rootLength) {
 }
 
 bool CHv3Reader::OpenFiles(const std::filesystem::path& path) {
-    // A larger buffer than the library's default halves the reads of a walk over many small
-    // chunks; it must be handed over before the file is opened. Small enough that opening an
-    // archive of a few huge files still reads only a few buffers: one per data area seeked over.
-    if (!m_streamBuffer) {
-        m_streamBuffer = std::unique_ptr<char[]>(new char[kStreamBufferSize]);
-    }
-    m_stream.rdbuf()->pubsetbuf(m_streamBuffer.get(), kStreamBufferSize);
-    // Opened for reading only; other readers and writers are not locked out.
-#ifdef _WIN32
-    m_stream.open(std::filesystem::path(SystemPathForm(path)), std::ios::in | std::ios::binary);
-#else
-    m_stream.open(path, std::ios::in | std::ios::binary);
-#endif
-    if (!m_stream.is_open() || !m_data.Open(path)) {
+    if (!m_data.Open(path)) {
         return false;
     }
-    m_stream.seekg(0, std::ios::end);
-    const std::streamoff end = m_stream.tellg();
-    m_stream.seekg(0, std::ios::beg);
-    if (end < 0 || StreamFailed()) {
-        m_stream.setstate(std::ios::failbit);
-        return false;
-    }
-    m_fileSize = end;
-    return true;
+    m_fileSize = m_data.Size();
+    return m_fileSize >= 0;
 }
 
 bool CHv3Reader::DataInFile(const FileEntry& entry) const {
@@ -93,9 +73,6 @@ bool CHv3Reader::DataInFile(const FileEntry& entry) const {
 }
 
 void CHv3Reader::Reset() {
-    if (m_stream.is_open()) {
-        m_stream.close();
-    }
     m_data.Close();
     m_copyBuffers.Forget();
     m_vers = 0;
@@ -115,134 +92,141 @@ void CHv3Reader::Reset() {
     m_lastExtraction = {};
 }
 
-std::int32_t CHv3Reader::ReadChunk(int depth) {
-    // Every refusal marks the stream failed, so a failure anywhere below ends every level above
-    // without another read.
-    const auto refuse = [this] {
-        m_stream.setstate(std::ios::failbit);
-        return -1;
-    };
+std::int32_t CHv3Reader::ReadChunk(WalkWindow& window, int depth) {
     if (depth > kMaxChunkDepth) {
-        return refuse();
+        return -1;
     }
-
-    unsigned char raw[kChunkHeaderSize];
-    m_stream.read(reinterpret_cast<char*>(raw), sizeof raw);
-    if (StreamFailed()) {
+    const unsigned char* raw = window.Bytes(m_walkPosition, kChunkHeaderSize);
+    if (raw == nullptr) {
         return -1;
     }
     m_walkPosition += kChunkHeaderSize;
-    const ChunkHeader header = DecodeChunkHeader(raw);
+    const ChunkHeader header = DecodeChunkHeaderAt(raw);
 
     // A backward skip, or a total that does not move the parent's loop forward, could make the
     // walk read the same chunks without end.
     const std::int64_t total = DeclaredTotal(header);
     if (header.dataLength < 0 || total <= 0 || total > std::numeric_limits<std::int32_t>::max()) {
-        return refuse();
+        return -1;
     }
 
-    {
-        AttributeList list;
-        if (header.attributeLength > 0) {
-            // Refused before allocating: a block cannot be longer than what is left of the file.
-            if (header.attributeLength > m_fileSize - m_walkPosition) {
-                return refuse();
-            }
-            std::vector<unsigned char> block(static_cast<std::size_t>(header.attributeLength));
-            m_stream.read(reinterpret_cast<char*>(block.data()), header.attributeLength);
-            if (StreamFailed()) {
-                return -1;  // nothing of a block that could not be read whole is taken
-            }
-            m_walkPosition += header.attributeLength;
-            ParseAttributes(block.data(), header.attributeLength, list);
-        }
-        // Handlers run for an empty list too: a FINF chunk without attributes is still an entry.
-        Dispatch(header.tag, list);
-    }
-
-    // Sub-chunks whose totals overrun the area are not detected: the loop stops once their sum
-    // reaches the declared length, and the data skip starts from wherever the last one ended.
-    std::int64_t remaining = header.subChunkLength;
-    while (remaining > 0) {
-        if (StreamFailed()) {
+    AttributeBlock block;
+    if (header.attributeLength > 0) {
+        // Nothing of a block that cannot be read whole is taken; one longer than what is left
+        // of the file is refused before anything is read or allocated.
+        const auto length = static_cast<std::size_t>(header.attributeLength);
+        const unsigned char* bytes = window.Bytes(m_walkPosition, length);
+        if (bytes == nullptr) {
             return -1;
         }
-        const std::int32_t subTotal = ReadChunk(depth + 1);
+        m_walkPosition += header.attributeLength;
+        block = AttributeBlock(bytes, length);
+    }
+    // Handlers run for an empty block too: a FINF chunk without attributes is still an entry.
+    Dispatch(header.tag, block);
+
+    // Sub-chunks whose totals overrun the area are not detected: the loop stops once their sum
+    // reaches the declared length, and the data area starts from wherever the last one ended.
+    std::int64_t remaining = header.subChunkLength;
+    bool tableTried = false;
+    while (remaining > 0) {
+        if (!tableTried && depth < kMaxChunkDepth) {
+            const std::int64_t tiled = FileChunksTiling(window, m_walkPosition + remaining, tableTried);
+            if (tiled > 0) {
+                m_walkPosition += tiled;
+                remaining -= tiled;
+                continue;
+            }
+        }
+        const std::int32_t subTotal = ReadChunk(window, depth + 1);
         if (subTotal == -1) {
             return -1;
         }
         remaining -= subTotal;
     }
 
+    // Data areas are passed over, never read: one that runs past the end of the file only makes
+    // the next header's read fail.
     if (header.dataLength > 0) {
-        SkipData(header.dataLength);
         m_walkPosition += header.dataLength;
     }
     return static_cast<std::int32_t>(total);
 }
 
-// Data areas are passed over, not taken: a skip past the end only fails the next read. A seek
-// costs a system call and throws away what the stream has buffered, so the next header is read
-// from the file again; for archives of many small files that doubles what the walk reads and
-// calls. A small area that lies wholly inside the file is therefore read through the stream's
-// buffer and dropped: it cannot meet the end of the file, so the stream's position and flags end
-// up exactly as the seek would leave them. Larger areas are always seeked over, so what the walk
-// reads does not grow with the size of the contained files.
-void CHv3Reader::SkipData(std::int32_t length) {
-    if (length <= kReadThroughLimit && length <= m_fileSize - m_walkPosition) {
-        m_stream.ignore(length);
-    } else {
-        m_stream.seekg(length, std::ios::cur);
+// The writer's layout puts the FILE chunks after the whole table, one per entry in table order,
+// each one its header and the entry's data. Where the rest of a sub-chunk area is exactly that
+// (the first FILE header read says so, and each entry's position follows the end of the one before,
+// the last one ending where the area does, inside the file), the walk has nothing to learn from
+// those headers: they hold no attributes and no sub-chunks, so they cannot add an entry or change
+// the header record. They are left unread, and each is checked when its entry is copied (a header
+// that is not the FILE chunk of the entry's size fails that entry, as it always has). Tried once
+// per area, when the next chunk is a FILE chunk: the bytes passed over, or 0 to walk on.
+std::int64_t CHv3Reader::FileChunksTiling(WalkWindow& window, std::int64_t areaEnd, bool& tried) {
+    const unsigned char* raw = window.Bytes(m_walkPosition, kChunkHeaderSize);
+    if (raw == nullptr || LoadU32(raw + kChunkTagOffset) != tags::kFile) {
+        return 0;
     }
+    tried = true;
+    if (m_files.empty() || areaEnd > m_fileSize) {
+        return 0;  // a cut inside the area is found the way it always was
+    }
+    // The entry the FILE chunk here belongs to: in the writer's layout, the table's first.
+    std::size_t first = 0;
+    while (first < m_files.size() && m_files[first].position != m_walkPosition) {
+        ++first;
+    }
+    if (first == m_files.size() || !IsFileChunkOfSize(DecodeChunkHeaderAt(raw), m_files[first].size) ||
+        LoadI32(raw + kChunkAttributeLengthOffset) != 0 || LoadI32(raw + kChunkSubChunkLengthOffset) != 0) {
+        return 0;
+    }
+    std::int64_t position = m_walkPosition;
+    for (std::size_t i = first; i < m_files.size() && position < areaEnd; ++i) {
+        const FileEntry& entry = m_files[i];
+        if (entry.position != position || entry.size < 0) {
+            return 0;
+        }
+        position = EntryDataOffset(entry.position) + entry.size;
+    }
+    return position == areaEnd ? position - m_walkPosition : 0;
 }
 
-void CHv3Reader::Dispatch(TagCode tag, const AttributeList& list) {
+void CHv3Reader::Dispatch(TagCode tag, AttributeBlock block) {
     switch (tag) {
-        case tags::kHv30: ApplyArchiveAttributes(list); break;
-        case tags::kHead: ApplyHeadAttributes(list); break;
-        case tags::kFinf: AddFileEntry(list); break;
+        case tags::kHv30: ApplyArchiveAttributes(block); break;
+        case tags::kHead: ApplyHeadAttributes(block); break;
+        case tags::kFinf: AddFileEntry(block); break;
         default: break;  // FILE and unknown kinds take nothing; their sub-chunks are still walked
     }
 }
 
 void CHv3Reader::ParseAttributes(const unsigned char* block, std::int32_t length,
                                  AttributeList& list) {
-    std::int64_t offset = 0;
-    while (offset < length) {
-        const std::int64_t left = length - offset;
-        if (left < static_cast<std::int64_t>(kRecordHeadSize)) {
-            return;
-        }
-        const unsigned char* head = block + offset;
-        const std::int32_t valueLength = LoadI32(head + kRecordLengthOffset);
-        if (valueLength < 0 || valueLength > left - static_cast<std::int64_t>(kRecordHeadSize)) {
-            return;
-        }
-        AttributeRecord record;
-        record.tag = LoadU32(head + kRecordTagOffset);
-        const unsigned char* value = head + kRecordHeadSize;
-        record.value.assign(value, value + valueLength);
-        list.push_back(std::move(record));
-        offset += static_cast<std::int64_t>(kRecordHeadSize) + valueLength;
+    if (length <= 0) {
+        return;
     }
+    ForEachAttribute(AttributeBlock(block, static_cast<std::size_t>(length)),
+                     [&list](TagCode tag, AttributeBlock value) {
+                         list.push_back({tag, std::vector<unsigned char>(value.begin(), value.end())});
+                     });
 }
 
-void CHv3Reader::AddFileEntry(const AttributeList& list) {
-    FileEntry entry;
-    for (const AttributeRecord& record : list) {
-        switch (record.tag) {
-            case tags::kName: entry.name = TakeText(record.value); break;
-            case tags::kPos4: entry.position = TakeI32(record.value); break;
-            case tags::kSize: entry.size = TakeI32(record.value); break;
+// The entry is made in its place in the table, its fields read straight from the block: the name
+// is the one thing an entry allocates.
+void CHv3Reader::AddFileEntry(AttributeBlock block) {
+    FileEntry& entry = m_files.emplace_back();
+    ForEachAttribute(block, [&entry](TagCode tag, AttributeBlock value) {
+        switch (tag) {
+            case tags::kName: TakeText(value, entry.name); break;
+            case tags::kPos4: entry.position = TakeI32(value); break;
+            case tags::kSize: entry.size = TakeI32(value); break;
             case tags::kCrc3:
-                entry.crc = TakeU32(record.value);
+                entry.crc = TakeU32(value);
                 entry.hasCrc = true;
                 break;
-            case tags::kMtim: entry.mtime = TakeBytes<8>(record.value); break;
+            case tags::kMtim: entry.mtime = TakeBytes<8>(value); break;
             default: break;
         }
-    }
-    m_files.push_back(std::move(entry));
+    });
 }
 
 int CHv3Reader::GetEntryCount() const {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "entry_sink.h"
 #include "file_entry.h"
 #include "stop_flag.h"
+#include "walk_window.h"
 
 namespace orvane {
 
@@ -77,11 +77,6 @@ struct EntryTarget {
     EntrySink& sink;
     OutputFile* file = nullptr;
 };
-
-// The archive stream's buffer, and the largest data area the walk reads through and drops
-// rather than seeks over (see SkipData).
-inline constexpr std::streamsize kStreamBufferSize = 16 * 1024;
-inline constexpr std::int32_t kReadThroughLimit = 16 * 1024;
 
 // Deeper trees fail the walk; keeps the recursion far inside a 1 MiB stack.
 inline constexpr int kMaxChunkDepth = 256;
@@ -163,15 +158,16 @@ public:
     // (the default) when nothing can stop them. The flag must outlive the reader's use of it.
     void SetStopFlag(const StopFlag* stop);
 
-    // Walks one attribute block. A record that would reach past the block's end is dropped,
-    // together with anything after it; no byte outside [block, block + length) is read.
+    // Copies the records of one attribute block into `list`, after what it holds, by the rules
+    // of ForEachAttribute; the walk itself reads them in place.
     static void ParseAttributes(const unsigned char* block, std::int32_t length,
                                 AttributeList& list);
 
-    // Chunk handlers, dispatched by tag; each takes only its own kind's attribute tags.
-    void AddFileEntry(const AttributeList& list);
-    void ApplyArchiveAttributes(const AttributeList& list);
-    void ApplyHeadAttributes(const AttributeList& list);
+    // Chunk handlers, dispatched by tag; each takes only its own kind's attribute tags, read in
+    // place from the block.
+    void AddFileEntry(AttributeBlock block);
+    void ApplyArchiveAttributes(AttributeBlock block);
+    void ApplyHeadAttributes(AttributeBlock block);
 
     // The header record, as the last walk left it.
     std::int32_t Vers() const { return m_vers; }
@@ -201,21 +197,20 @@ private:
     bool OpenFiles(const std::filesystem::path& path);
     // Sets m_cut when a whole walk found the file shorter than the tree declares.
     void NoteCutAfterWalk(std::int64_t rootLength);
-    // The chunk at the stream's position: its declared total length, or -1 on failure.
-    std::int32_t ReadChunk(int depth);
-    void Dispatch(TagCode tag, const AttributeList& list);
-    // Moves the stream `length` bytes forward over a chunk's data area.
-    void SkipData(std::int32_t length);
+    // The chunk at m_walkPosition: its declared total length, or -1 on failure, which ends
+    // every level above without another read.
+    std::int32_t ReadChunk(WalkWindow& window, int depth);
+    void Dispatch(TagCode tag, AttributeBlock block);
+    // The FILE chunks of the table's entries that fill the rest of an area ending at `areaEnd`,
+    // passed over unread: their length, or 0 when the walk must read on.
+    std::int64_t FileChunksTiling(WalkWindow& window, std::int64_t areaEnd, bool& tried);
     // Steps 3 to 6 of ExtractEntry: the FILE chunk's header, then the data into `sink`.
     std::int32_t CopyEntryData(const FileEntry& entry, EntryTarget target, CopyBuffers& buffers,
                                const CopyControl& control, ExtractionDetail& detail) const;
-    bool StreamFailed() const { return m_stream.eof() || m_stream.fail(); }
     std::u16string* HeadTextField(TagCode tag);
 
-    // Declared before m_stream so that it outlives the stream that reads into it.
-    std::unique_ptr<char[]> m_streamBuffer;
-    std::ifstream m_stream;
-    // The same archive for extraction: reads at explicit offsets, shared by every copying thread.
+    // The archive: the walk reads it through a WalkWindow, extraction at explicit offsets from
+    // every copying thread.
     ArchiveFile m_data;
     CopyBuffers m_copyBuffers;  // ExtractEntry's; threads calling CopyEntry bring their own
 

@@ -14,7 +14,8 @@ namespace orvane {
 // writer makes, and the root's header must be whole.
 class SalvageWalk {
 public:
-    explicit SalvageWalk(CHv3Reader& reader) : m_reader(reader), m_fileSize(reader.m_fileSize) {}
+    explicit SalvageWalk(CHv3Reader& reader)
+        : m_reader(reader), m_fileSize(reader.m_fileSize), m_window(reader.m_data, reader.m_fileSize) {}
 
     // True when the root was walked up to a cut and nothing else is wrong before it.
     bool Run() {
@@ -78,11 +79,11 @@ private:
             m_resume = start;
             return Step::Cut;
         }
-        unsigned char raw[kChunkHeaderSize];
-        if (m_reader.m_data.ReadAt(start, raw, sizeof raw) != sizeof raw) {
+        const unsigned char* raw = m_window.Bytes(start, kChunkHeaderSize);
+        if (raw == nullptr) {
             return Step::Refused;  // a read error, not the end of the file
         }
-        const ChunkHeader header = DecodeChunkHeader(raw);
+        const ChunkHeader header = DecodeChunkHeaderAt(raw);
         total = DeclaredTotal(header);
         if (header.dataLength < 0 || total <= 0 || total > std::numeric_limits<std::int32_t>::max() ||
             total > limit - start) {
@@ -91,26 +92,25 @@ private:
         const bool cutInside = total > m_fileSize - start;
 
         std::int64_t position = start + headerSize;
-        {
-            AttributeList list;
-            if (header.attributeLength > 0) {
-                if (header.attributeLength > m_fileSize - position) {
-                    m_resume = -1;  // what this chunk was cannot be told
-                    return Step::Cut;
-                }
-                std::vector<unsigned char> block(static_cast<std::size_t>(header.attributeLength));
-                if (m_reader.m_data.ReadAt(position, block.data(), block.size()) != block.size()) {
-                    return Step::Refused;
-                }
-                position += header.attributeLength;
-                CHv3Reader::ParseAttributes(block.data(), header.attributeLength, list);
+        AttributeBlock block;
+        if (header.attributeLength > 0) {
+            if (header.attributeLength > m_fileSize - position) {
+                m_resume = -1;  // what this chunk was cannot be told
+                return Step::Cut;
             }
-            // An entry is kept only when its whole FINF chunk lies before the cut.
-            if (header.tag == tags::kFinf && cutInside) {
-                m_lostFinf = true;
-            } else {
-                m_reader.Dispatch(header.tag, list);
+            const auto length = static_cast<std::size_t>(header.attributeLength);
+            const unsigned char* bytes = m_window.Bytes(position, length);
+            if (bytes == nullptr) {
+                return Step::Refused;
             }
+            position += header.attributeLength;
+            block = AttributeBlock(bytes, length);
+        }
+        // An entry is kept only when its whole FINF chunk lies before the cut.
+        if (header.tag == tags::kFinf && cutInside) {
+            m_lostFinf = true;
+        } else {
+            m_reader.Dispatch(header.tag, block);
         }
 
         const std::int64_t areaEnd = position + std::max<std::int32_t>(header.subChunkLength, 0);
@@ -135,6 +135,7 @@ private:
 
     CHv3Reader& m_reader;
     const std::int64_t m_fileSize;
+    WalkWindow m_window;
     std::vector<Level> m_levels;  // the areas the cut lies in, outermost first
     std::int64_t m_resume = -1;   // where the first chunk the walk could not read begins
     bool m_lostFinf = false;      // a FINF chunk was read in part and dropped

@@ -2,8 +2,9 @@
 # The benchmark command: builds orvane and the benchmarks in build/bench (optimised), times
 # `orvane unpack`, `orvane pack` and `orvane list` against bsdtar, GNU tar, cp and the floor
 # program (bench/floor_main.cpp) on the same generated files, reading through `orvane mount`
-# against archivemount and the unpacked folder, runs the Open probe and the micro-benchmarks, and
-# writes docs/performance.md from the figures.
+# against archivemount and the unpacked folder, `orvane info` on the listing's archive, runs the Open
+# probe (on three huge entries, and on the table of (b)) and the micro-benchmarks, and writes
+# docs/performance.md from the figures.
 # Usage: tools/bench.sh [--scale default|small] [--runs N]
 #   default: the full workloads (a few GiB of scratch space under build/bench, about 11 minutes)
 #   small:   the same shapes at about a tenth of the data, in about 3 minutes (most of it the
