@@ -15,6 +15,8 @@ inline constexpr const char* kUncheckedLabel = "orvane unpack -q --no-verify";
 // orvane's unpack and list without their walls (Landlock, seccomp): what raising them costs.
 inline constexpr const char* kNoSandboxLabel = "orvane --no-sandbox unpack -q";
 inline constexpr const char* kNoSandboxListLabel = "orvane --no-sandbox list";
+// What orvane repair is compared with: a plain copy of the archive, through this process's buffer.
+inline constexpr const char* kRepairPeerLabel = "cp --reflink=never";
 // The row of the floor program (floor_main.cpp): the least a single thread can do.
 inline constexpr const char* kFloorLabel = "floor";
 // Two floor processes side by side, each given every other entry, into one folder: the machine's
@@ -63,6 +65,7 @@ struct RunReport {
     long idleRssKiB = 0;            // `orvane --version`: what any run of the program costs
     std::optional<OpenResult> open;
     std::optional<ComparedResult> check;  // orvane test -q, orvane cat, cat, orvane list with and without walls
+    std::optional<ComparedResult> repair;  // orvane repair of the check's archive against cp of it
     std::vector<MicroRow> micro;
     double totalSeconds = 0;
 };

@@ -58,6 +58,11 @@ void ConfinePack(const std::vector<std::string>& sources, const std::vector<std:
                           report::CatalogFolder());
 }
 
+void ConfineRepair(const std::filesystem::path& archive, const std::filesystem::path& repaired) {
+    platform::ConfinePack({archive}, NearestFolder(std::filesystem::absolute(repaired).parent_path()),
+                          report::CatalogFolder());
+}
+
 std::string WallsLine(const platform::Walls& walls) {
     std::vector<std::string> up;
     if (walls.landlockAbi > 0) {

@@ -24,6 +24,9 @@ void ConfineUnpack(const std::vector<std::string>& archives, const std::optional
 void ConfinePack(const std::vector<std::string>& sources, const std::vector<std::filesystem::path>& linkedFiles,
                  const std::filesystem::path& archive);
 
+// repair: the archive read; written only in the folder of `repaired`.
+void ConfineRepair(const std::filesystem::path& archive, const std::filesystem::path& repaired);
+
 // "sandbox: Landlock (ABI 7), seccomp": the walls this system can put up, or why none are.
 std::string WallsLine(const platform::Walls& walls);
 

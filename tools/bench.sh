@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The benchmark command: builds orvane and the benchmarks in build/bench (optimised), times
-# `orvane unpack`, `orvane pack` and `orvane list` against bsdtar, GNU tar, cp and the floor
+# `orvane unpack`, `orvane pack`, `orvane list` and `orvane repair` against bsdtar, GNU tar, cp and the floor
 # program (bench/floor_main.cpp) on the same generated files, reading through `orvane mount`
 # against archivemount and the unpacked folder, runs the Open probe and the micro-benchmarks, and
 # writes docs/performance.md from the figures.
