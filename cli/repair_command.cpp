@@ -81,15 +81,17 @@ int RunRepair(const RepairArguments& arguments) {
         return report::kExitWarning;
     }
     const fs::path archive(*archivePath);
-    const fs::path repaired = fs::absolute(RepairedPath(archive, arguments.output));
+    // Named in lines as typed ("book.repaired.hv3" for "book.hv3"), written at its absolute path.
+    const fs::path shown = RepairedPath(platform::PathFromUtf8(arguments.archive), arguments.output);
+    const fs::path repaired = fs::absolute(shown);
     if (!pack::EndsInArchiveExtension(repaired)) {
         return RefuseUsage(Fill(_("the archive's name must end in .hv3, the only archives unpack opens: {archive}"),
-                                 {{"archive", platform::Utf8FromPath(repaired)}}));
+                                 {{"archive", platform::Utf8FromPath(shown)}}));
     }
     std::error_code error;
     if (fs::equivalent(archive, repaired, error)) {
         return RefuseUsage(Fill(_("the repaired archive cannot be written over the archive itself: {archive}"),
-                                 {{"archive", platform::Utf8FromPath(repaired)}}));
+                                 {{"archive", platform::Utf8FromPath(shown)}}));
     }
     ConfineRepair(archive, repaired);
     CHv3Reader reader;
@@ -105,6 +107,9 @@ int RunRepair(const RepairArguments& arguments) {
     pack::RepairFindings findings;
     pack::PackProblem problem;
     const pack::PackEnd end = pack::RepairArchive(reader, archive, repaired, {arguments.keepDamaged}, hooks, findings, problem);
+    if (problem.path == repaired.native()) {
+        problem.path = shown.native();
+    }
     progress.Finish();
     if (end == pack::PackEnd::Stopped) {
         interrupt.EndBySignal();
@@ -113,7 +118,7 @@ int RunRepair(const RepairArguments& arguments) {
         report::PrintProblem(stderr, problem.reason, problem.path);
         return report::kExitWarning;
     }
-    return ReportFindings(arguments.archive, reader, findings, arguments.keepDamaged, repaired) ? report::kExitWarning
+    return ReportFindings(arguments.archive, reader, findings, arguments.keepDamaged, shown) ? report::kExitWarning
                                                                                                 : report::kExitClean;
 }
 

@@ -113,14 +113,14 @@ const RepairCase kRepairCases[] = {
      [](const Book&) { return Expected{}; }, 1, {"cut short"}},
     {"a_byte_of_the_large_entry_changed", [](const Book& book) { return FlipByteAt(book.bytes, book.DataOffset(1) + 1000); }, {},
      [](const Book& book) { return Expected{book.entries[0], book.entries[2]}; }, 1,
-     {"chapters/one.bin: checksum mismatch", "1 entry left out: "}},
+     {"chapters/one.bin: checksum mismatch", "1 entry left out: book.repaired.hv3\n"}},
     {"the_damaged_entry_kept", [](const Book& book) { return FlipByteAt(book.bytes, book.DataOffset(1) + 1000); },
      {"--keep-damaged"},
      [](const Book& book) { return Expected{book.entries[0], {book.entries[1].name, kDamagedMiddle}, book.entries[2]}; },
-     1, {"chapters/one.bin: checksum mismatch", "1 damaged entry kept as it is: "}},
+     1, {"chapters/one.bin: checksum mismatch", "1 damaged entry kept as it is: book.repaired.hv3\n"}},
     {"no_file_chunk_where_the_table_points", [](const Book& book) { return FlipByteAt(book.bytes, book.DataOffset(2) - 16); }, {},
      [](const Book& book) { return Expected{book.entries[0], book.entries[1]}; }, 1,
-     {"끝.txt: ", "1 entry left out: "}},
+     {"끝.txt: ", "1 entry left out: book.repaired.hv3\n"}},
     {"damage_and_a_cut_together",
      [](const Book& book) { return CutAt(FlipByteAt(book.bytes, book.DataOffset(0)), book.bytes.size() - 3); }, {},
      [](const Book& book) { return Expected{book.entries[1]}; }, 1, {"cut short", "서문.txt: checksum mismatch"}},
@@ -259,7 +259,7 @@ TEST_F(RepairTest, AFullDiskLeavesWhatStoodThere) {
 
     const ProgramResult result = Run({"repair", "-q", "-o", "disk/fixed.hv3", "book.hv3"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.err.find("cannot write the archive (No space left on device)"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("orvane: cannot write the archive (No space left on device): disk/fixed.hv3\n"), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(disk / "fixed.hv3"), AsciiBytes("what stood there"));
     EXPECT_EQ(Names(disk), std::vector<std::string>{"fixed.hv3"});
 }
