@@ -308,6 +308,7 @@ TEST_P(RepairInterruptTest, LeavesWhatStoodThereAndDiesByTheSignal) {
     const std::optional<std::uintmax_t> written = UnnamedFileBeingWritten(orvane.Pid(), Dir());
     ASSERT_TRUE(written);
     ASSERT_LT(*written, kLarge);
+    EXPECT_EQ(WallFields(orvane.Pid()), "NoNewPrivs:\t1\nSeccomp:\t2\n");  // confined while it copies
     orvane.Send(GetParam().signal);
     orvane.Resume();
 
