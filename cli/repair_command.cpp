@@ -106,10 +106,8 @@ int RunRepair(const RepairArguments& arguments) {
     hooks.stop = &interrupt.StopRequest();
     pack::RepairFindings findings;
     pack::PackProblem problem;
-    const pack::PackEnd end = pack::RepairArchive(reader, archive, repaired, {arguments.keepDamaged}, hooks, findings, problem);
-    if (problem.path == repaired.native()) {
-        problem.path = shown.native();
-    }
+    const pack::PackEnd end = pack::RepairArchive(reader, repaired, {arguments.keepDamaged}, hooks, findings, problem);
+    problem.path = problem.path.empty() ? arguments.archive : problem.path == repaired.native() ? shown.string() : problem.path;
     progress.Finish();
     if (end == pack::PackEnd::Stopped) {
         interrupt.EndBySignal();

@@ -99,7 +99,7 @@ public:
             output.Discard();
             if (end == PassEnd::Failed) {
                 problem = m_outputError ? PackProblem{repaired.native(), Fill(_("cannot write the archive ({reason})"), {{"reason", platform::SystemReason(m_outputError)}})}
-                                        : PackProblem{repaired.native(), _("the archive changed while it was being repaired")};
+                                        : PackProblem{{}, _("the archive changed while it was being repaired")};
             }
             return end;
         }
@@ -238,15 +238,10 @@ private:
 
 }  // namespace
 
-PackEnd RepairArchive(CHv3Reader& reader, const fs::path& archive, const fs::path& repaired,
+PackEnd RepairArchive(CHv3Reader& reader, const fs::path& repaired,
                       const RepairOptions& options, const PackHooks& hooks, RepairFindings& findings,
                       PackProblem& problem) {
     findings = {};
-    ArchiveFile data;
-    if (!data.Open(archive) || !data.Identity().SameFileAs(reader.ArchiveIdentity())) {
-        problem = {archive.native(), _("the archive changed while it was being repaired")};
-        return PackEnd::Failed;
-    }
     reader.SetStopFlag(hooks.stop);
     const std::size_t count = reader.Entries().size();
     std::vector<bool> leftOut(count);
@@ -256,7 +251,7 @@ PackEnd RepairArchive(CHv3Reader& reader, const fs::path& archive, const fs::pat
     std::vector<std::optional<EntryOutcome>> unreadable(count);
     std::vector<std::optional<ChecksumMismatch>> damaged(count);
     for (;;) {
-        RepairPass pass(reader, data, options, hooks, leftOut, unreadable, damaged);
+        RepairPass pass(reader, reader.File(), options, hooks, leftOut, unreadable, damaged);
         const PassEnd end = pass.Run(repaired, findings.written, problem);
         if (end == PassEnd::Again) {
             continue;

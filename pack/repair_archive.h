@@ -26,13 +26,13 @@ struct RepairFindings {
     std::uint32_t written = 0;                // entries in the new archive
 };
 
-// Writes into `repaired` every entry of `reader` (opened on `archive`, cut or not) whose data
+// Writes into `repaired` every entry of the archive `reader` holds (cut or not) whose data
 // extraction reads whole, byte for byte and in table order, checked against the stored checksums
 // as unpack checks them, under the header record of the archive and a table made anew. The data
 // is copied through in blocks, never held whole. The archive is only read; `repaired` gets its
 // name once it is whole (OutputArchive), and on Failed or Stopped what stood there stays.
-PackEnd RepairArchive(CHv3Reader& reader, const std::filesystem::path& archive, const std::filesystem::path& repaired,
-                      const RepairOptions& options, const PackHooks& hooks, RepairFindings& findings,
-                      PackProblem& problem);
+// `problem` says why on Failed; its path is empty when the problem is the archive's.
+PackEnd RepairArchive(CHv3Reader& reader, const std::filesystem::path& repaired, const RepairOptions& options,
+                      const PackHooks& hooks, RepairFindings& findings, PackProblem& problem);
 
 }  // namespace orvane::pack
