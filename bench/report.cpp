@@ -202,6 +202,15 @@ void Targets(std::ostringstream& out, const RunReport& report) {
         TargetRow(out, "peak memory of orvane test and orvane cat at most 16 MiB, " + report.check->description,
                   MiB(peak) + " at most", peak > 0 && peak <= kRssLimitKiB);
     }
+    if (report.repair) {
+        // A repair reads, checks and writes the whole archive: against a copy of it by cp.
+        const double ratio = MedianRatio(*report.repair, kRepairPeerLabel);
+        TargetRow(out, "orvane repair of " + report.repair->description + ": at most 1.5x cp", Ratio(ratio),
+                  ratio > 0 && ratio <= 1.5);
+        const long peak = report.repair->series.front().maxRssKiB;
+        TargetRow(out, "peak memory of orvane repair at most 32 MiB, " + report.repair->description, MiB(peak),
+                  peak > 0 && peak <= 2 * kRssLimitKiB);
+    }
     for (const ComparedResult& result : report.packs) {
         const double ratio = MedianRatio(result, "bsdtar -cf");
         TargetRow(out, "pack " + result.description + ": at most 1.0x bsdtar -cf", Ratio(ratio),
@@ -430,6 +439,10 @@ std::string RenderReport(const RunReport& report) {
     if (report.check) {
         out << "## Checking and cat\n\n";
         ComparisonTable(out, *report.check);
+    }
+    if (report.repair) {
+        out << "## Repairing\n\nThe checking workload's archive made anew by orvane repair, against a copy of it.\n\n";
+        ComparisonTable(out, *report.repair);
     }
     if (!report.micro.empty()) {
         Micro(out, report.micro);

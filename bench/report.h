@@ -17,6 +17,9 @@ inline constexpr const char* kNoSandboxLabel = "orvane --no-sandbox unpack -q";
 inline constexpr const char* kNoSandboxListLabel = "orvane --no-sandbox list";
 // orvane info on the listing's archive: the walk and the header record, without the table's text.
 inline constexpr const char* kInfoLabel = "orvane info";
+
+// What orvane repair is compared with: a plain copy of the archive, through this process's buffer.
+inline constexpr const char* kRepairPeerLabel = "cp --reflink=never";
 // The row of the floor program (floor_main.cpp): the least a single thread can do.
 inline constexpr const char* kFloorLabel = "floor";
 // Two floor processes side by side, each given every other entry, into one folder: the machine's
@@ -67,6 +70,7 @@ struct RunReport {
     std::optional<OpenResult> open;       // a few huge entries: what Open reads
     std::optional<OpenResult> openTable;  // many small entries: how long Open takes
     std::optional<ComparedResult> check;  // orvane test -q, orvane cat, cat, orvane list with and without walls
+    std::optional<ComparedResult> repair;  // orvane repair of the check's archive against cp of it
     std::vector<MicroRow> micro;
     double totalSeconds = 0;
 };

@@ -193,6 +193,21 @@ ComparedResult TimeCheck(const Options& options, const Workload& workload, const
             TimeAlternately(tools, options.runs, workload.set)};
 }
 
+// The check workload's archive repaired (it is sound, so the repair is one read and one write),
+// against cp of it.
+ComparedResult TimeRepair(const Options& options, const Workload& workload, const fs::path& folder) {
+    const fs::path out = folder / "repaired";
+    const std::vector<Tool> tools = {
+        {"orvane repair -q", {options.orvane, "repair", "-q", "-o", out / "orvane" / "fixed.hv3", folder / "archive.hv3"},
+         out / "orvane", {}, false},
+        {kRepairPeerLabel, {"cp", "--reflink=never", folder / "archive.hv3", out / "cp" / "fixed.hv3"}, out / "cp", {},
+         false},
+    };
+    const std::uint64_t bytes = workload.set.files.front().size;
+    return {workload.key, "an archive of one entry of " + std::to_string(bytes >> 20) + " MiB", workload.set.files.size(),
+            TimeAlternately(tools, options.runs, workload.set)};
+}
+
 // The probe prints "result=0 entries=3 rchar=... syscr=... read_bytes=... seconds=...".
 OpenResult TimeOpen(const Options& options, const Workload& workload, const fs::path& folder) {
     OpenResult result;
@@ -314,7 +329,10 @@ int main(int argc, char** argv) {
             case WorkloadKind::Open:
                 (workload.key == "open" ? report.open : report.openTable) = TimeOpen(options, workload, folder);
                 break;
-            case WorkloadKind::Check: report.check = TimeCheck(options, workload, folder); break;
+            case WorkloadKind::Check:
+                report.check = TimeCheck(options, workload, folder);
+                report.repair = TimeRepair(options, workload, folder);
+                break;
         }
         std::error_code ignored;
         fs::remove_all(folder, ignored);
@@ -328,6 +346,9 @@ int main(int argc, char** argv) {
     compared.insert(compared.end(), report.packs.begin(), report.packs.end());
     if (report.check) {
         compared.push_back(*report.check);
+    }
+    if (report.repair) {
+        compared.push_back(*report.repair);
     }
     for (const ComparedResult& result : compared) {
         for (const ToolSeries& s : result.series) {

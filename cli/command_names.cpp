@@ -68,4 +68,20 @@ std::string LeftOutCommandMessage(std::string_view command) {
     return "orvane: " + Fill(text, {{"command", text::EscapeBytesForTerminal(command)}});
 }
 
+std::string LeftOutCommandsNote(const std::vector<std::string>& commands) {
+    if (commands.empty()) {
+        return {};
+    }
+    std::string listed;
+    for (const std::string& command : commands) {
+        listed += (listed.empty() ? "" : ", ") + command;
+    }
+#ifdef _WIN32
+    const char* text = _("Not available on Windows: {commands}.");
+#else
+    const char* text = _("Not available in this build: {commands}.");
+#endif
+    return Fill(text, {{"commands", listed}});
+}
+
 }  // namespace orvane::cli

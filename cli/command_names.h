@@ -20,5 +20,7 @@ std::string UnknownCommandMessage(std::string_view typed, const std::vector<std:
 // "orvane: the command 'pack' is not available on Windows" (elsewhere: "... in this build"): for
 // a command of orvane that this build leaves out. No line end.
 std::string LeftOutCommandMessage(std::string_view command);
+// The help's last line in a build that leaves out `commands`: which they are. Empty for none.
+std::string LeftOutCommandsNote(const std::vector<std::string>& commands);
 
 }  // namespace orvane::cli

@@ -24,6 +24,7 @@
 #ifdef ORVANE_WITH_PACK
 #include "pack_archive.h"
 #include "pack_command.h"
+#include "repair_command.h"
 #endif
 #include "usage_check.h"
 #include "usage_text.h"
@@ -68,7 +69,7 @@ std::optional<std::string> UnknownCommand(const CLI::App& app, int argc, char** 
 // a guess at a command of this build ("pack" is not a slip for "unpack").
 const std::vector<std::string> kCommandsLeftOut = {
 #ifndef ORVANE_WITH_PACK
-    "pack",
+    "pack", "repair",
 #endif
 #ifndef ORVANE_WITH_CONVERT
     "convert",
@@ -279,6 +280,18 @@ int Run(int argc, char** argv) {
     pack->add_option("PATH", packArguments.paths,
                      _("Files and folders to pack; @ARCHIVE packs the files of a zip, tar, 7z, cpio, iso or rar archive"))
         ->required();
+
+    RepairArguments repairArguments;
+    CLI::App* repair = app.add_subcommand(
+        "repair", _("Write a new, sound archive with every entry of a damaged or cut one that can still be read "
+                    "whole, under its header record; the archive itself is left as it is."));
+    repair->add_option("-o,--output", repairArguments.output,
+                       _("The archive to write (default: ARCHIVE.repaired.hv3 beside it)"))
+        ->option_text("FIXED.hv3");
+    repair->add_flag("--keep-damaged", repairArguments.keepDamaged,
+                     _("Keep entries whose data differs from their checksum, with the checksum of the data they hold"));
+    repair->add_flag("-q,--quiet", repairArguments.quiet, _("Show no progress bar"));
+    repair->add_option("ARCHIVE", repairArguments.archive, _("The archive"))->required();
 #endif
 
 #ifdef ORVANE_WITH_CONVERT
@@ -368,6 +381,7 @@ int Run(int argc, char** argv) {
 #endif
 
     TranslateHelp(app);
+    app.footer(LeftOutCommandsNote(kCommandsLeftOut));
 #ifdef _WIN32
     TakeSlashQuestionAsHelp(app, argc, argv);
 #endif
@@ -421,6 +435,9 @@ int Run(int argc, char** argv) {
 #ifdef ORVANE_WITH_PACK
     if (pack->parsed()) {
         return RunPack(packArguments);
+    }
+    if (repair->parsed()) {
+        return RunRepair(repairArguments);
     }
 #endif
 #ifdef ORVANE_WITH_CONVERT

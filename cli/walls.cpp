@@ -67,6 +67,11 @@ void ConfineConvert(const std::string& archive, const std::optional<std::filesys
     platform::ConfineUnpack(ArchivePaths({archive}), {NearestFolder(*outputFolder)}, report::CatalogFolder());
 }
 
+void ConfineRepair(const std::filesystem::path& archive, const std::filesystem::path& repaired) {
+    platform::ConfinePack({archive}, NearestFolder(std::filesystem::absolute(repaired).parent_path()),
+                          report::CatalogFolder());
+}
+
 std::string WallsLine(const platform::Walls& walls) {
     std::vector<std::string> up;
     if (walls.landlockAbi > 0) {

@@ -28,6 +28,9 @@ void ConfinePack(const std::vector<std::string>& sources, const std::vector<std:
 // archive goes to standard output.
 void ConfineConvert(const std::string& archive, const std::optional<std::filesystem::path>& outputFolder);
 
+// repair: the archive read; written only in the folder of `repaired`.
+void ConfineRepair(const std::filesystem::path& archive, const std::filesystem::path& repaired);
+
 // "sandbox: Landlock (ABI 7), seccomp": the walls this system can put up, or why none are.
 std::string WallsLine(const platform::Walls& walls);
 

@@ -146,6 +146,8 @@ public:
 
     // The archive's identity, for output files that must never be it (OutputFile::Protect).
     FileIdentity ArchiveIdentity() const { return m_data.Identity(); }
+    // The open archive, for reads at explicit offsets (see ArchiveFile), as CopyEntry reads it.
+    const ArchiveFile& File() const { return m_data; }
 
     // The file table, as Open left it; it does not change until the next Open.
     const std::vector<FileEntry>& Entries() const { return m_files; }

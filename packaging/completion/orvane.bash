@@ -132,7 +132,7 @@ _orvane() {
     TIME*)  # --mtime: @SECONDS (SOURCE_DATE_EPOCH where set) or a date
         COMPREPLY=($(compgen -W "${SOURCE_DATE_EPOCH:+@$SOURCE_DATE_EPOCH} $(date -u +%F)" -- "$cur"))
         ;;
-    ARCHIVE* | PATH*)
+    ARCHIVE* | PATH* | FIXED*)
         _filedir '[hH][vV]3'
         ;;
     NAME* | ENTRY* | ENTRIES* | GLOB*)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,6 +36,20 @@ inline std::optional<std::uintmax_t> UnnamedFileBeingWritten(pid_t pid, const st
         }
     }
     return std::nullopt;
+}
+
+// The lines of /proc/PID/status that say whether the walls are up: "NoNewPrivs:\t1\nSeccomp:\t2\n"
+// once a seccomp filter holds the process.
+inline std::string WallFields(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    std::string fields;
+    while (std::getline(status, line)) {
+        if (line.rfind("Seccomp:", 0) == 0 || line.rfind("NoNewPrivs:", 0) == 0) {
+            fields += line + "\n";
+        }
+    }
+    return fields;
 }
 
 class BackgroundProgram {

@@ -4,7 +4,6 @@
 // it only does once it has confined itself.
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "background_program.h"
@@ -12,19 +11,6 @@
 
 namespace orvane::testing {
 namespace {
-
-// The lines of /proc/PID/status that say whether the walls are up.
-std::string WallFields(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    std::string fields;
-    while (std::getline(status, line)) {
-        if (line.rfind("Seccomp:", 0) == 0 || line.rfind("NoNewPrivs:", 0) == 0) {
-            fields += line + "\n";
-        }
-    }
-    return fields;
-}
 
 struct WallsRow {
     const char* name;

@@ -69,6 +69,17 @@ other.HV3"
 32
 64"
     "orvane unpack -q --output |folder"
+    "orvane repair --|$(options_of repair)"
+    "orvane repair |folder
+hostile.hv3
+many.hv3
+my sample.hv3
+other.HV3"
+    "orvane repair -o |folder
+hostile.hv3
+many.hv3
+my sample.hv3
+other.HV3"
     "orvane pack --mtime |@1700000000
 $(date -u +%F)"
     "orvane cat many.hv3 many/f000|many/f0003.txt

@@ -52,7 +52,7 @@ for example in "${examples[@]}"; do
         fail "the example '$example' fails: $output"
 done
 [[ -f $work/here/music/docs/read\ me.txt && -f $work/home/out/music/song.txt && -f $work/here/book.hv3 &&
-    -f $work/here/new.hv3 ]] || fail "the examples did not leave what they say"
+    -f $work/here/new.hv3 && -f $work/here/music.repaired.hv3 ]] || fail "the examples did not leave what they say"
 grep -q '"titl":"My book"' <(cd "$work/here" && "$program" info --json book.hv3) ||
     fail "the quoted title did not reach book.hv3"
 

@@ -137,6 +137,11 @@ await check('a command this build leaves out is named as such', () => {
   const got = run(npxOrvane, ['pack', '-o', 'x.hv3', '.'], fixtures);
   assert.equal(got.stderr, "orvane: the command 'pack' is not available in this build\n");
   assert.equal(got.status, run(native, ['bogus'], fixtures).status);
+  const repair = run(npxOrvane, ['repair', 'x.hv3'], fixtures);
+  assert.equal(repair.stderr, "orvane: the command 'repair' is not available in this build\n");
+  assert.equal(repair.status, got.status);
+  const help = run(npxOrvane, ['--help'], fixtures);
+  assert.match(help.stdout, /\nNot available in this build: pack, repair\.\n/);
 });
 await check('the package lets its manifest be resolved', () => {
   const resolved = spawnSync('node', ['-e', "process.stdout.write(require.resolve('orvane/package.json'))"],
