@@ -247,7 +247,7 @@ TEST_F(WindowsCommandLineTest, HelpAndUsageKnowOnlyTheCommandsOfThisBuild) {
             EXPECT_EQ(help.exitStatus, 0);
             EXPECT_EQ(help.out.substr(0, language.description.size()), language.description) << help.out;
             for (const std::string& line : Lines(help.out)) {
-                for (const char* command : {"  pack", "  repair", "  mount", "  unmount"}) {
+                for (const char* command : {"  pack", "  repair", "  convert", "  mount", "  unmount"}) {
                     EXPECT_NE(line.substr(0, std::string(command).size() + 1), std::string(command) + " ") << line;
                 }
             }
@@ -256,7 +256,8 @@ TEST_F(WindowsCommandLineTest, HelpAndUsageKnowOnlyTheCommandsOfThisBuild) {
             }
         }
         for (const std::vector<std::string>& asked :
-             {std::vector<std::string>{"pack", "book"}, {"repair", "book.hv3"}, {"mount", "a.hv3", "m"}, {"help", "pack"}}) {
+             {std::vector<std::string>{"pack", "book"}, {"repair", "book.hv3"}, {"convert", "book.hv3", "book.zip"},
+              {"mount", "a.hv3", "m"}, {"help", "pack"}}) {
             const ProgramResult result = Run(asked);
             std::string expected = language.leftOut;
             expected.replace(expected.find("{command}"), 9, asked[0] == "help" ? asked[1] : asked[0]);
