@@ -48,6 +48,16 @@ const ToolSeries* FindSeries(const ComparedResult& result, const std::string& la
     return nullptr;
 }
 
+// Median of one tool over median of another in the same run, or 0 when either is missing.
+double SeriesRatio(const ComparedResult& result, const std::string& label, const std::string& peer) {
+    const ToolSeries* one = FindSeries(result, label);
+    const ToolSeries* other = FindSeries(result, peer);
+    if (!one || !other || Median(other->seconds) <= 0) {
+        return 0;
+    }
+    return Median(one->seconds) / Median(other->seconds);
+}
+
 // Median of orvane over median of the peer, or 0 when either is missing.
 double MedianRatio(const ComparedResult& result, const std::string& peer) {
     const ToolSeries* other = FindSeries(result, peer);
@@ -215,6 +225,28 @@ void Targets(std::ostringstream& out, const RunReport& report) {
         const double ratio = MedianRatio(result, "bsdtar -cf");
         TargetRow(out, "pack " + result.description + ": at most 1.0x bsdtar -cf", Ratio(ratio),
                   ratio > 0 && ratio <= 1.0);
+    }
+    for (const ComparedResult& result : report.converts) {
+        const struct {
+            const char* label;
+            const char* peer;
+            const char* what;
+        } pairs[] = {{kConvertTarLabel, kBsdtarTarLabel, "convert to .tar"},
+                     {kConvertZipLabel, kBsdtarZipLabel, "convert to a stored .zip"},
+                     {kPackFromTarLabel, kBsdtarTarLabel, "pack @in.tar"}};
+        for (const auto& pair : pairs) {
+            const double ratio = SeriesRatio(result, pair.label, pair.peer);
+            TargetRow(out, std::string(pair.what) + ", " + result.description + ": at most 1.2x " + pair.peer,
+                      Ratio(ratio), ratio > 0 && ratio <= 1.2);
+        }
+        long peak = 0;
+        for (const char* label : {kConvertTarLabel, kConvertZipLabel, kPackFromTarLabel}) {
+            if (const ToolSeries* s = FindSeries(result, label)) {
+                peak = std::max(peak, s->maxRssKiB);
+            }
+        }
+        TargetRow(out, "peak memory of orvane convert and pack @ at most 32 MiB, " + result.description,
+                  MiB(peak) + " at most", peak > 0 && peak <= 2 * kRssLimitKiB);
     }
     // Packing keeps a table row per file until the end, so its memory follows the number of
     // files; what must stay bounded is the copy of a file's data, whatever the file's size.
@@ -424,6 +456,13 @@ std::string RenderReport(const RunReport& report) {
     if (!report.packs.empty()) {
         out << "## Packing\n\nThe folder each unpack workload generated, packed into one archive.\n\n";
         for (const ComparedResult& result : report.packs) {
+            ComparisonTable(out, result);
+        }
+    }
+    if (!report.converts.empty()) {
+        out << "## Converting\n\nEach unpack workload's archive written as a tar and as a stored ZIP by orvane convert, "
+               "and its tar packed by orvane pack @, against bsdtar writing the same from the tar.\n\n";
+        for (const ComparedResult& result : report.converts) {
             ComparisonTable(out, result);
         }
     }

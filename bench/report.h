@@ -20,6 +20,12 @@ inline constexpr const char* kInfoLabel = "orvane info";
 
 // What orvane repair is compared with: a plain copy of the archive, through this process's buffer.
 inline constexpr const char* kRepairPeerLabel = "cp --reflink=never";
+// orvane convert and pack @ against bsdtar writing the same from the workload's tar.
+inline constexpr const char* kConvertTarLabel = "orvane convert -q (.tar)";
+inline constexpr const char* kBsdtarTarLabel = "bsdtar -cf out.tar @in.tar";
+inline constexpr const char* kConvertZipLabel = "orvane convert -q (.zip)";
+inline constexpr const char* kBsdtarZipLabel = "bsdtar --format zip, stored";
+inline constexpr const char* kPackFromTarLabel = "orvane pack -q @in.tar";
 // The row of the floor program (floor_main.cpp): the least a single thread can do.
 inline constexpr const char* kFloorLabel = "floor";
 // Two floor processes side by side, each given every other entry, into one folder: the machine's
@@ -64,6 +70,7 @@ struct RunReport {
     std::vector<ComparedResult> unpacks;
     std::vector<ComparedResult> mountReads;  // the same workloads read through orvane mount
     std::vector<ComparedResult> packs;  // the same files, the other way: orvane pack against bsdtar -cf
+    std::vector<ComparedResult> converts;  // the same archives into tar and ZIP, and pack @ of the tar
     std::optional<ComparedResult> listing;
     long listingReaderRssKiB = 0;   // orvane_bench_open on the listing's archive: the reader alone
     long idleRssKiB = 0;            // `orvane --version`: what any run of the program costs

@@ -168,6 +168,28 @@ ComparedResult TimePack(const Options& options, const Workload& workload, const 
             TimeAlternately(tools, options.runs, workload.set)};
 }
 
+// The archive each unpack workload generated, the other way round: orvane convert into a tar and a
+// stored ZIP, and orvane pack @ of the tar, each against bsdtar doing the same from the tar.
+ComparedResult TimeConvert(const Options& options, const Workload& workload, const fs::path& folder) {
+    const fs::path out = folder / "converted";
+    const fs::path hv3 = folder / "archive.hv3";
+    const std::string tar = "@" + (folder / "archive.tar").string();
+    const std::vector<Tool> tools = {
+        {kConvertTarLabel, {options.orvane, "convert", "-q", hv3, out / "convert-tar" / "files.tar"}, out / "convert-tar", {},
+         false},
+        {kBsdtarTarLabel, {"bsdtar", "-cf", out / "bsdtar-tar" / "files.tar", tar}, out / "bsdtar-tar", {}, false},
+        {kConvertZipLabel, {options.orvane, "convert", "-q", hv3, out / "convert-zip" / "files.zip"}, out / "convert-zip", {},
+         false},
+        {kBsdtarZipLabel,
+         {"bsdtar", "--format", "zip", "--options", "zip:compression=store", "-cf", out / "bsdtar-zip" / "files.zip", tar},
+         out / "bsdtar-zip", {}, false},
+        {kPackFromTarLabel, {options.orvane, "pack", "-q", "-o", out / "pack-tar" / "files.hv3", tar}, out / "pack-tar", {},
+         false},
+    };
+    return {workload.key, workload.description, workload.set.files.size(),
+            TimeAlternately(tools, options.runs, workload.set)};
+}
+
 ComparedResult TimeListing(const Options& options, const Workload& workload, const fs::path& folder) {
     const std::vector<Tool> tools = {
         {"orvane list", {options.orvane, "list", folder / "archive.hv3"}, {}, {}, false},
@@ -319,6 +341,7 @@ int main(int argc, char** argv) {
                 report.unpacks.push_back(TimeUnpack(options, workload, folder));
                 report.mountReads.push_back(TimeMountedReads(options, workload, folder));
                 report.packs.push_back(TimePack(options, workload, folder));
+                report.converts.push_back(TimeConvert(options, workload, folder));
                 break;
             case WorkloadKind::List:
                 report.listing = TimeListing(options, workload, folder);
@@ -344,6 +367,7 @@ int main(int argc, char** argv) {
 
     std::vector<ComparedResult> compared = report.unpacks;
     compared.insert(compared.end(), report.packs.begin(), report.packs.end());
+    compared.insert(compared.end(), report.converts.begin(), report.converts.end());
     if (report.check) {
         compared.push_back(*report.check);
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark command: builds orvane and the benchmarks in build/bench (optimised), times
 # `orvane unpack`, `orvane pack`, `orvane list` and `orvane repair` against bsdtar, GNU tar, cp and the floor
-# program (bench/floor_main.cpp) on the same generated files, reading through `orvane mount`
+# program (bench/floor_main.cpp) on the same generated files, `orvane convert` (to tar and ZIP) and
+# `orvane pack @in.tar` against bsdtar writing the same from the tar, reading through `orvane mount`
 # against archivemount and the unpacked folder, `orvane info` on the listing's archive, runs the Open
 # probe (on three huge entries, and on the table of (b)) and the micro-benchmarks, and writes
 # docs/performance.md from the figures.
