@@ -53,6 +53,7 @@ for name in ('engine.mjs', 'browser_io.mjs', 'zip_file.mjs'):
 shutil.copy(build / 'orvane-core.mjs', package / 'orvane-core.mjs')
 shutil.copy(here.parent / 'LICENSE', package / 'LICENSE')
 shutil.copy(build / 'orvane-cli.cjs', package / 'orvane-cli.cjs')
+shutil.copyfile(build / 'orvane-cli.wasm', package / 'orvane-cli.wasm')
 launcher = (here / 'src' / 'cli_launcher.cjs').read_text()
 (package / 'bin' / 'orvane.cjs').write_text('#!/usr/bin/env node\n' + launcher)
 (package / 'bin' / 'orvane.cjs').chmod(0o755)

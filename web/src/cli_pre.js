@@ -55,3 +55,7 @@ Module['preRun'] = [function () {
     };
   }
 })();
+
+// The .wasm lies beside this file. Handed over as bytes: the runtime would otherwise give its
+// path to Node's fetch, which takes URLs only.
+Module['wasmBinary'] = require('fs').readFileSync(require('path').join(__dirname, 'orvane-cli.wasm'));
