@@ -52,8 +52,10 @@ for name in ('engine.mjs', 'browser_io.mjs', 'zip_file.mjs'):
     shutil.copy(here / 'js' / name, package / name)
 shutil.copy(build / 'orvane-core.mjs', package / 'orvane-core.mjs')
 shutil.copy(here.parent / 'LICENSE', package / 'LICENSE')
-cli = (build / 'orvane-cli.cjs').read_text()
-(package / 'bin' / 'orvane.cjs').write_text('#!/usr/bin/env node\n' + cli)
+shutil.copy(build / 'orvane-cli.cjs', package / 'orvane-cli.cjs')
+shutil.copyfile(build / 'orvane-cli.wasm', package / 'orvane-cli.wasm')
+launcher = (here / 'src' / 'cli_launcher.cjs').read_text()
+(package / 'bin' / 'orvane.cjs').write_text('#!/usr/bin/env node\n' + launcher)
 (package / 'bin' / 'orvane.cjs').chmod(0o755)
 manifest = json.loads((here / 'package' / 'package.json').read_text())
 manifest['version'] = version

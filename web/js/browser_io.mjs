@@ -161,26 +161,50 @@ export async function saveFolder(engine, id, file, plan, root, {progress = () =>
     else whole.push(item);
   }
   let stopped = false;
+  // Each file written costs the browser some milliseconds whatever its size (a writable opens
+  // on a file of its own and is moved into place at close): small files are written several at
+  // a time, and their results taken in table order.
+  const kFilesInFlight = 16;
+  const pending = [];
+  const folders = new Map();  // a folder's path -> {folder} or {problem}, each looked up once
+  const finish = async () => {
+    const {item, writing} = pending.shift();
+    try {
+      const crc = await writing;
+      written++;
+      mismatches.push(...checks.judge(item.index, crc));
+    } catch (error) {
+      problems.push(problemOf(item, error.message));
+    }
+    counter.entry();
+  };
   for await (const data of entryData(file, whole)) {
     if (cancelled()) { stopped = true; break; }
     const {item} = data;
     const parts = item.path.split('/');
-    const place = await folderFor(root, parts.slice(0, -1), translate);
+    const folderPath = parts.slice(0, -1).join('/');
+    // A new folder, or a path written before (the later entry wins, as on the command line), waits
+    // for the writes in flight: a file of the same name may be among them.
+    if (!folders.has(folderPath) || pending.some((waiting) => waiting.item.path === item.path)) {
+      while (pending.length > 0) await finish();
+    }
+    if (!folders.has(folderPath)) folders.set(folderPath, await folderFor(root, parts.slice(0, -1), translate));
+    const place = folders.get(folderPath);
     if (place.problem) {
       problems.push(problemOf(item, place.problem));
       if (data.stream) await data.stream.cancel();
-    } else {
-      try {
-        const handle = await place.folder.getFileHandle(parts[parts.length - 1], {create: true});
-        const crc = await writeSummed(data, await handle.createWritable(), (n) => counter.bytes(n));
-        written++;
-        mismatches.push(...checks.judge(item.index, crc));
-      } catch (error) {
-        problems.push(problemOf(item, error.message));
-      }
+      counter.entry();
+      continue;
     }
-    counter.entry();
+    const writing = place.folder.getFileHandle(parts[parts.length - 1], {create: true})
+      .then((handle) => handle.createWritable())
+      .then((writable) => writeSummed(data, writable, (n) => counter.bytes(n)));
+    writing.catch(() => {});  // taken in finish()
+    pending.push({item, writing});
+    // A large entry streams on its own: its bytes are not held while others wait.
+    while (pending.length >= kFilesInFlight || (data.stream && pending.length > 0)) await finish();
   }
+  while (pending.length > 0) await finish();
   if (!stopped) mismatches.push(...checks.settle());
   counter.end();
   return {written, problems: [...problems, ...mismatches], mismatches, cancelled: stopped};

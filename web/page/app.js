@@ -38,6 +38,13 @@
   }
   document.getElementById('drop-text').textContent = words.drop;
 
+  // "Save all as a folder" is offered where the page may write into a folder: the browser has
+  // the picker and the page's origin has a file system (a page opened from file:// has none:
+  // asking for its private file system throws SecurityError, and so would writing).
+  const foldersUsable = (window.showDirectoryPicker && navigator.storage && navigator.storage.getDirectory
+    ? navigator.storage.getDirectory().then(() => true, () => false) : Promise.resolve(false))
+    .then((usable) => { document.body.dataset.folders = String(usable); return usable; });
+
   const source = document.getElementById('worker-source').textContent;
   const worker = new Worker(URL.createObjectURL(new Blob([source], {type: 'text/javascript'})));
   const waiting = new Map();
@@ -181,7 +188,8 @@
       status.textContent = `${words.failed}: ${error.message}`;
     });
     section.saveInto = saveInto;
-    folderButton.hidden = !window.showDirectoryPicker;  // elsewhere the ZIP is the way
+    folderButton.hidden = true;  // until the page knows it can write there; else the ZIP is the way
+    foldersUsable.then((usable) => { folderButton.hidden = !usable; });
     folderButton.onclick = async () => {
       try {
         saveInto(await window.showDirectoryPicker({mode: 'readwrite'}));

@@ -189,6 +189,13 @@ async function exercise(url, label, {folder}) {
   })));
   const by = Object.fromEntries(shown.map((s) => [s.name, s]));
 
+  await check(`${label}: saving into a folder is offered only where the page can write one`, async () => {
+    await tab.waitForFunction(() => document.body.dataset.folders !== undefined);
+    const hidden = await tab.evaluate(() => Array.from(document.querySelectorAll('button.save-folder'), (button) => button.hidden));
+    assert.ok(hidden.length > 0);
+    assert.deepEqual([...new Set(hidden)], [!folder]);
+  });
+
   await check(`${label}: the table and the header record`, () => {
     assert.deepEqual(by['sample.hv3'].rows.map((r) => r[2]),
                      ['읽어보세요.txt', '빈 파일.txt', '봄날의 노래.txt', '목록.csv', 'notes.md']);
@@ -457,9 +464,12 @@ try {
     const texts = await korean.evaluate(() => ({
       drop: document.getElementById('drop-text').textContent,
       warning: document.querySelector('.warning').textContent,
+      info: document.querySelector('pre.info').textContent,
       problems: Array.from(document.querySelectorAll('.problems li')).map((li) => li.textContent),
     }));
     assert.match(texts.drop, /끌어다 놓거나/);
+    // The header's labels in Korean, as the command line gives them.
+    assert.match(texts.info, /^제목: +Test$/m);
     assert.equal(texts.warning, 'HV3 파일이 아닌듯?: not-an-archive.hv3');
     assert.equal(texts.problems.length, 2);
     assert.doesNotMatch(texts.problems.join('\n'), /unsafe name/);

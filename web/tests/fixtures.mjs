@@ -18,11 +18,14 @@ export function referenceCrc32(bytes) {
 
 // A run of named checks: a failure is printed and counted, and the run goes on; end() prints the
 // count and ends the process with its status.
+// ORVANE_WEB_CHECKS (a regular expression) runs only the checks whose names it matches.
 export function checkRun() {
   let passed = 0;
   let failed = 0;
+  const wanted = process.env.ORVANE_WEB_CHECKS ? new RegExp(process.env.ORVANE_WEB_CHECKS) : null;
   return {
     async check(name, body) {
+      if (wanted && !wanted.test(name)) return;
       try {
         await body();
         passed++;

@@ -3,13 +3,13 @@
 // and the JS API must give the same header, table, bytes and files.
 // node node_test.mjs NATIVE_ORVANE PACKAGE.tgz SAMPLE.hv3
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pipeline } from 'node:stream/promises';
 
-import { checkRun, writeFixtures } from './fixtures.mjs';
+import { checkRun, makeArchive, writeFixtures } from './fixtures.mjs';
 
 const [native, tarball, sample] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-node-test-'));
@@ -133,6 +133,31 @@ for (const [label, args] of [['cat', ['cat', 'plain.hv3', 'big.bin']]]) {
     assert.deepEqual(piped(npxOrvane), want);
   });
 }
+// Stopped by a signal in the middle of a large entry: the unfinished file (".big.bin.orvane-XXXXXX"
+// while it is written) is removed and the process ends by that signal, as the native command does.
+fs.writeFileSync(path.join(work, 'large.hv3'), makeArchive([{name: 'big.bin', data: Buffer.alloc(256 << 20, 0x5a), crc: 0}]));
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  await check(`unpack stopped by ${signal} leaves nothing behind`, async () => {
+    const into = fs.mkdtempSync(path.join(work, 'stopped-'));
+    const child = spawn(npxOrvane, ['unpack', '-o', into, 'large.hv3'], {cwd: work, env, stdio: 'ignore'});
+    const ended = new Promise((resolve) => child.on('exit', (code, by) => resolve({code, by})));
+    const folder = path.join(into, 'large');
+    const unfinished = () => fs.existsSync(folder) && fs.readdirSync(folder).some((name) => /^\.big\.bin\.orvane-/.test(name));
+    while (!unfinished()) {
+      assert.equal(child.exitCode, null, 'the unpack ended before its file was begun');
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+    child.kill(signal);
+    assert.deepEqual(await ended, {code: null, by: signal});
+    assert.deepEqual(fs.readdirSync(folder), []);
+  });
+}
+await check('unpack of a large entry shows no progress line where standard error is no terminal', () => {
+  const into = fs.mkdtempSync(path.join(work, 'piped-'));
+  const got = run(npxOrvane, ['unpack', '--no-verify', '-o', into, 'large.hv3'], work);
+  assert.deepEqual({status: got.status, stderr: got.stderr}, {status: 0, stderr: ''});
+  fs.rmSync(into, {recursive: true});
+});
 await check('a command this build leaves out is named as such', () => {
   const got = run(npxOrvane, ['pack', '-o', 'x.hv3', '.'], fixtures);
   assert.equal(got.stderr, "orvane: the command 'pack' is not available in this build\n");
