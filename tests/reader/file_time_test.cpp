@@ -46,6 +46,23 @@ TEST_P(FileTimeDate, IsADateOnlyFrom1980To2107) {
 INSTANTIATE_TEST_SUITE_P(Edges, FileTimeDate, ::testing::ValuesIn(kDateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every digit place written, and times outside the years four digits hold.
+TEST(FileTime, FormatUtcWritesEachFieldInItsPlace) {
+    const struct {
+        std::int64_t seconds;
+        const char* shown;
+    } cases[] = {
+        {4'099'571'339, "2099-11-28T17:48:59Z"},
+        {0, "1970-01-01T00:00:00Z"},
+        {-1, "1969-12-31T23:59:59Z"},
+        {253'402'300'799, "9999-12-31T23:59:59Z"},
+        {253'402'300'800, "10000-01-01T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatUtc(UnixTime{c.seconds, 0}), c.shown) << c.seconds;
+    }
+}
+
 TEST(FileTime, RoundTripKeepsHundredNanosecondSteps) {
     const UnixTime time{1'710'493'200, 123'456'700};
     const FileTimeBytes raw = UnixToFileTime(time);
