@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ranges>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -78,10 +77,10 @@ private:
             const std::string shown = archive + "/" + member.name;
             std::vector<std::u16string> components;
             bool usable = true;
-            for (const std::string_view part : std::views::split(std::string_view(member.name), '/') |
-                                                   std::views::transform([](auto range) {
-                                                       return std::string_view(range.begin(), range.end());
-                                                   })) {
+            const std::string_view whole = member.name;
+            for (std::size_t start = 0, end = 0; start <= whole.size(); start = end + 1) {
+                end = std::min(whole.find('/', start), whole.size());
+                const std::string_view part = whole.substr(start, end - start);
                 if (part.empty() || part == ".") {
                     continue;  // "./a", "a//b" and a leading '/' name the same file as "a", "a/b"
                 }
