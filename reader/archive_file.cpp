@@ -109,7 +109,13 @@ std::int64_t ArchiveFile::Size() const {
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
         return -1;
     }
-    return static_cast<std::int64_t>(info.st_size);
+    if (S_ISREG(info.st_mode)) {
+        return static_cast<std::int64_t>(info.st_size);
+    }
+    // A device that serves a file (the WebAssembly engine's archives) tells its length only to a
+    // seek to its end; reads name their offsets, so where the seek leaves the handle is no matter.
+    const off_t end = ::lseek(m_fd, 0, SEEK_END);
+    return end < 0 ? -1 : static_cast<std::int64_t>(end);
 }
 
 FileIdentity ArchiveFile::Identity() const {

@@ -166,7 +166,7 @@ await check('a command this build leaves out is named as such', () => {
   assert.equal(repair.stderr, "orvane: the command 'repair' is not available in this build\n");
   assert.equal(repair.status, got.status);
   const help = run(npxOrvane, ['--help'], fixtures);
-  assert.match(help.stdout, /\nNot available in this build: pack, repair, convert\.\n/);
+  assert.match(String(help.stdout), /\nNot available in this build: pack, repair, convert\.\n/);
 });
 await check('the package lets its manifest be resolved', () => {
   const resolved = spawnSync('node', ['-e', "process.stdout.write(require.resolve('orvane/package.json'))"],
