@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include "crc32.h"
 #include "messages.h"
 
 namespace orvane::pack {
@@ -89,7 +88,7 @@ std::optional<std::string> ListArchiveMembers(const std::filesystem::path& path,
 }
 
 ArchiveMemberReader::ArchiveMemberReader(std::function<void(std::size_t)> onRead, const StopFlag* stop)
-    : m_onRead(std::move(onRead)), m_stop(stop) {}
+    : m_tally(std::move(onRead)), m_stop(stop) {}
 
 ArchiveMemberReader::~ArchiveMemberReader() {
     Close();
@@ -116,7 +115,7 @@ bool ArchiveMemberReader::Open(const std::filesystem::path& path) {
 }
 
 bool ArchiveMemberReader::Start(std::uint64_t ordinal) {
-    m_crc = 0;
+    m_tally.Restart();
     if (!m_reason.empty()) {
         return false;  // the archive could not be opened
     }
@@ -142,12 +141,7 @@ std::size_t ArchiveMemberReader::Read(unsigned char* buffer, std::size_t capacit
         m_reason = Words(m_reader);
         return 0;
     }
-    const auto count = static_cast<std::size_t>(got);
-    m_crc = platform::Crc32Update(m_crc, buffer, count);
-    if (m_onRead && count > 0) {
-        m_onRead(count);
-    }
-    return count;
+    return m_tally.Take(buffer, static_cast<std::size_t>(got));
 }
 
 }  // namespace orvane::pack

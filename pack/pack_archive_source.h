@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive_sink.h"
+#include "read_tally.h"
 #include "stop_flag.h"
 
 struct archive;
@@ -49,7 +50,7 @@ public:
     bool Start(std::uint64_t ordinal);
     std::size_t Read(unsigned char* buffer, std::size_t capacity) override;
 
-    std::uint32_t Crc() const { return m_crc; }
+    std::uint32_t Crc() const { return m_tally.Crc(); }
     const std::string& Reason() const { return m_reason; }
 
 private:
@@ -58,9 +59,8 @@ private:
     struct archive* m_reader = nullptr;
     std::filesystem::path m_path;
     std::uint64_t m_next = 0;  // the ordinal of the header read next
-    std::uint32_t m_crc = 0;
+    ReadTally m_tally;
     std::string m_reason;
-    std::function<void(std::size_t)> m_onRead;
     const StopFlag* m_stop;
 };
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "crc32.h"
 
 #include "messages.h"
 
@@ -16,7 +15,7 @@ namespace orvane::pack {
 
 PackFileSource::PackFileSource(const std::filesystem::path& path, std::function<void(std::size_t)> onRead,
                                const StopFlag* stop)
-    : m_onRead(std::move(onRead)), m_stop(stop) {
+    : m_tally(std::move(onRead)), m_stop(stop) {
     // O_NONBLOCK: should a pipe have taken the file's place since it was listed, the open must
     // not wait for a writer; the check below then refuses it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -53,12 +52,7 @@ std::size_t PackFileSource::Read(unsigned char* buffer, std::size_t capacity) {
         m_reason = std::strerror(errno);
         return 0;
     }
-    const auto count = static_cast<std::size_t>(got);
-    m_crc = platform::Crc32Update(m_crc, buffer, count);
-    if (m_onRead && count > 0) {
-        m_onRead(count);
-    }
-    return count;
+    return m_tally.Take(buffer, static_cast<std::size_t>(got));
 }
 
 }  // namespace orvane::pack

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive_sink.h"
+#include "read_tally.h"
 #include "stop_flag.h"
 
 namespace orvane::pack {
@@ -25,15 +26,14 @@ public:
     bool Ok() const { return m_fd >= 0; }
     std::size_t Read(unsigned char* buffer, std::size_t capacity) override;
 
-    std::uint32_t Crc() const { return m_crc; }
+    std::uint32_t Crc() const { return m_tally.Crc(); }
     // Empty while nothing failed; otherwise the OS reason of the failed open or read.
     const std::string& Reason() const { return m_reason; }
 
 private:
     int m_fd = -1;
-    std::uint32_t m_crc = 0;
+    ReadTally m_tally;
     std::string m_reason;
-    std::function<void(std::size_t)> m_onRead;
     const StopFlag* m_stop;
 };
 

@@ -4,13 +4,12 @@
 #include <algorithm>
 
 #include "chunk_header.h"
-#include "crc32.h"
 
 namespace orvane::pack {
 
 StoredEntrySource::StoredEntrySource(const ArchiveFile& archive, const FileEntry& entry,
                                      std::function<void(std::size_t)> onRead, const StopFlag* stop)
-    : m_archive(archive), m_entry(entry), m_onRead(std::move(onRead)), m_stop(stop) {}
+    : m_archive(archive), m_entry(entry), m_tally(std::move(onRead)), m_stop(stop) {}
 
 bool StoredEntrySource::CheckHeader() {
     unsigned char raw[kChunkHeaderSize];
@@ -34,16 +33,12 @@ std::size_t StoredEntrySource::Read(unsigned char* buffer, std::size_t capacity)
         return 0;
     }
     const std::size_t read = m_archive.ReadAt(m_offset, buffer, wanted);
-    m_crc = platform::Crc32Update(m_crc, buffer, read);
     m_offset += static_cast<std::int64_t>(read);
     m_remaining -= static_cast<std::int64_t>(read);
     if (read < wanted) {
         m_failed = true;  // the archive ends inside the data
     }
-    if (m_onRead) {
-        m_onRead(read);
-    }
-    return read;
+    return m_tally.Take(buffer, read);
 }
 
 }  // namespace orvane::pack

@@ -7,6 +7,7 @@
 #include "archive_file.h"
 #include "archive_sink.h"
 #include "file_entry.h"
+#include "read_tally.h"
 #include "stop_flag.h"
 
 namespace orvane::pack {
@@ -25,20 +26,19 @@ public:
 
     // True once every byte of the entry was delivered.
     bool Whole() const { return m_headerChecked && m_remaining == 0; }
-    std::uint32_t Crc() const { return m_crc; }
+    std::uint32_t Crc() const { return m_tally.Crc(); }
 
 private:
     bool CheckHeader();
 
     const ArchiveFile& m_archive;
     const FileEntry& m_entry;
-    std::function<void(std::size_t)> m_onRead;
+    ReadTally m_tally;
     const StopFlag* m_stop;
     std::int64_t m_offset = 0;
     std::int64_t m_remaining = 0;
     bool m_headerChecked = false;
     bool m_failed = false;
-    std::uint32_t m_crc = 0;
 };
 
 }  // namespace orvane::pack
