@@ -12,6 +12,7 @@
 #include "diagnostics.h"
 #include "exit_codes.h"
 #include "interrupt.h"
+#include "libarchive_on_demand.h"
 #include "messages.h"
 #include "native_path.h"
 #include "progress_bar.h"
@@ -116,6 +117,11 @@ int RunConvert(const ConvertArguments& arguments) {
     options.assumeCrc32 = arguments.assumeCrc32;
     options.stop = &interrupt.StopRequest();
 
+    if (const auto missing = platform::LoadLibarchive()) {
+        report::PrintProblem(stderr, Fill(_("cannot write the archive ({reason})"), {{"reason", *missing}}),
+                             arguments.output);
+        return report::kExitWarning;
+    }
     CHv3Reader reader;
     if (!open::OpenArchiveArgument(arguments.archive, reader)) {
         return report::kExitWarning;

@@ -30,6 +30,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ORVANE_PACKAGE_SUGGESTS "libnotify-bin")
+# libarchive is loaded with dlopen when convert or a pack source `@ARCHIVE` needs it, so shlibdeps
+# cannot see it; it is named here (and for python3-orvane in python/CMakeLists.txt).
+set(CPACK_DEBIAN_ORVANE_PACKAGE_DEPENDS "libarchive13")
 # orvane unmount runs fusermount3, and mount needs it where the user is not root; every other
 # command works without it, so it is recommended rather than required.
 set(CPACK_DEBIAN_ORVANE_PACKAGE_RECOMMENDS "fuse3")

@@ -13,6 +13,7 @@
 
 #include "entry_selection.h"
 #include "hv3_writer.h"
+#include "libarchive_on_demand.h"
 #include "messages.h"
 #include "pack_archive_source.h"
 #include "pack_names.h"
@@ -67,7 +68,11 @@ public:
 private:
     void AddArchive(const std::string& archive) {
         std::vector<ArchiveMember> members;
-        if (const std::optional<std::string> problem = ListArchiveMembers(archive, members)) {
+        std::optional<std::string> problem = platform::LoadLibarchive();
+        if (!problem) {
+            problem = ListArchiveMembers(archive, members);
+        }
+        if (problem) {
             Problem(archive, Fill(_("cannot read it as an archive ({reason})"), {{"reason", *problem}}));
             return;
         }

@@ -27,7 +27,7 @@ deb=$(ls ./orvane_*.deb | head -n 1)
 [[ $(dpkg-deb -f "$deb" Maintainer) == "The Orvane developers <developers@orvane.org>" ]] ||
     fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
 [[ $(dpkg-deb -f "$deb" Recommends) == *fuse3* ]] || fail "fuse3 (fusermount3) is not recommended"
-# shlibdeps finds the libraries orvane links: libarchive for convert among them.
+# shlibdeps finds the libraries orvane links; libarchive, loaded when convert needs it, is named too.
 [[ $(dpkg-deb -f "$deb" Depends) == *libarchive13* ]] || fail "Depends does not name libarchive13: $(dpkg-deb -f "$deb" Depends)"
 description=$(dpkg-deb -f "$deb" Description)
 for word in unpack list info cat test pack convert mount; do
@@ -43,6 +43,7 @@ apt_get install ./orvane_*.deb ./python3-orvane_*.deb
 # as the command line does.
 python_deb=$(ls ./python3-orvane_*.deb | head -n 1)
 [[ $(dpkg-deb -f "$python_deb" Depends) == *"python3 (<< "* ]] || fail "python3-orvane does not name its Python ABI"
+[[ $(dpkg-deb -f "$python_deb" Depends) == *libarchive13* ]] || fail "python3-orvane does not name libarchive13"
 titles=$(cd "$work" && env -u PYTHONPATH /usr/bin/python3 -c '
 import orvane, sys
 with orvane.open(sys.argv[1]) as archive:
