@@ -128,6 +128,9 @@ std::int32_t CHv3Reader::ReadChunk(WalkWindow& window, int depth) {
     // Sub-chunks whose totals overrun the area are not detected: the loop stops once their sum
     // reaches the declared length, and the data area starts from wherever the last one ended.
     std::int64_t remaining = header.subChunkLength;
+    if (depth == 0) {
+        ReserveEntries(remaining);
+    }
     bool tableTried = false;
     while (remaining > 0) {
         if (!tableTried && depth < kMaxChunkDepth) {
@@ -208,6 +211,15 @@ void CHv3Reader::ParseAttributes(const unsigned char* block, std::int32_t length
                      [&list](TagCode tag, AttributeBlock value) {
                          list.push_back({tag, std::vector<unsigned char>(value.begin(), value.end())});
                      });
+}
+
+// Room for as many entries as the root's area could hold, up to 65,536: growing the table one
+// doubling at a time moved every entry again and again and took a tenth of listing 10,000 of them.
+// Only the entries made touch the memory, so an archive of few entries costs no more than before.
+void CHv3Reader::ReserveEntries(std::int64_t areaLength) {
+    constexpr std::int64_t kEntriesReservedAtMost = 1 << 16;
+    const std::int64_t fit = std::min(areaLength, m_fileSize) / kChunkHeaderSize;
+    m_files.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(fit, 0, kEntriesReservedAtMost)));
 }
 
 // The entry is made in its place in the table, its fields read straight from the block: the name

@@ -167,6 +167,7 @@ public:
 
     // Chunk handlers, dispatched by tag; each takes only its own kind's attribute tags, read in
     // place from the block.
+    void ReserveEntries(std::int64_t areaLength);
     void AddFileEntry(AttributeBlock block);
     void ApplyArchiveAttributes(AttributeBlock block);
     void ApplyHeadAttributes(AttributeBlock block);
