@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "held_member.h"
 
 namespace orvane::pack {
 
@@ -18,6 +21,8 @@ struct PackFile {
     // A member of the archive `source` (`@ARCHIVE`), the `member`-th of its headers.
     bool fromArchive = false;
     std::uint64_t member = 0;
+    // Its bytes, when they were kept from the read that listed the archive's members.
+    std::shared_ptr<const HeldMember> held;
 };
 
 // A file that cannot be stored, named as the user would find it, with the reason.
