@@ -111,7 +111,12 @@ bool WriteArchive(const fs::path& archive, const pack::PackSelection& selection,
 // named, and must stay readable once pack is confined.
 std::vector<fs::path> LinkedFiles(const pack::PackSelection& selection) {
     std::vector<fs::path> linked;
-    for (const pack::PackFile& file : selection.files) {
+    for (std::size_t i = 0; i < selection.files.size(); ++i) {
+        const pack::PackFile& file = selection.files[i];
+        // An archive's members follow one another: its path is looked at once, not per member.
+        if (i > 0 && file.fromArchive && selection.files[i - 1].fromArchive && selection.files[i - 1].source == file.source) {
+            continue;
+        }
         struct stat link {};
         if (::lstat(file.source.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
             linked.push_back(file.source);

@@ -21,6 +21,10 @@ struct Alias {
     std::string_view alias;
     std::string_view name;
 };
+// tar's record, and the blocks the output is written in: a whole number of records.
+constexpr int kTarRecord = 10240;
+constexpr int kOutputBlock = 100 * kTarRecord;
+
 constexpr Alias kAliases[] = {{"tgz", "tar.gz"}, {"tbz2", "tar.bz2"}, {"txz", "tar.xz"}, {"tzst", "tar.zst"}};
 
 std::optional<std::string> Failed(struct archive* writer) {
@@ -140,11 +144,14 @@ std::optional<std::string> ApplyFormat(struct archive* writer, const OutputForma
     if (status != ARCHIVE_OK) {
         return Failed(writer);
     }
-    // A plain tar ends in whole 10240-byte blocks, as tar has always written it; any other
-    // output ends at its last byte: zeros after a ZIP's directory or a compressed stream would be
-    // read as damage.
+    // The output is written in blocks of about 1 MiB: libarchive's tar blocks of 10240 bytes
+    // took one write call each, a third of a 100 MiB conversion's time. A plain tar still ends
+    // in whole 10240-byte blocks, as tar has always written it (the large blocks are whole
+    // multiples of them); any other output ends at its last byte: zeros after a ZIP's directory
+    // or a compressed stream would be read as damage.
     const bool plainTar = format.container == Container::Tar && format.compression == Compression::None;
-    if (!plainTar && archive_write_set_bytes_in_last_block(writer, 1) != ARCHIVE_OK) {
+    if (archive_write_set_bytes_per_block(writer, kOutputBlock) != ARCHIVE_OK ||
+        archive_write_set_bytes_in_last_block(writer, plainTar ? kTarRecord : 1) != ARCHIVE_OK) {
         return Failed(writer);
     }
     return std::nullopt;

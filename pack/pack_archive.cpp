@@ -87,7 +87,8 @@ std::optional<PackProblem> ArchiveContentsFor(const PackHeader& header, const Pa
     contents.crc32Mark = true;  // each entry's CRC3 is the CRC-32 its data sums to as it is read
     for (const PackFile& file : selection.files) {
         const UnixTime modified = fixed.value_or(UnixTime{file.mtimeSeconds, file.mtimeNanoseconds});
-        contents.entries.push_back({file.name, file.size, 0u, UnixToFileTime(modified)});
+        // A held member's checksum is known now, so the table is written once, whole.
+        contents.entries.push_back({file.name, file.size, file.held ? file.held->crc : 0u, UnixToFileTime(modified)});
     }
     contents.rootAttributes = RootAttributes(header, 0);
     const std::int64_t length = LayOut(contents).archiveLength;
@@ -143,14 +144,19 @@ PackEnd WriteArchive(const fs::path& archive, const PackSelection& selection, Ar
         return outputFailed(output.Error());
     }
     const std::function<void(std::size_t)> advance = hooks.advance ? hooks.advance : [](std::size_t) {};
-    // One reader per `@ARCHIVE`, kept open while its members follow one another.
+    // One reader per `@ARCHIVE` whose members were not all held, kept open while its members
+    // follow one another; a held member is copied from memory.
     ArchiveMemberReader members(advance, hooks.stop);
     for (std::size_t i = 0; i < selection.files.size(); ++i) {
         const PackFile& file = selection.files[i];
         WriteStatus status = WriteStatus::kSourceShorter;
         std::uint32_t crc = 0;
         std::string reason;
-        if (file.fromArchive) {
+        if (file.held) {
+            HeldMemberSource source(*file.held, advance, hooks.stop);
+            status = writer.CopyEntry(i, source);
+            crc = file.held->crc;
+        } else if (file.fromArchive) {
             if (members.OpenPath() != file.source) {
                 members.Open(file.source);  // a failure is the Reason Start gives
             }

@@ -1,5 +1,6 @@
-// Another archive as a source of `orvane pack` (`@ARCHIVE`): its members listed in one read of
-// their headers, then their data read in the same order, through libarchive, never to disk.
+// Another archive as a source of `orvane pack` (`@ARCHIVE`): its members listed in one read,
+// which keeps the first members' data in memory up to a budget; the data of the members past it
+// read again in the same order. Through libarchive, never to disk.
 #include "pack_archive_source.h"
 
 #include <archive.h>
@@ -7,14 +8,20 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "crc32.h"
+#include "hv3_writer.h"
 #include "messages.h"
 
 namespace orvane::pack {
 
 namespace {
 
-// 1 MiB blocks from the file, as bsdtar reads.
-constexpr std::size_t kReadBlock = 1 << 20;
+// 64 KiB blocks from the file: libarchive's buffer stays in the processor's cache while the
+// bytes are copied out of it. 1 MiB blocks, a buffer faulted in anew at each opening, took a
+// third more CPU time for 2000 members of 4 KiB.
+constexpr std::size_t kReadBlock = 64 * 1024;
 
 // The formats people keep files in; not libarchive's "all", whose mtree and raw readers take
 // any text file for an archive. `ok` is false when the file cannot be opened.
@@ -53,13 +60,35 @@ MemberKind KindOf(struct archive_entry* entry) {
     }
 }
 
-}  // namespace
+// The current member's data whole into `held`, exactly its size; false when a read fails or the
+// data ends early or goes on.
+bool ReadWhole(struct archive* reader, HeldMember& held) {
+    std::size_t got = 0;
+    while (got < held.size) {
+        const la_ssize_t count = archive_read_data(reader, held.bytes + got, held.size - got);
+        if (count <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(count);
+    }
+    unsigned char extra = 0;
+    if (archive_read_data(reader, &extra, 1) != 0) {
+        return false;
+    }
+    held.crc = held.size > 0 ? platform::Crc32Update(0, held.bytes, held.size) : 0;
+    return true;
+}
 
-std::optional<std::string> ListArchiveMembers(const std::filesystem::path& path, std::vector<ArchiveMember>& members) {
+// One read of the archive's headers, keeping files' bytes in `store` while it has room (none
+// without one). `dataFailed` is set, and the listing ends, when a file's bytes cannot be read
+// whole.
+std::optional<std::string> ListOnce(const std::filesystem::path& path, std::vector<ArchiveMember>& members,
+                                    HeldBytesStore* store, bool& dataFailed) {
     bool opened = false;
     struct archive* reader = OpenReader(path, opened);
     struct archive_entry* entry = nullptr;
     std::optional<std::string> problem;
+    bool keeping = store != nullptr;
     for (std::uint64_t ordinal = 0; opened; ++ordinal) {
         const int status = archive_read_next_header(reader, &entry);
         if (status == ARCHIVE_EOF) {
@@ -78,12 +107,56 @@ std::optional<std::string> ListArchiveMembers(const std::filesystem::path& path,
         member.size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry))) : 0;
         member.mtimeSeconds = archive_entry_mtime(entry);
         member.mtimeNanoseconds = static_cast<std::uint32_t>(archive_entry_mtime_nsec(entry));
+        if (keeping && member.kind == MemberKind::File) {
+            std::optional<HeldMember> held;
+            if (archive_entry_size_is_set(entry) && member.size <= static_cast<std::uint64_t>(writer::kMaxArchiveLength)) {
+                held = store->Take(static_cast<std::size_t>(member.size));
+            }
+            keeping = held.has_value();
+            if (keeping) {
+                if (!ReadWhole(reader, *held)) {
+                    dataFailed = true;
+                    problem = Words(reader);
+                    break;
+                }
+                member.held = std::make_shared<const HeldMember>(std::move(*held));
+            }
+        }
         members.push_back(std::move(member));
     }
     if (!opened) {
         problem = Words(reader);
     }
     archive_read_free(reader);
+    return problem;
+}
+
+}  // namespace
+
+std::optional<std::string> ListArchiveMembers(const std::filesystem::path& path, std::vector<ArchiveMember>& members,
+                                              HeldBytesStore& store) {
+    bool dataFailed = false;
+    std::optional<std::string> problem = ListOnce(path, members, &store, dataFailed);
+    // A pipe gives its bytes once: what was not held cannot be read again (a second opening
+    // would wait for a writer that never comes).
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
+        const bool allHeld = std::all_of(members.begin(), members.end(), [](const ArchiveMember& member) {
+            return member.kind != MemberKind::File || member.held;
+        });
+        if (!problem && !allHeld) {
+            problem = Fill(_("it can be read only once, as it is not a regular file, and its files pass the {size} MiB held in memory"),
+                           {{"size", std::to_string(kHeldBytesBudget >> 20)}});
+        }
+        return problem;
+    }
+    if (dataFailed) {
+        // Damaged data: this archive is listed again without keeping any, and nothing more is
+        // kept, as the budget's room is lost with the bytes read for nothing.
+        members.clear();
+        store.Close();
+        problem = ListOnce(path, members, nullptr, dataFailed);
+    }
     return problem;
 }
 

@@ -1,5 +1,6 @@
-// Another archive as a source of `orvane pack` (`@ARCHIVE`): its members listed in one read of
-// their headers, then their data read in the same order, through libarchive, never to disk.
+// Another archive as a source of `orvane pack` (`@ARCHIVE`): its members listed in one read,
+// which keeps the first members' data in memory up to a budget; the data of the members past it
+// read again in the same order. Through libarchive, never to disk.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "archive_sink.h"
+#include "held_member.h"
 #include "read_tally.h"
 #include "stop_flag.h"
 
@@ -28,11 +30,17 @@ struct ArchiveMember {
     std::uint64_t size = 0;
     std::int64_t mtimeSeconds = 0;
     std::uint32_t mtimeNanoseconds = 0;
+    std::shared_ptr<const HeldMember> held;  // a file's bytes, when they were kept from the listing
 };
 
 // Every member of the archive at `path`, in its order; libarchive's words when it cannot be read
-// (not an archive it knows, damage, a password).
-std::optional<std::string> ListArchiveMembers(const std::filesystem::path& path, std::vector<ArchiveMember>& members);
+// (not an archive it knows, damage, a password). The files' bytes are kept (`held`) from the
+// first member on, while `store` has room for them; the first file that does not fit ends the
+// keeping. When a file's bytes cannot be read whole the archive is listed again keeping none,
+// so that what the listing says never depends on the keeping, and the damage is found where
+// the data is copied, as without it.
+std::optional<std::string> ListArchiveMembers(const std::filesystem::path& path, std::vector<ArchiveMember>& members,
+                                              HeldBytesStore& store);
 
 // The members' data, in the order they were listed: Open, then for each member wanted, in
 // increasing ordinal, Start and Read until it ends.

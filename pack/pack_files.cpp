@@ -70,7 +70,7 @@ private:
         std::vector<ArchiveMember> members;
         std::optional<std::string> problem = platform::LoadLibarchive();
         if (!problem) {
-            problem = ListArchiveMembers(archive, members);
+            problem = ListArchiveMembers(archive, members, m_held);
         }
         if (problem) {
             Problem(archive, Fill(_("cannot read it as an archive ({reason})"), {{"reason", *problem}}));
@@ -118,7 +118,7 @@ private:
                     Problem(shown, _("larger than 2147483647 bytes, the most an archive entry can hold"));
                 } else {
                     m_archiveFiles.push_back({archive, name, member.size, member.mtimeSeconds, member.mtimeNanoseconds,
-                                              true, member.ordinal});
+                                              true, member.ordinal, member.held});
                     fileNames.push_back(name);
                 }
                 break;
@@ -238,11 +238,12 @@ private:
             return;
         }
         m_selection.files.push_back({path, name, static_cast<std::uint64_t>(info.st_size), info.st_mtim.tv_sec,
-                                     static_cast<std::uint32_t>(info.st_mtim.tv_nsec)});
+                                     static_cast<std::uint32_t>(info.st_mtim.tv_nsec), false, 0, nullptr});
     }
 
     PackSelection& m_selection;
     std::vector<PackFile> m_archiveFiles;
+    HeldBytesStore m_held{kHeldBytesBudget};  // what all `@ARCHIVE`s may keep in memory
     EntrySelection m_excludes;
     bool m_archiveExists = false;
     dev_t m_archiveDevice = 0;

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "held_member.h"
 
 namespace orvane::pack {
 
@@ -18,6 +21,8 @@ struct PackFile {
     // A member of the archive `source` (`@ARCHIVE`), the `member`-th of its headers.
     bool fromArchive = false;
     std::uint64_t member = 0;
+    // Its bytes, when they were kept from the read that listed the archive's members.
+    std::shared_ptr<const HeldMember> held;
 };
 
 // A file that cannot be stored, named as the user would find it, with the reason.
@@ -43,7 +48,9 @@ struct PackSelection {
 // files that would share a name. `archive` (the output) is passed over if it lies in a folder.
 // A path "@ARCHIVE" names another archive (any format libarchive reads): its regular files are
 // stored under their names in it, by the same rules; a link in it is named and left out, a
-// device or pipe is a problem, a folder that holds no file is named as an empty folder.
+// device or pipe is a problem, a folder that holds no file is named as an empty folder. Its
+// files' bytes are held in memory from the one read that lists them (`PackFile::held`), up to
+// kHeldBytesBudget for all archives together.
 // A file or folder whose stored name matches one of `excludes` (unpack -x's patterns, '\' and
 // '/' alike) is passed over without a word, a folder with all it holds.
 PackSelection SelectFiles(const std::vector<std::string>& paths, const std::filesystem::path& archive,

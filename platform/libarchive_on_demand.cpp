@@ -119,6 +119,7 @@ ORVANE_FORWARD(int, archive_write_open2,
                 archive_close_callback* close, archive_free_callback* release),
                (a, client, open, write, close, release))
 ORVANE_FORWARD(int, archive_write_set_bytes_in_last_block, (struct archive * a, int bytes), (a, bytes))
+ORVANE_FORWARD(int, archive_write_set_bytes_per_block, (struct archive * a, int bytes), (a, bytes))
 ORVANE_FORWARD(int, archive_write_set_format_option,
                (struct archive * a, const char* module, const char* option, const char* value),
                (a, module, option, value))

@@ -102,6 +102,24 @@ TEST_F(ConvertTest, StandardOutputTakesTheFormatNamedAndTheTimesOfTheEntries) {
     EXPECT_NE(listed.out.find("Mar 15  2024 a/b.txt"), std::string::npos) << listed.out;
 }
 
+// Written in blocks of about 1 MiB, a plain tar still ends at the first whole 10240-byte record
+// after its end (the header, the data in 512-byte blocks and two empty blocks), and a ZIP ends at
+// its last byte: the end of its central directory.
+TEST_F(ConvertTest, ATarEndsAtItsFirstWholeRecordAndAZipAtItsLastByte) {
+    constexpr std::size_t kData = 1500000;
+    WriteFile(Dir() / "book.hv3", ArchiveOf({{u"a.bin", Noise(kData)}}));
+    ASSERT_EQ(Run({"convert", "-q", "book.hv3", "out.tar"}).exitStatus, 0);
+    ASSERT_EQ(Run({"convert", "-q", "book.hv3", "out.zip"}).exitStatus, 0);
+    const std::size_t tarEnd = 512 + (kData + 511) / 512 * 512 + 1024;
+    EXPECT_EQ(fs::file_size(Dir() / "out.tar"), (tarEnd + 10239) / 10240 * 10240);
+    const Bytes zip = ReadFile(Dir() / "out.zip");
+    ASSERT_GT(zip.size(), kData);
+    const Bytes endRecord(zip.end() - 22, zip.end());  // with no comment, 22 bytes from "PK\5\6"
+    EXPECT_EQ(Bytes(endRecord.begin(), endRecord.begin() + 4), (Bytes{'P', 'K', 5, 6}));
+    EXPECT_TRUE(BsdtarTree("out.tar") == (Tree{{"a.bin", Noise(kData)}}));
+    EXPECT_TRUE(BsdtarTree("out.zip") == (Tree{{"a.bin", Noise(kData)}}));
+}
+
 TEST_F(ConvertTest, OnlyTheEntriesTheIncludesAndExcludesChooseAndAnIncludeThatMatchesNothingIsNamed) {
     WriteFile(Dir() / "book.hv3", ArchiveOf({{u"docs\\a.txt", AsciiBytes("a")}, {u"docs\\b.md", AsciiBytes("b")},
                                              {u"c.txt", AsciiBytes("c")}}));

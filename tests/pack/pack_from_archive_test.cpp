@@ -2,10 +2,17 @@
 // detour through the disk; links, folders and bad sources by pack's rules.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <map>
+#include <thread>
 
 #include "hv3_reader.h"
 #include "run_program.h"
@@ -141,6 +148,140 @@ TEST_F(PackFromArchiveTest, LinksAndEmptyFoldersAreNamedAndLeftOutTheRestIsPacke
     EXPECT_NE(result.err.find("empty folder, not stored (archives hold files only): in.tar/./empty/"),
               std::string::npos) << result.err;
     EXPECT_TRUE(ReadBack(Dir() / "new.hv3") == (SourceTree{{"a.txt", AsciiBytes("a")}}));
+}
+
+// Members of a source, in its order: their names and sizes.
+using Members = std::vector<std::pair<std::string, std::size_t>>;
+
+struct HeldCase {
+    const char* label;
+    Members members;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class PackHeldTest : public PackFromArchiveTest, public ::testing::WithParamInterface<HeldCase> {};
+
+// Members held in memory from the one read that lists them, and those past the 16 MiB held,
+// read again: the archive is the very one packed from the same files on disk.
+TEST_P(PackHeldTest, TheArchiveIsTheOnePackedFromTheSameFilesOnDisk) {
+    std::vector<std::string> names;
+    unsigned seed = 1;
+    for (const auto& [name, size] : GetParam().members) {
+        WriteFile(Dir() / name, Pattern(size, seed++));
+        names.push_back(name);
+    }
+    std::vector<std::string> create = {"-cf", "in.tar"};
+    create.insert(create.end(), names.begin(), names.end());
+    ASSERT_EQ(RunProgram(ORVANE_BSDTAR, create, Dir()).exitStatus, 0);
+    std::vector<std::string> fromDisk = {"pack", "-q", "--mtime", "0", "-o", "disk.hv3"};
+    fromDisk.insert(fromDisk.end(), names.begin(), names.end());
+    ASSERT_EQ(Run(fromDisk).exitStatus, 0);
+
+    const ProgramResult result = Run({"pack", "-q", "--mtime", "0", "-o", "from.hv3", "@in.tar"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(ReadFile(Dir() / "from.hv3") == ReadFile(Dir() / "disk.hv3"));
+}
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Budget, PackHeldTest,
+    ::testing::Values(HeldCase{"all_held", {{"a.txt", 3}, {"b.bin", 300 * 1024}, {"c.txt", 0}, {"d.bin", 5 * kMiB}}},
+                      // a.bin is held; b.bin would pass the budget, so it and c.txt are read again.
+                      HeldCase{"past_the_budget", {{"a.bin", kMiB}, {"b.bin", 15 * kMiB}, {"c.txt", 5}}},
+                      HeldCase{"first_past_the_budget", {{"a.bin", 17 * kMiB}, {"b.txt", 7}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A pipe that gives `bytes` to the first reader to open it. A reader that opens it again gets an
+// empty stream at once, so that a second read fails rather than waits for good.
+class OneShotPipe {
+public:
+    OneShotPipe(const fs::path& path, Bytes bytes) : m_path(path), m_bytes(std::move(bytes)) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        m_writer = std::thread([this] { Serve(); });
+    }
+    ~OneShotPipe() {
+        m_done = true;
+        m_writer.join();
+    }
+private:
+    void Serve() {
+        // A reader that stops early makes the write fail with EPIPE rather than end the tests.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const int fd = open(m_path.c_str(), O_WRONLY);  // waits for the first reader
+        for (std::size_t written = 0; fd >= 0 && written < m_bytes.size();) {
+            const ssize_t count = write(fd, m_bytes.data() + written, m_bytes.size() - written);
+            if (count <= 0) {
+                break;  // the reader stopped reading
+            }
+            written += static_cast<std::size_t>(count);
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+        // Opening without waiting succeeds only while a reader has it open.
+        while (!m_done) {
+            if (const int again = open(m_path.c_str(), O_WRONLY | O_NONBLOCK); again >= 0) {
+                close(again);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    fs::path m_path;
+    Bytes m_bytes;
+    std::thread m_writer;
+    std::atomic<bool> m_done{false};
+};
+
+TEST_F(PackFromArchiveTest, AnArchiveFromAPipeIsReadOnceAndOneThatPassesTheMemoryHeldIsRefused) {
+    MakeTree(Dir() / "tree", {{"a.txt", AsciiBytes("a")}, {"b.bin", Pattern(200 * 1024)}});
+    ASSERT_EQ(RunProgram(ORVANE_BSDTAR, {"-cf", "small.tar", "-C", "tree", "."}, Dir()).exitStatus, 0);
+    {
+        OneShotPipe pipe(Dir() / "pipe.tar", ReadFile(Dir() / "small.tar"));
+        const ProgramResult result = Run({"pack", "-q", "-o", "new.hv3", "@pipe.tar"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+    }
+    EXPECT_TRUE(ReadBack(Dir() / "new.hv3") == (SourceTree{{"a.txt", AsciiBytes("a")}, {"b.bin", Pattern(200 * 1024)}}));
+    fs::remove(Dir() / "pipe.tar");
+
+    WriteFile(Dir() / "tree" / "c.bin", Pattern(17 * kMiB));
+    ASSERT_EQ(RunProgram(ORVANE_BSDTAR, {"-cf", "large.tar", "-C", "tree", "."}, Dir()).exitStatus, 0);
+    {
+        OneShotPipe pipe(Dir() / "pipe.tar", ReadFile(Dir() / "large.tar"));
+        const ProgramResult result = Run({"pack", "-q", "-o", "large.hv3", "@pipe.tar"});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.err.find("cannot read it as an archive (it can be read only once, as it is not a regular "
+                                  "file, and its files pass the 16 MiB held in memory): pipe.tar"),
+                  std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "large.hv3"));
+}
+
+// Damage in the data of a member that would be held is found where the member is copied, and
+// told as without the holding: the member named, no archive written.
+TEST_F(PackFromArchiveTest, DamagedDataInASmallMemberIsNamedWithTheMemberAndNothingIsWritten) {
+    MakeTree(Dir() / "tree", {{"a.txt", AsciiBytes("hello, stored data")}, {"b.txt", AsciiBytes("second")}});
+    ASSERT_EQ(RunProgram(ORVANE_BSDTAR, {"--format", "zip", "--options", "zip:compression=store", "-cf", "in.zip", "-C",
+                                         "tree", "a.txt", "b.txt"}, Dir()).exitStatus, 0);
+    Bytes zip = ReadFile(Dir() / "in.zip");
+    const Bytes word = AsciiBytes("hello");
+    const auto at = std::search(zip.begin(), zip.end(), word.begin(), word.end());
+    ASSERT_NE(at, zip.end());
+    *at ^= 1;
+    WriteFile(Dir() / "in.zip", zip);
+    const ProgramResult result = Run({"pack", "-q", "-o", "new.hv3", "@in.zip"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("ZIP bad CRC"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(": in.zip/"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(Dir() / "new.hv3"));
 }
 
 struct RefusedSourceCase {
