@@ -63,10 +63,7 @@ ChildRun Run(const std::vector<std::string>& argv, const std::string& stdoutPath
     std::vector<char*> pointers = ArgvPointers(argv);
     std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    // vfork, not fork: fork copies the harness's page tables (hundreds of MiB of generated data
-    // by then), which added 10-50 ms to every timed run whatever the tool. The child only traces
-    // itself, opens, duplicates and execs, which a vfork child may do.
-    const pid_t pid = ::vfork();
+    const pid_t pid = ::fork();
     if (pid == 0) {
         ExecChild(pointers, stdoutPath.c_str(), mergeStderr);
     }

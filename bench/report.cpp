@@ -410,7 +410,7 @@ void Method(std::ostringstream& out) {
            "generated files (orvane's byte for byte, the peers' by name and size).\n"
            "- Output goes to a fresh folder on the same file system; it is removed and `sync` is run "
            "after every run, outside the timing, so no run pays for an earlier one's write-back.\n"
-           "- Times are wall-clock, from the start of the child (vfork) to its exit. Peak memory is the program's own high-water mark (VmHWM), read as it exits; ru_maxrss would carry over the harness's own peak.\n"
+           "- Times are wall-clock, from fork to exit. Peak memory is the program's own high-water mark (VmHWM), read as it exits; ru_maxrss would carry over the harness's own peak.\n"
            "- Listing output goes to /dev/null for both tools; so does the output of orvane test, "
            "orvane cat and cat.\n"
            "- Packing: `orvane pack -q -o` and `bsdtar -cf` each write one archive of the generated "
