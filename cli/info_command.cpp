@@ -15,7 +15,8 @@ int RunInfo(const std::vector<std::string>& archives, bool json, bool allFields)
         [allFields](const CHv3Reader& reader, const std::string&, std::FILE* out, bool&) {
             platform::WriteText(out, listing::HeaderRecordText(reader, allFields));
         },
-        [](const CHv3Reader& reader, const std::string&, bool&) { return listing::HeaderRecordJson(reader); });
+        [](const CHv3Reader& reader, const std::string&, bool&) { return listing::HeaderRecordJson(reader); },
+        false);
 }
 
 }  // namespace orvane::cli

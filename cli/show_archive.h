@@ -25,8 +25,11 @@ namespace orvane::cli {
 // its line on stderr and no place on stdout; the others are still shown. An archive cut short is
 // shown as far as it goes
 // after its one line on stderr, and fails the command.
+// `keepEntries` false opens each archive without keeping its entries (CHv3Reader::KeepEntries),
+// for what shows the header record alone.
 template <typename Text, typename Json>
-inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Text text, Json document) {
+inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Text text, Json document,
+                        bool keepEntries = true) {
     ConfineToArchives(arguments);
     const bool several = arguments.size() > 1;
     bool problem = false;
@@ -36,6 +39,7 @@ inline int ShowArchives(const std::vector<std::string>& arguments, bool json, Te
     }
     for (const std::string& argument : arguments) {
         CHv3Reader reader;
+        reader.KeepEntries(keepEntries);
         if (!open::OpenArchiveArgument(argument, reader)) {
             problem = true;
             continue;

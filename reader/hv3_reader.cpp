@@ -39,7 +39,8 @@ void CHv3Reader::NoteCutAfterWalk(std::int64_t rootLength) {
     // and only a few: a hostile table cannot make Open read much.
     constexpr int kMaxHeadersRead = 16;
     std::vector<std::int32_t> looked;
-    for (const FileEntry& entry : m_files) {
+    for (std::size_t index = 0; index < TableSize(); ++index) {
+        const EntrySpan entry = SpanAt(index);
         if (entry.position < rootLength || entry.position >= m_fileSize || entry.size < 0 ||
             EntryDataOffset(entry.position) + entry.size <= m_fileSize ||
             std::find(looked.begin(), looked.end(), entry.position) != looked.end()) {
@@ -72,6 +73,14 @@ bool CHv3Reader::DataInFile(const FileEntry& entry) const {
            EntryDataOffset(entry.position) + entry.size <= m_fileSize;
 }
 
+bool CHv3Reader::EntryDataInFile(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= TableSize()) {
+        return false;
+    }
+    const EntrySpan span = SpanAt(static_cast<std::size_t>(index));
+    return span.position >= 0 && span.size >= 0 && EntryDataOffset(span.position) + span.size <= m_fileSize;
+}
+
 void CHv3Reader::Reset() {
     m_data.Close();
     m_copyBuffers.Forget();
@@ -87,6 +96,7 @@ void CHv3Reader::Reset() {
         text->clear();
     }
     m_files.clear();
+    m_spans.clear();
     m_cut.reset();
     m_fileSize = 0;
     m_lastExtraction = {};
@@ -170,21 +180,22 @@ std::int64_t CHv3Reader::FileChunksTiling(WalkWindow& window, std::int64_t areaE
         return 0;
     }
     tried = true;
-    if (m_files.empty() || areaEnd > m_fileSize) {
+    const std::size_t count = TableSize();
+    if (count == 0 || areaEnd > m_fileSize) {
         return 0;  // a cut inside the area is found the way it always was
     }
     // The entry the FILE chunk here belongs to: in the writer's layout, the table's first.
     std::size_t first = 0;
-    while (first < m_files.size() && m_files[first].position != m_walkPosition) {
+    while (first < count && SpanAt(first).position != m_walkPosition) {
         ++first;
     }
-    if (first == m_files.size() || !IsFileChunkOfSize(DecodeChunkHeaderAt(raw), m_files[first].size) ||
+    if (first == count || !IsFileChunkOfSize(DecodeChunkHeaderAt(raw), SpanAt(first).size) ||
         LoadI32(raw + kChunkAttributeLengthOffset) != 0 || LoadI32(raw + kChunkSubChunkLengthOffset) != 0) {
         return 0;
     }
     std::int64_t position = m_walkPosition;
-    for (std::size_t i = first; i < m_files.size() && position < areaEnd; ++i) {
-        const FileEntry& entry = m_files[i];
+    for (std::size_t i = first; i < count && position < areaEnd; ++i) {
+        const EntrySpan entry = SpanAt(i);
         if (entry.position != position || entry.size < 0) {
             return 0;
         }
@@ -219,12 +230,28 @@ void CHv3Reader::ParseAttributes(const unsigned char* block, std::int32_t length
 void CHv3Reader::ReserveEntries(std::int64_t areaLength) {
     constexpr std::int64_t kEntriesReservedAtMost = 1 << 16;
     const std::int64_t fit = std::min(areaLength, m_fileSize) / kChunkHeaderSize;
-    m_files.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(fit, 0, kEntriesReservedAtMost)));
+    const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(fit, 0, kEntriesReservedAtMost));
+    if (m_keepEntries) {
+        m_files.reserve(room);
+    } else {
+        m_spans.reserve(room);
+    }
 }
 
 // The entry is made in its place in the table, its fields read straight from the block: the name
 // is the one thing an entry allocates.
 void CHv3Reader::AddFileEntry(AttributeBlock block) {
+    if (!m_keepEntries) {
+        EntrySpan& span = m_spans.emplace_back();
+        ForEachAttribute(block, [&span](TagCode tag, AttributeBlock value) {
+            switch (tag) {
+                case tags::kPos4: span.position = TakeI32(value); break;
+                case tags::kSize: span.size = TakeI32(value); break;
+                default: break;
+            }
+        });
+        return;
+    }
     FileEntry& entry = m_files.emplace_back();
     ForEachAttribute(block, [&entry](TagCode tag, AttributeBlock value) {
         switch (tag) {
@@ -242,12 +269,19 @@ void CHv3Reader::AddFileEntry(AttributeBlock block) {
 }
 
 int CHv3Reader::GetEntryCount() const {
-    return static_cast<int>(m_files.size());
+    return static_cast<int>(TableSize());
 }
 
 FileEntry CHv3Reader::GetEntry(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_files.size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= TableSize()) {
         return FileEntry{};
+    }
+    if (!m_keepEntries) {
+        const EntrySpan span = m_spans[static_cast<std::size_t>(index)];
+        FileEntry entry;
+        entry.position = span.position;
+        entry.size = span.size;
+        return entry;
     }
     return m_files[static_cast<std::size_t>(index)];
 }

@@ -114,6 +114,16 @@ public:
     const std::optional<ArchiveCut>& Cut() const { return m_cut; }
     // True when the entry's FILE chunk header and all its declared data lie inside the file.
     bool DataInFile(const FileEntry& entry) const;
+    // The same for the table's entry `index` (false outside the table), whether entries are kept
+    // or not.
+    bool EntryDataInFile(int index) const;
+
+    // Whether Open keeps each entry's FileEntry (the default), or only where its FILE chunk lies
+    // and how long its data is: what the walk, the cut and the count need, for a command that
+    // shows the header record alone (orvane info), whose table of 100,000 entries would otherwise
+    // take 10 MiB of fresh memory. Without them, Entries() is empty, GetEntry gives an entry's
+    // position and size only, and nothing can be copied. Takes effect at the next Open.
+    void KeepEntries(bool keep) { m_keepEntries = keep; }
 
     int GetEntryCount() const;
     // An entry with every field empty or zero for an index outside the table.
@@ -236,6 +246,18 @@ private:
     bool m_crc32Marked = false;
 
     std::vector<FileEntry> m_files;
+    // Where each entry's FILE chunk lies and its data's length: the table when entries are not
+    // kept (see KeepEntries), in table order.
+    struct EntrySpan {
+        std::int32_t position = 0;
+        std::int32_t size = 0;
+    };
+    std::vector<EntrySpan> m_spans;
+    bool m_keepEntries = true;
+    std::size_t TableSize() const { return m_keepEntries ? m_files.size() : m_spans.size(); }
+    EntrySpan SpanAt(std::size_t index) const {
+        return m_keepEntries ? EntrySpan{m_files[index].position, m_files[index].size} : m_spans[index];
+    }
 
     // Where the walk stands and where the file ends, to refuse lengths the file cannot hold.
     std::int64_t m_walkPosition = 0;

@@ -34,7 +34,8 @@ public:
             return false;
         }
         std::unordered_map<std::int64_t, std::int64_t> fileChunks;  // position -> chunk length
-        for (const FileEntry& entry : m_reader.m_files) {
+        for (std::size_t index = 0; index < m_reader.TableSize(); ++index) {
+            const CHv3Reader::EntrySpan entry = m_reader.SpanAt(index);
             if (entry.position >= 0 && entry.size >= 0) {
                 fileChunks.emplace(entry.position, EntryDataOffset(0) + entry.size);
             }
@@ -151,7 +152,7 @@ int CHv3Reader::OpenSalvaging(const std::filesystem::path& path) {
     }
     SalvageWalk walk(*this);
     // A cut before the first entry leaves nothing to give up: refused as by Open.
-    if (!walk.Run() || m_files.empty()) {
+    if (!walk.Run() || TableSize() == 0) {
         Reset();
         return -1;
     }

@@ -10,9 +10,9 @@ std::optional<CutSummary> SummarizeCut(const CHv3Reader& reader) {
     CutSummary summary;
     summary.fileSize = reader.Cut()->fileSize;
     summary.tableWhole = reader.Cut()->tableWhole;
-    summary.entries = static_cast<std::uint32_t>(reader.Entries().size());
-    for (const FileEntry& entry : reader.Entries()) {
-        const bool cut = !reader.DataInFile(entry);
+    summary.entries = static_cast<std::uint32_t>(reader.GetEntryCount());
+    for (int index = 0; index < reader.GetEntryCount(); ++index) {
+        const bool cut = !reader.EntryDataInFile(index);
         summary.entryCut.push_back(cut);
         summary.dataCut += cut ? 1 : 0;
     }

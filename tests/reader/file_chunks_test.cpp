@@ -41,6 +41,7 @@ TEST_P(FileChunksTest, OpenAndCopies) {
     Bytes archive = BuildArchive(kEntries);
     c.change(archive);
     ASSERT_EQ(OpenBytes(archive), c.expectedOpen);
+    ExpectTheSameWithoutEntries(c.expectedOpen);
     if (c.expectedOpen != 0) {
         return;
     }

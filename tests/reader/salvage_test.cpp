@@ -60,6 +60,7 @@ TEST_P(SalvageTest, KeepsWhatLiesBeforeTheCut) {
     EXPECT_EQ(reader.Open(archivePath), c.walkWhole ? 0 : -1);
     EXPECT_EQ(reader.Cut().has_value(), c.walkWhole);
     ASSERT_EQ(reader.OpenSalvaging(archivePath), 0);
+    ExpectTheSameWithoutEntries(0, true);
     EXPECT_EQ(EntryNames(), c.names);
     ASSERT_TRUE(reader.Cut().has_value());
     EXPECT_EQ(reader.Cut()->fileSize, static_cast<std::int64_t>(archive.size()));

@@ -40,6 +40,7 @@ TEST_P(WalkTest, OpensAndListsEntries) {
     if (c.expectedOpen == 0) {
         EXPECT_EQ(EntryNames(), c.expectedNames);
     }
+    ExpectTheSameWithoutEntries(c.expectedOpen);
 }
 
 const Bytes kThreeEntries =
