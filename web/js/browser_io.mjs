@@ -17,7 +17,53 @@ export function fileSource(file) {
   };
 }
 
+// The chunk header at each entry's position, which the plan checks (16 bytes: a FILE chunk of the
+// entry's size must begin there), read ahead with the browser's asynchronous reads: a
+// synchronous read costs some 5 ms whatever its size, an asynchronous one about 1.4 ms and
+// several run at once, and the headers of entries close together come in one read. A Map from
+// position to bytes, for the engine's source (archive_source.js serves reads from it).
+const kChunkHeader = 16;
+const kHeaderReadsInFlight = 32;
+export async function chunkHeaders(file, entries) {
+  const positions = entries.map((entry) => entry.position)
+    .filter((position) => position >= 0 && position + kChunkHeader <= file.size).sort((a, b) => a - b);
+  const runs = [];  // [first, last] indexes into positions, read as one stretch
+  for (let i = 0; i < positions.length;) {
+    let last = i;
+    while (last + 1 < positions.length && positions[last + 1] - positions[last] <= kGap &&
+           positions[last + 1] + kChunkHeader - positions[i] <= kStretch) last++;
+    runs.push([i, last]);
+    i = last + 1;
+  }
+  const headers = new Map();
+  let bytes = 0;
+  let next = 0;
+  const readRuns = async () => {
+    while (next < runs.length) {
+      const [first, last] = runs[next++];
+      const start = positions[first];
+      const stretch = new Uint8Array(await file.slice(start, positions[last] + kChunkHeader).arrayBuffer());
+      bytes += stretch.length;
+      for (let i = first; i <= last; i++) {
+        headers.set(positions[i], stretch.slice(positions[i] - start, positions[i] - start + kChunkHeader));
+      }
+    }
+  };
+  await Promise.all(Array.from({length: kHeaderReadsInFlight}, readRuns));
+  return {headers, bytes};
+}
 
+// Opens `file` with the engine through `source` (fileSource's, or one that wraps it): the walk,
+// then the entries' chunk headers read ahead, then the plan that checks them. {opened} with the
+// engine's warning, or {opened, entries, plan, headerBytes} (headerBytes: read ahead).
+export async function openArchive(engine, file, source) {
+  const opened = engine.open(file.name || 'archive.hv3', source, 8 << 20);
+  if (opened.warning) return {opened};
+  const entries = engine.entries(opened.id);
+  const {headers, bytes} = await chunkHeaders(file, entries);
+  source.headers = headers;
+  return {opened, entries, plan: engine.plan(opened.id, {windowsRules: true}), headerBytes: bytes};
+}
 
 // Entries up to this size are read many at a time: one read of a stretch of the file serves all
 // the entries inside it, where a stream per entry cost milliseconds each.
