@@ -139,6 +139,69 @@ const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '1
 process.on('exit', () => server.kill());
 await new Promise((resolve) => setTimeout(resolve, 1000));
 
+// What each file of 4 KiB costs the browser in the private file system, in milliseconds, in a
+// worker of the page's origin: each step one file at a time (getFileHandle, createWritable,
+// write, close); whole files 64 at a time; getFileHandle alone 64 at a time (the least any file
+// costs); and a synchronous access handle instead of the writable (only in a worker and only
+// in the private file system), 16 and 64 at a time.
+function fileCosts(count) {
+  const code = `onmessage = async ({data: count}) => {
+    const bytes = new Uint8Array(4096).fill(65);
+    const root = await navigator.storage.getDirectory();
+    const costs = {};
+    const inFolder = async (name, body) => {
+      const folder = await root.getDirectoryHandle(name, {create: true});
+      const start = performance.now();
+      await body(folder);
+      const each = (performance.now() - start) / count;
+      await root.removeEntry(name, {recursive: true});
+      return each;
+    };
+    const manyAtOnce = (at, one) => async (folder) => {
+      let next = 0;
+      await Promise.all(Array.from({length: at}, async () => { while (next < count) await one(folder, next++); }));
+    };
+    const steps = {getFileHandle: 0, createWritable: 0, write: 0, close: 0};
+    await inFolder('steps', async (folder) => {
+      for (let i = 0; i < count; i++) {
+        let start = performance.now();
+        const handle = await folder.getFileHandle('f' + i, {create: true});
+        steps.getFileHandle += performance.now() - start;
+        start = performance.now();
+        const writable = await handle.createWritable();
+        steps.createWritable += performance.now() - start;
+        start = performance.now();
+        await writable.write(bytes);
+        steps.write += performance.now() - start;
+        start = performance.now();
+        await writable.close();
+        steps.close += performance.now() - start;
+      }
+    });
+    for (const step in steps) costs[step] = steps[step] / count;
+    costs.writable64 = await inFolder('w64', manyAtOnce(64, async (folder, i) => {
+      const writable = await (await folder.getFileHandle('f' + i, {create: true})).createWritable();
+      await writable.write(bytes);
+      await writable.close();
+    }));
+    costs.handleOnly64 = await inFolder('h64', manyAtOnce(64, (folder, i) => folder.getFileHandle('f' + i, {create: true})));
+    for (const at of [16, 64]) {
+      costs['syncHandle' + at] = await inFolder('s' + at, manyAtOnce(at, async (folder, i) => {
+        const access = await (await folder.getFileHandle('f' + i, {create: true})).createSyncAccessHandle();
+        access.write(bytes, {at: 0});
+        access.close();
+      }));
+    }
+    postMessage(costs);
+  };`;
+  const worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+  return new Promise((resolve, reject) => {
+    worker.onmessage = (event) => { worker.terminate(); resolve(event.data); };
+    worker.onerror = (event) => reject(new Error(event.message));
+    worker.postMessage(count);
+  });
+}
+
 // Opening the 1 GB archive in a fresh page (time from the upload to the table shown, and the
 // most memory Chromium's processes took meanwhile over the empty page), then the 20,000 entries:
 // opening, the ZIP, and saving into the private file system.
@@ -186,7 +249,8 @@ async function pageGoals() {
     }, how);
     const zip = await save('zip');
     const folder = await save('folder');
-    return {spreadOpen: spreadOpened.seconds, spreadMemory: spreadOpened.memory, smallOpen: smallOpened.seconds, zip, folder};
+    const perFile = await tab.evaluate(fileCosts, 1000);
+    return {spreadOpen: spreadOpened.seconds, spreadMemory: spreadOpened.memory, smallOpen: smallOpened.seconds, zip, folder, perFile};
   } finally {
     await browser.close();
   }
@@ -204,12 +268,19 @@ const nodeStart = seconds('node', ['-e', '0']);
 const goals = await pageGoals();
 goals.unpackNative = nativeUnpackSeconds(small);
 goals.listNative = seconds(native, ['list', small]);
-goals.listNode = seconds('node', [cli, 'list', small]);
+// As `npx orvane` runs it: the package's launcher, which starts the command on a thread of its own.
+goals.listNode = seconds('node', [path.join(web, 'npm', 'bin', 'orvane.cjs'), 'list', small]);
 goals.nodeStart = nodeStart;
 console.log(`Chromium: 1 GB of 205 entries opened in ${goals.spreadOpen.toFixed(3)} s, ${(goals.spreadMemory / 2 ** 20).toFixed(0)} MiB over the empty page`);
 console.log(`Chromium: 20,000 entries of 4 KiB opened in ${goals.smallOpen.toFixed(3)} s; ZIP ${goals.zip.toFixed(3)} s, folder ${goals.folder.toFixed(3)} s; native unpack ${goals.unpackNative.toFixed(3)} s ` +
             `(${(goals.zip / goals.unpackNative).toFixed(2)}x, ${(goals.folder / goals.unpackNative).toFixed(2)}x)`);
-console.log(`Node: list of 20,000 entries ${goals.listNode.toFixed(3)} s; native ${goals.listNative.toFixed(3)} s, Node's start ${nodeStart.toFixed(3)} s`);
+console.log(`Node: the package's orvane list of 20,000 entries ${goals.listNode.toFixed(3)} s; native ${goals.listNative.toFixed(3)} s, Node's start ${nodeStart.toFixed(3)} s`);
+const ms = (value) => value.toFixed(2);
+const costs = goals.perFile;
+console.log(`Chromium, each file of 4 KiB in the private file system: getFileHandle ${ms(costs.getFileHandle)} ms, createWritable ${ms(costs.createWritable)}, ` +
+            `write ${ms(costs.write)}, close ${ms(costs.close)} (one at a time); whole files 64 at a time ${ms(costs.writable64)} ms each, ` +
+            `getFileHandle alone ${ms(costs.handleOnly64)}; synchronous access handles 16 at a time ${ms(costs.syncHandle16)}, 64 at a time ${ms(costs.syncHandle64)}; ` +
+            `native unpack ${ms(goals.unpackNative * 1000 / 20000)} ms a file`);
 fs.writeFileSync(path.join(work, 'page-goals.json'), JSON.stringify(goals, null, 2));
 if (onlyPage) process.exit(0);
 row('Node: list of 100,000 entries', seconds(native, ['list', many]), seconds('node', [cli, 'list', many]));
@@ -306,7 +377,7 @@ if (report) {
     `| Chromium: opening 1 GB of 205 entries at most 0.5 s and 150 MiB over the empty page | ${goals.spreadOpen.toFixed(2)} s, ${(goals.spreadMemory / 2 ** 20).toFixed(0)} MiB | ${verdict(goals.spreadOpen <= 0.5 && goals.spreadMemory <= 150 * 2 ** 20)} |`,
     `| Chromium: ZIP of 20,000 entries of 4 KiB at most 3x native unpack | ${(goals.zip / goals.unpackNative).toFixed(2)}x | ${verdict(goals.zip <= 3 * goals.unpackNative)} |`,
     `| Chromium: saving them into a folder at most 10x native unpack | ${(goals.folder / goals.unpackNative).toFixed(2)}x | ${verdict(goals.folder <= 10 * goals.unpackNative)} |`,
-    `| Node: list of 20,000 entries at most 2x native plus Node's start | ${goals.listNode.toFixed(3)} s against ${(2 * goals.listNative + goals.nodeStart).toFixed(3)} s | ${verdict(goals.listNode <= 2 * goals.listNative + goals.nodeStart)} |`,
+    `| Node: the package's \`orvane list\` of 20,000 entries at most 2x native plus Node's start | ${goals.listNode.toFixed(3)} s against ${(2 * goals.listNative + goals.nodeStart).toFixed(3)} s | ${verdict(goals.listNode <= 2 * goals.listNative + goals.nodeStart)} |`,
     '', '| workload | native | WebAssembly | ratio |', '|---|---:|---:|---:|',
     ...figures.filter((figure) => figure.native !== undefined).map((figure) =>
       `| ${figure.what} | ${figure.native.toFixed(3)} s | ${figure.wasm.toFixed(3)} s | ${figure.ratio.toFixed(2)}x |`),
@@ -318,7 +389,12 @@ if (report) {
     'it sums them with `zlib.crc32` as they pass, 0.2 s for 1 GiB already in the cache (`{verify: false}` skips that).',
     '',
     `Chromium, the page: 20,000 entries of 4 KiB opened in ${goals.smallOpen.toFixed(2)} s, their ZIP made in ${goals.zip.toFixed(2)} s and their folder saved into the private file system in ${goals.folder.toFixed(2)} s, ` +
-    `against ${goals.unpackNative.toFixed(3)} s for the native \`unpack\`; the native \`list\` of them ${goals.listNative.toFixed(3)} s, the package's ${goals.listNode.toFixed(3)} s.`,
+    `against ${goals.unpackNative.toFixed(3)} s for the native \`unpack\`; the native \`list\` of them ${goals.listNative.toFixed(3)} s, the package's (\`bin/orvane.cjs\`, as \`npx orvane\` starts it) ${goals.listNode.toFixed(3)} s.`,
+    '',
+    `What each file of 4 KiB costs Chromium in the private file system (ms; the native \`unpack\` ${ms(goals.unpackNative * 1000 / 20000)} ms a file, so 10x allows ${ms(goals.unpackNative * 10000 / 20000)}): ` +
+    `getFileHandle ${ms(costs.getFileHandle)}, createWritable ${ms(costs.createWritable)}, write ${ms(costs.write)}, close ${ms(costs.close)} one file at a time; ` +
+    `whole files 64 at a time ${ms(costs.writable64)} each, getFileHandle alone 64 at a time ${ms(costs.handleOnly64)}; ` +
+    `a synchronous access handle instead of the writable (workers and the private file system only) ${ms(costs.syncHandle16)} 16 at a time, ${ms(costs.syncHandle64)} 64 at a time.`,
     '',
     `Chromium: unpacking into the private file system ${opfs.unpackMiBps.toFixed(0)} MiB/s against \`file.stream()\` ${opfs.streamMiBps.toFixed(0)} MiB/s; ` +
     `WebAssembly memory ${memory.past4GiB.toFixed(0)} MiB after the 4.5 GiB file was listed and unpacked, ${memory.entries100k.toFixed(0)} MiB after 100,000 entries were listed.`,

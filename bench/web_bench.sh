@@ -4,9 +4,9 @@
 # and Chromium (unpacking into the private file system against file.stream(), WebAssembly
 # memory with an archive file past 4 GiB). The archives (about 3 GiB of disk, the 4.5 GiB one
 # sparse) stay in build/web-bench for the next run.
-# Usage: bench/web_bench.sh [NATIVE_ORVANE [REPORT.md]]   (tools/bench.sh passes its own orvane;
-#        ORVANE_WEB_BENCH=page measures only the page's goals and the list of 20,000 entries,
-#        and docs/performance.md, which gets a section of the figures)
+# Usage: bench/web_bench.sh [NATIVE_ORVANE [REPORT.md]]   (tools/bench.sh passes its own orvane
+#        and docs/performance.md, which gets a section of the figures; ORVANE_WEB_BENCH=page
+#        measures only the page's goals and the list of 20,000 entries)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export NODE_PATH=/usr/share/nodejs
