@@ -228,10 +228,10 @@ export async function saveFolder(engine, id, file, plan, root, {progress = () =>
   }
   let stopped = false;
   // Each file written costs the browser some milliseconds whatever its size (a writable opens
-  // on a file of its own and is moved into place at close): small files are written many at a
-  // time (in Chromium 16 at once took 2.8 ms a file, 64 at once 1.7 ms), up to a bound on the
-  // bytes they hold, and their results taken in table order.
-  const kFilesInFlight = 64;
+  // on a file of its own and is moved into place at close): small files are written several at
+  // a time (64 at once saved no time over 16), up to a bound on the bytes they hold, and their
+  // results taken in table order.
+  const kFilesInFlight = 16;
   const kBytesInFlight = 16 << 20;
   let bytesInFlight = 0;
   const pending = [];
