@@ -300,28 +300,23 @@ export async function makeZip(engine, id, file, plan, {times = () => null, progr
     if (item.code !== 0) problems.push(problemOf(item, item.problem));  // whole or absent, as in a folder
     else whole.push(item);
   }
-  const sums = new Map();
-  const smallBytes = new Map();  // a small entry's bytes, read already: the ZIP takes them as they are
+  // Each entry goes into the ZIP as soon as it is summed (a small one's bytes copied while the
+  // next stretch is read); one found damaged, then or at the end, gets its stored checksum back.
+  const zip = new StoredZip();
+  const placed = new Map();  // entry index -> its records in the ZIP
   const mismatches = [];
   for await (const data of entryData(file, whole)) {
     if (cancelled()) return {cancelled: true, written: 0, problems: [], mismatches: []};
+    const {item} = data;
     const crc = data.bytes ? crc32(0, data.bytes) : await summedStream(data.stream, (n) => counter.bytes(n));
-    if (data.bytes) {
-      counter.bytes(data.bytes.length);
-      smallBytes.set(data.item.index, data.bytes);
-    }
-    sums.set(data.item.index, crc);
-    mismatches.push(...checks.judge(data.item.index, crc));
+    if (data.bytes) counter.bytes(data.bytes.length);
+    placed.set(item.index, zip.add(item.path, data.bytes || file.slice(item.offset, item.offset + item.length),
+                                   crc, times(item.index)));
+    mismatches.push(...checks.judge(item.index, crc));
     counter.entry();
   }
   mismatches.push(...checks.settle());
-  const stored = new Map(mismatches.map((found) => [found.index, found.stored]));
-  const zip = new StoredZip();
-  for (const item of whole) {
-    const crc = stored.has(item.index) ? stored.get(item.index) : sums.get(item.index);
-    const data = smallBytes.get(item.index) || file.slice(item.offset, item.offset + item.length);
-    zip.add(item.path, data, crc, times(item.index));
-  }
+  for (const found of mismatches) zip.setCrc(placed.get(found.index), found.stored);
   counter.end();
   return {blob: zip.finish(), written: whole.length, problems: [...problems, ...mismatches], mismatches,
           cancelled: false};

@@ -103,7 +103,7 @@ export class StoredZip {
   // One entry: `name` with '/' between folders, `data` a Blob or bytes (a Uint8Array, copied
   // into the ZIP's own parts), `crc` the CRC-32 to record (the
   // caller's: a damaged entry keeps the one its archive stores, so that ZIP tools see the
-  // damage), `time` a Date or null.
+  // damage; setCrc() changes it later), `time` a Date or null. Returns where its records lie.
   add(name, data, crc, time) {
     const nameBytes = this.encoder.encode(name);
     const size = data instanceof Uint8Array ? data.length : data.size;
@@ -117,6 +117,7 @@ export class StoredZip {
     const localWide = large ? [size, size] : [];
     const localExtra = extraSize(localWide, seconds);
     const local = this.run();
+    const placed = {local, localCrc: local.length + 14, centralCrc: this.central.length + 16};
     local.u32(0x04034b50);
     local.u16(needed);
     local.u16(kUtf8Names);
@@ -165,6 +166,14 @@ export class StoredZip {
 
     this.offset += 30 + nameBytes.length + localExtra + size;
     this.count++;
+    return placed;
+  }
+
+  // The CRC-32 recorded for the entry add() placed, changed before finish(). Parts keep their
+  // bytes until then, so the local header is changed where it lies.
+  setCrc(placed, crc) {
+    placed.local.view.setUint32(placed.localCrc, crc >>> 0, true);
+    this.central.view.setUint32(placed.centralCrc, crc >>> 0, true);
   }
 
   // The whole ZIP, the central directory and its end records after the entries.
