@@ -202,8 +202,9 @@ function fileCosts(count) {
   });
 }
 
-// Opening the 1 GB archive in a fresh page (time from the upload to the table shown, and the
-// most memory Chromium's processes took meanwhile over the empty page), then the 20,000 entries:
+// Opening the 1 GB archive in a fresh page (the most memory Chromium's processes took meanwhile
+// over the empty page), then again in the page reloaded (the time from the upload to the table
+// shown), then the 20,000 entries:
 // opening, the ZIP, and saving into the private file system.
 async function pageGoals() {
   const profile = path.join(work, 'profile-goals');
@@ -219,19 +220,24 @@ async function pageGoals() {
     await tab.waitForFunction(() => document.body.dataset.folders !== undefined);
     await new Promise((resolve) => setTimeout(resolve, 1000));
     const empty = chromiumBytes(pid);
-    const open = async (archive) => {
+    // Sampling the memory takes CPU from Chromium: an open is either timed or sampled.
+    const open = async (archive, sampled) => {
       const before = await tab.evaluate(() => Number(document.body.dataset.opened || 0));
       let most = 0;
-      const sampler = setInterval(() => { most = Math.max(most, chromiumBytes(pid)); }, 50);
+      const sampler = sampled ? setInterval(() => { most = Math.max(most, chromiumBytes(pid)); }, 50) : null;
       const start = process.hrtime.bigint();
       await (await tab.$('#files')).uploadFile(archive);
       await tab.waitForFunction((n) => Number(document.body.dataset.opened || 0) > n, {timeout: 600000, polling: 10}, before);
       const took = Number(process.hrtime.bigint() - start) / 1e9;
-      clearInterval(sampler);
+      if (sampler) clearInterval(sampler);
       return {seconds: took, memory: Math.max(most, chromiumBytes(pid)) - empty};
     };
-    const spreadOpened = await open(spread);
-    const smallOpened = await open(small);
+    const spreadMemory = (await open(spread, true)).memory;
+    await tab.reload({waitUntil: 'load'});
+    await tab.waitForFunction(() => document.body.dataset.folders !== undefined);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const spreadOpened = {seconds: (await open(spread, false)).seconds, memory: spreadMemory};
+    const smallOpened = await open(small, false);
     const save = (how) => tab.evaluate(async (how) => {
       const section = document.querySelectorAll('section.archive')[1];
       const before = Number(section.dataset.done || 0);
