@@ -20,8 +20,9 @@ export function fileSource(file) {
 // The chunk header at each entry's position, which the plan checks (16 bytes: a FILE chunk of the
 // entry's size must begin there), read ahead with the browser's asynchronous reads: a
 // synchronous read costs some 5 ms whatever its size, an asynchronous one about 1.4 ms and
-// several run at once, and the headers of entries close together come in one read. A Map from
-// position to bytes, for the engine's source (archive_source.js serves reads from it).
+// several run at once, and the headers of entries close together come in one read.
+// {headers: a Map from position to bytes, for the engine's source (archive_source.js serves reads
+// from it), bytes: how many bytes were read}.
 const kChunkHeader = 16;
 const kHeaderReadsInFlight = 32;
 export async function chunkHeaders(file, entries) {
@@ -59,10 +60,15 @@ export async function chunkHeaders(file, entries) {
 export async function openArchive(engine, file, source) {
   const opened = engine.open(file.name || 'archive.hv3', source, 8 << 20);
   if (opened.warning) return {opened};
-  const entries = engine.entries(opened.id);
-  const {headers, bytes} = await chunkHeaders(file, entries);
-  source.headers = headers;
-  return {opened, entries, plan: engine.plan(opened.id, {windowsRules: true}), headerBytes: bytes};
+  try {
+    const entries = engine.entries(opened.id);
+    const {headers, bytes} = await chunkHeaders(file, entries);
+    source.headers = headers;
+    return {opened, entries, plan: engine.plan(opened.id, {windowsRules: true}), headerBytes: bytes};
+  } catch (error) {
+    engine.close(opened.id, opened.path);  // the file could not be read: the caller reports it
+    throw error;
+  }
 }
 
 // Entries up to this size are read many at a time: one read of a stretch of the file serves all
