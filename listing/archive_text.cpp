@@ -59,7 +59,6 @@ bool AllZero(const std::array<unsigned char, N>& bytes) {
 }
 
 std::string TableRow(const FileEntry& entry, int index, TableForm form) {
-    char columns[128];
     const std::string date = text::DateOrHex(entry.mtime);
     if (form == TableForm::Long) {
         // An entry without a CRC3 record stores no checksum: "-", not the 0 it is read as.
@@ -67,15 +66,25 @@ std::string TableRow(const FileEntry& entry, int index, TableForm form) {
         if (entry.hasCrc) {
             std::snprintf(crc, sizeof crc, "%08" PRIx32, entry.crc);
         }
+        char columns[128];
         std::snprintf(columns, sizeof columns, "%5d %11" PRId32 " %11" PRId32 "  %s  %-20s  ",
                       index, entry.position, entry.size, crc, date.c_str());
-    } else {
-        std::snprintf(columns, sizeof columns, "%11" PRId32 "  %-20s  ", entry.size, date.c_str());
+        std::string line = columns;
+        line += text::EscapeForTerminal(entry.name);  // the long form shows the name as stored
+        line += '\n';
+        return line;
     }
-    std::string line = columns;
-    // The long form shows the name as stored; the short one as unpack writes it, to paste back.
-    line += text::EscapeForTerminal(form == TableForm::Long ? std::u16string(entry.name)
-                                                           : platform::ListedEntryName(entry.name));
+    // The short form by hand, as "%11d  %-20s  " would make it: snprintf's formatting took a
+    // third of a `list` of 20,000 entries in the WebAssembly build.
+    const std::string size = std::to_string(entry.size);
+    std::string line(size.size() < 11 ? 11 - size.size() : 0, ' ');
+    line += size;
+    line += "  ";
+    line += date;
+    line.append(date.size() < 20 ? 20 - date.size() : 0, ' ');
+    line += "  ";
+    // The short form shows the name as unpack writes it, to paste back.
+    line += text::EscapeForTerminal(platform::ListedEntryName(entry.name));
     line += '\n';
     return line;
 }
@@ -94,7 +103,7 @@ void WriteFileTableText(const CHv3Reader& reader, TableForm form, std::FILE* out
         if (!shown.empty() && !shown[static_cast<std::size_t>(index)]) {
             continue;
         }
-        const FileEntry entry = reader.GetEntry(index);
+        const FileEntry& entry = reader.Entries()[static_cast<std::size_t>(index)];
         ++files;
         pending += TableRow(entry, index, form);
         if (pending.size() >= kPendingLimit) {

@@ -17,7 +17,59 @@ export function fileSource(file) {
   };
 }
 
+// The chunk header at each entry's position, which the plan checks (16 bytes: a FILE chunk of the
+// entry's size must begin there), read ahead with the browser's asynchronous reads: a
+// synchronous read costs some 5 ms whatever its size, an asynchronous one about 1.4 ms and
+// several run at once, and the headers of entries close together come in one read.
+// {headers: a Map from position to bytes, for the engine's source (archive_source.js serves reads
+// from it), bytes: how many bytes were read}.
+const kChunkHeader = 16;
+const kHeaderReadsInFlight = 32;
+export async function chunkHeaders(file, entries) {
+  const positions = entries.map((entry) => entry.position)
+    .filter((position) => position >= 0 && position + kChunkHeader <= file.size).sort((a, b) => a - b);
+  const runs = [];  // [first, last] indexes into positions, read as one stretch
+  for (let i = 0; i < positions.length;) {
+    let last = i;
+    while (last + 1 < positions.length && positions[last + 1] - positions[last] <= kGap &&
+           positions[last + 1] + kChunkHeader - positions[i] <= kStretch) last++;
+    runs.push([i, last]);
+    i = last + 1;
+  }
+  const headers = new Map();
+  let bytes = 0;
+  let next = 0;
+  const readRuns = async () => {
+    while (next < runs.length) {
+      const [first, last] = runs[next++];
+      const start = positions[first];
+      const stretch = new Uint8Array(await file.slice(start, positions[last] + kChunkHeader).arrayBuffer());
+      bytes += stretch.length;
+      for (let i = first; i <= last; i++) {
+        headers.set(positions[i], stretch.slice(positions[i] - start, positions[i] - start + kChunkHeader));
+      }
+    }
+  };
+  await Promise.all(Array.from({length: kHeaderReadsInFlight}, readRuns));
+  return {headers, bytes};
+}
 
+// Opens `file` with the engine through `source` (fileSource's, or one that wraps it): the walk,
+// then the entries' chunk headers read ahead, then the plan that checks them. {opened} with the
+// engine's warning, or {opened, entries, plan, headerBytes} (headerBytes: read ahead).
+export async function openArchive(engine, file, source) {
+  const opened = engine.open(file.name || 'archive.hv3', source, 8 << 20);
+  if (opened.warning) return {opened};
+  try {
+    const entries = engine.entries(opened.id);
+    const {headers, bytes} = await chunkHeaders(file, entries);
+    source.headers = headers;
+    return {opened, entries, plan: engine.plan(opened.id, {windowsRules: true}), headerBytes: bytes};
+  } catch (error) {
+    engine.close(opened.id, opened.path);  // the file could not be read: the caller reports it
+    throw error;
+  }
+}
 
 // Entries up to this size are read many at a time: one read of a stretch of the file serves all
 // the entries inside it, where a stream per entry cost milliseconds each.
@@ -26,27 +78,47 @@ const kStretch = 8 << 20;
 const kGap = 64 << 10;  // bytes between entries read and dropped rather than read apart
 
 // Each item's data, in the order given: {item, bytes} (a Uint8Array) for a small entry, {item,
-// stream} (a ReadableStream) for a large one.
+// stream} (a ReadableStream) for a large one. The next stretch of small entries is read while
+// the caller works on this one's.
 async function* entryData(file, items) {
+  const groups = [];  // [first, end) of items: one large entry, or small ones read as one stretch
   for (let i = 0; i < items.length;) {
     const first = items[i];
-    if (first.length > kSmallEntry) {
+    let end = i + 1;
+    if (first.length <= kSmallEntry) {
+      let stretchEnd = first.offset + first.length;
+      while (end < items.length) {
+        const next = items[end];
+        if (next.length > kSmallEntry || next.offset < stretchEnd || next.offset - stretchEnd > kGap ||
+            next.offset + next.length - first.offset > kStretch) break;
+        stretchEnd = next.offset + next.length;
+        end++;
+      }
+    }
+    groups.push([i, end]);
+    i = end;
+  }
+  const readGroup = (g) => {
+    const [i, end] = groups[g];
+    const first = items[i];
+    if (first.length > kSmallEntry) return null;
+    const last = items[end - 1];
+    return file.slice(first.offset, last.offset + last.length).arrayBuffer();
+  };
+  let ahead = groups.length > 0 ? readGroup(0) : null;
+  for (let g = 0; g < groups.length; g++) {
+    const [i, end] = groups[g];
+    const first = items[i];
+    const reading = ahead;
+    ahead = g + 1 < groups.length ? readGroup(g + 1) : null;
+    if (ahead) ahead.catch(() => {});  // taken in its turn
+    if (!reading) {
       yield {item: first, stream: file.slice(first.offset, first.offset + first.length).stream()};
-      i++;
       continue;
     }
-    let end = i + 1;
-    let stretchEnd = first.offset + first.length;
-    while (end < items.length) {
-      const next = items[end];
-      if (next.length > kSmallEntry || next.offset < stretchEnd || next.offset - stretchEnd > kGap ||
-          next.offset + next.length - first.offset > kStretch) break;
-      stretchEnd = next.offset + next.length;
-      end++;
-    }
-    const stretch = new Uint8Array(await file.slice(first.offset, stretchEnd).arrayBuffer());
-    for (; i < end; i++) {
-      const item = items[i];
+    const stretch = new Uint8Array(await reading);
+    for (let k = i; k < end; k++) {
+      const item = items[k];
       yield {item, bytes: stretch.subarray(item.offset - first.offset, item.offset - first.offset + item.length)};
     }
   }
@@ -163,12 +235,16 @@ export async function saveFolder(engine, id, file, plan, root, {progress = () =>
   let stopped = false;
   // Each file written costs the browser some milliseconds whatever its size (a writable opens
   // on a file of its own and is moved into place at close): small files are written several at
-  // a time, and their results taken in table order.
+  // a time (64 at once saved no time over 16), up to a bound on the bytes they hold, and their
+  // results taken in table order.
   const kFilesInFlight = 16;
+  const kBytesInFlight = 16 << 20;
+  let bytesInFlight = 0;
   const pending = [];
   const folders = new Map();  // a folder's path -> {folder} or {problem}, each looked up once
   const finish = async () => {
-    const {item, writing} = pending.shift();
+    const {item, writing, size} = pending.shift();
+    bytesInFlight -= size;
     try {
       const crc = await writing;
       written++;
@@ -200,9 +276,12 @@ export async function saveFolder(engine, id, file, plan, root, {progress = () =>
       .then((handle) => handle.createWritable())
       .then((writable) => writeSummed(data, writable, (n) => counter.bytes(n)));
     writing.catch(() => {});  // taken in finish()
-    pending.push({item, writing});
+    const size = data.bytes ? data.bytes.length : 0;
+    pending.push({item, writing, size});
+    bytesInFlight += size;
     // A large entry streams on its own: its bytes are not held while others wait.
-    while (pending.length >= kFilesInFlight || (data.stream && pending.length > 0)) await finish();
+    while (pending.length >= kFilesInFlight || bytesInFlight > kBytesInFlight ||
+           (data.stream && pending.length > 0)) await finish();
   }
   while (pending.length > 0) await finish();
   if (!stopped) mismatches.push(...checks.settle());
@@ -227,28 +306,23 @@ export async function makeZip(engine, id, file, plan, {times = () => null, progr
     if (item.code !== 0) problems.push(problemOf(item, item.problem));  // whole or absent, as in a folder
     else whole.push(item);
   }
-  const sums = new Map();
-  const smallBytes = new Map();  // a small entry's bytes, read already: the ZIP takes them as they are
+  // Each entry goes into the ZIP as soon as it is summed (a small one's bytes copied while the
+  // next stretch is read); one found damaged, then or at the end, gets its stored checksum back.
+  const zip = new StoredZip();
+  const placed = new Map();  // entry index -> its records in the ZIP
   const mismatches = [];
   for await (const data of entryData(file, whole)) {
     if (cancelled()) return {cancelled: true, written: 0, problems: [], mismatches: []};
+    const {item} = data;
     const crc = data.bytes ? crc32(0, data.bytes) : await summedStream(data.stream, (n) => counter.bytes(n));
-    if (data.bytes) {
-      counter.bytes(data.bytes.length);
-      smallBytes.set(data.item.index, data.bytes);
-    }
-    sums.set(data.item.index, crc);
-    mismatches.push(...checks.judge(data.item.index, crc));
+    if (data.bytes) counter.bytes(data.bytes.length);
+    placed.set(item.index, zip.add(item.path, data.bytes || file.slice(item.offset, item.offset + item.length),
+                                   crc, times(item.index)));
+    mismatches.push(...checks.judge(item.index, crc));
     counter.entry();
   }
   mismatches.push(...checks.settle());
-  const stored = new Map(mismatches.map((found) => [found.index, found.stored]));
-  const zip = new StoredZip();
-  for (const item of whole) {
-    const crc = stored.has(item.index) ? stored.get(item.index) : sums.get(item.index);
-    const data = smallBytes.get(item.index) || file.slice(item.offset, item.offset + item.length);
-    zip.add(item.path, data, crc, times(item.index));
-  }
+  for (const found of mismatches) zip.setCrc(placed.get(found.index), found.stored);
   counter.end();
   return {blob: zip.finish(), written: whole.length, problems: [...problems, ...mismatches], mismatches,
           cancelled: false};

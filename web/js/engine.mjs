@@ -102,19 +102,34 @@ export class Engine {
   memoryBytes() { return this.m.HEAPU8.length; }
 }
 
-// CRC-32 (the zlib polynomial), for the ZIP the page writes and where Node has no zlib.crc32.
-const crcTable = (() => {
-  const table = new Uint32Array(256);
+// CRC-32 (the zlib polynomial), for the ZIP the page writes and where Node has no zlib.crc32:
+// eight bytes a step through eight tables (table k: a byte followed by k zero bytes), some four
+// times the pace of a byte a step.
+const crcTables = (() => {
+  const tables = new Uint32Array(8 * 256);
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
+    tables[n] = c >>> 0;
   }
-  return table;
+  for (let n = 0; n < 256; n++) {
+    for (let k = 1; k < 8; k++) {
+      const previous = tables[(k - 1) * 256 + n];
+      tables[k * 256 + n] = (previous >>> 8) ^ tables[previous & 0xff];
+    }
+  }
+  return Array.from({length: 8}, (_, k) => tables.subarray(k * 256, (k + 1) * 256));
 })();
 
 export function crc32(crc, bytes) {
+  const [t0, t1, t2, t3, t4, t5, t6, t7] = crcTables;
   let c = ~crc >>> 0;
-  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  let i = 0;
+  for (const end = bytes.length - 8; i <= end; i += 8) {
+    const low = c ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
+    c = t7[low & 0xff] ^ t6[(low >>> 8) & 0xff] ^ t5[(low >>> 16) & 0xff] ^ t4[low >>> 24] ^
+        t3[bytes[i + 4]] ^ t2[bytes[i + 5]] ^ t1[bytes[i + 6]] ^ t0[bytes[i + 7]];
+  }
+  for (; i < bytes.length; i++) c = t0[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
   return ~c >>> 0;
 }

@@ -24,33 +24,57 @@ function dosTime(time) {
   };
 }
 
-// The "extended timestamp" extra field (0x5455): the modification time in Unix seconds, which
-// ZIP tools prefer to the MS-DOS fields (no time zone, two-second steps). Only for times that fit.
-function unixTimeField(time) {
+// A growing run of bytes that records are written into in place: a record costs no buffers
+// of its own (20,000 entries' small arrays took most of the ZIP's time).
+class ByteRun {
+  constructor(size) {
+    this.bytes = new Uint8Array(size);
+    this.view = new DataView(this.bytes.buffer);
+    this.length = 0;
+  }
+
+  room(n) {
+    if (this.length + n <= this.bytes.length) return;
+    const grown = new Uint8Array(Math.max(this.bytes.length * 2, this.length + n));
+    grown.set(this.bytes.subarray(0, this.length));
+    this.bytes = grown;
+    this.view = new DataView(grown.buffer);
+  }
+
+  u8(value) { this.room(1); this.view.setUint8(this.length, value); this.length += 1; }
+  u16(value) { this.room(2); this.view.setUint16(this.length, value, true); this.length += 2; }
+  u32(value) { this.room(4); this.view.setUint32(this.length, value >>> 0, true); this.length += 4; }
+  u64(value) { this.room(8); this.view.setBigUint64(this.length, BigInt(value), true); this.length += 8; }
+  put(bytes) { this.room(bytes.length); this.bytes.set(bytes, this.length); this.length += bytes.length; }
+  zeros(n) { this.room(n); this.bytes.fill(0, this.length, this.length + n); this.length += n; }
+  written() { return this.bytes.subarray(0, this.length); }
+}
+
+// The Unix time of `time` for the "extended timestamp" extra field (0x5455), which ZIP tools
+// prefer to the MS-DOS fields (no time zone, two-second steps); null where it does not fit.
+function unixSeconds(time) {
   const seconds = time ? Math.floor(time.getTime() / 1000) : NaN;
-  if (!Number.isFinite(seconds) || seconds < 0 || seconds > 0x7fffffff) return new Uint8Array(0);
-  const field = new DataView(new ArrayBuffer(9));
-  field.setUint16(0, 0x5455, true);
-  field.setUint16(2, 5, true);
-  field.setUint8(4, 1);  // the modification time follows
-  field.setUint32(5, seconds, true);
-  return new Uint8Array(field.buffer);
+  return Number.isFinite(seconds) && seconds >= 0 && seconds <= 0x7fffffff ? seconds : null;
 }
+const kUnixTimeFieldSize = 9;
 
-// The ZIP64 extra field (0x0001) holding `values` (numbers), each in 8 bytes.
-function zip64Field(values) {
-  const field = new DataView(new ArrayBuffer(4 + 8 * values.length));
-  field.setUint16(0, 0x0001, true);
-  field.setUint16(2, 8 * values.length, true);
-  values.forEach((value, i) => field.setBigUint64(4 + 8 * i, BigInt(value), true));
-  return new Uint8Array(field.buffer);
+// The extra fields of a record: ZIP64 (0x0001) holding `wide` (numbers, 8 bytes each), then the
+// extended timestamp with the modification time.
+function extraSize(wide, seconds) {
+  return (wide.length ? 4 + 8 * wide.length : 0) + (seconds === null ? 0 : kUnixTimeFieldSize);
 }
-
-function joined(arrays) {
-  const out = new Uint8Array(arrays.reduce((sum, a) => sum + a.length, 0));
-  let at = 0;
-  for (const a of arrays) { out.set(a, at); at += a.length; }
-  return out;
+function putExtra(run, wide, seconds) {
+  if (wide.length) {
+    run.u16(0x0001);
+    run.u16(8 * wide.length);
+    for (const value of wide) run.u64(value);
+  }
+  if (seconds !== null) {
+    run.u16(0x5455);
+    run.u16(5);
+    run.u8(1);  // the modification time follows
+    run.u32(seconds);
+  }
 }
 
 const kPackedPart = 8 << 20;
@@ -58,57 +82,60 @@ const kPackedPart = 8 << 20;
 export class StoredZip {
   constructor() {
     this.parts = [];
-    this.pending = [];  // records and small data, joined into one part when they grow large
-    this.pendingBytes = 0;
-    this.central = [];
+    this.pending = null;  // a ByteRun of records and small data, one part when large
+    this.central = new ByteRun(1 << 20);
     this.offset = 0;
     this.count = 0;
     this.encoder = new TextEncoder();
   }
 
-  pack(bytes) {
-    this.pending.push(bytes);
-    this.pendingBytes += bytes.length;
-    if (this.pendingBytes >= kPackedPart) this.flush();
+  // The run that records and small data go into, made when first needed.
+  run() {
+    if (!this.pending) this.pending = new ByteRun(kPackedPart + (64 << 10));
+    return this.pending;
   }
 
   flush() {
-    if (this.pending.length) this.parts.push(joined(this.pending));
-    this.pending = [];
-    this.pendingBytes = 0;
+    if (this.pending && this.pending.length) this.parts.push(this.pending.written());
+    this.pending = null;
   }
 
   // One entry: `name` with '/' between folders, `data` a Blob or bytes (a Uint8Array, copied
   // into the ZIP's own parts), `crc` the CRC-32 to record (the
   // caller's: a damaged entry keeps the one its archive stores, so that ZIP tools see the
-  // damage), `time` a Date or null.
+  // damage; setCrc() changes it later), `time` a Date or null. Returns where its records lie.
   add(name, data, crc, time) {
     const nameBytes = this.encoder.encode(name);
     const size = data instanceof Uint8Array ? data.length : data.size;
     const large = size >= kMax32;
     const farOffset = this.offset >= kMax32;
     const dos = dosTime(time);
-    const timeField = unixTimeField(time);
+    const seconds = unixSeconds(time);
     const needed = large || farOffset ? kNeededZip64 : kNeeded;
 
     // The local header: ZIP64 sizes when the data is too large for the classic fields.
-    const localExtra = joined([large ? zip64Field([size, size]) : new Uint8Array(0), timeField]);
-    const local = new DataView(new ArrayBuffer(30));
-    local.setUint32(0, 0x04034b50, true);
-    local.setUint16(4, needed, true);
-    local.setUint16(6, kUtf8Names, true);
-    local.setUint16(10, dos.time, true);
-    local.setUint16(12, dos.date, true);
-    local.setUint32(14, crc >>> 0, true);
-    local.setUint32(18, large ? kMax32 : size, true);
-    local.setUint32(22, large ? kMax32 : size, true);
-    local.setUint16(26, nameBytes.length, true);
-    local.setUint16(28, localExtra.length, true);
-    this.pack(new Uint8Array(local.buffer));
-    this.pack(nameBytes);
-    this.pack(localExtra);
+    const localWide = large ? [size, size] : [];
+    const localExtra = extraSize(localWide, seconds);
+    const local = this.run();
+    const placed = {local, localCrc: local.length + 14, centralCrc: this.central.length + 16};
+    local.u32(0x04034b50);
+    local.u16(needed);
+    local.u16(kUtf8Names);
+    local.u16(0);  // stored
+    local.u16(dos.time);
+    local.u16(dos.date);
+    local.u32(crc);
+    local.u32(large ? kMax32 : size);
+    local.u32(large ? kMax32 : size);
+    local.u16(nameBytes.length);
+    local.u16(localExtra);
+    local.put(nameBytes);
+    putExtra(local, localWide, seconds);
     if (data instanceof Uint8Array) {
-      this.pack(data);
+      // Parts are joined as they stand: data that does not fit this one starts the next.
+      if (local.length + data.length > local.bytes.length) this.flush();
+      this.run().put(data);
+      if (this.pending.length >= kPackedPart) this.flush();
     } else {
       this.flush();
       this.parts.push(data);
@@ -118,58 +145,66 @@ export class StoredZip {
     const wide = [];
     if (large) wide.push(size, size);
     if (farOffset) wide.push(this.offset);
-    const centralExtra = joined([wide.length ? zip64Field(wide) : new Uint8Array(0), timeField]);
-    const record = new DataView(new ArrayBuffer(46));
-    record.setUint32(0, 0x02014b50, true);
-    record.setUint16(4, kMadeByUnix, true);
-    record.setUint16(6, needed, true);
-    record.setUint16(8, kUtf8Names, true);
-    record.setUint16(12, dos.time, true);
-    record.setUint16(14, dos.date, true);
-    record.setUint32(16, crc >>> 0, true);
-    record.setUint32(20, large ? kMax32 : size, true);
-    record.setUint32(24, large ? kMax32 : size, true);
-    record.setUint16(28, nameBytes.length, true);
-    record.setUint16(30, centralExtra.length, true);
-    record.setUint32(38, (kFileMode << 16) >>> 0, true);
-    record.setUint32(42, farOffset ? kMax32 : this.offset, true);
-    this.central.push(new Uint8Array(record.buffer), nameBytes, centralExtra);
+    const record = this.central;
+    record.u32(0x02014b50);
+    record.u16(kMadeByUnix);
+    record.u16(needed);
+    record.u16(kUtf8Names);
+    record.u16(0);  // stored
+    record.u16(dos.time);
+    record.u16(dos.date);
+    record.u32(crc);
+    record.u32(large ? kMax32 : size);
+    record.u32(large ? kMax32 : size);
+    record.u16(nameBytes.length);
+    record.u16(extraSize(wide, seconds));
+    record.zeros(6);  // no comment, disk 0, no internal attributes
+    record.u32((kFileMode << 16) >>> 0);
+    record.u32(farOffset ? kMax32 : this.offset);
+    record.put(nameBytes);
+    putExtra(record, wide, seconds);
 
-    this.offset += 30 + nameBytes.length + localExtra.length + size;
+    this.offset += 30 + nameBytes.length + localExtra + size;
     this.count++;
+    return placed;
+  }
+
+  // The CRC-32 recorded for the entry add() placed, changed before finish(). Parts keep their
+  // bytes until then, so the local header is changed where it lies.
+  setCrc(placed, crc) {
+    placed.local.view.setUint32(placed.localCrc, crc >>> 0, true);
+    this.central.view.setUint32(placed.centralCrc, crc >>> 0, true);
   }
 
   // The whole ZIP, the central directory and its end records after the entries.
   finish() {
     this.flush();
-    const centralSize = this.central.reduce((sum, part) => sum + part.length, 0);
+    const centralSize = this.central.length;
     const centralOffset = this.offset;
-    const tail = [];
+    const tail = this.central;
     const zip64 = this.count >= kMax16 || centralSize >= kMax32 || centralOffset >= kMax32;
     if (zip64) {
-      const record = new DataView(new ArrayBuffer(56));
-      record.setUint32(0, 0x06064b50, true);
-      record.setBigUint64(4, 44n, true);
-      record.setUint16(12, kMadeByUnix, true);
-      record.setUint16(14, kNeededZip64, true);
-      record.setBigUint64(24, BigInt(this.count), true);
-      record.setBigUint64(32, BigInt(this.count), true);
-      record.setBigUint64(40, BigInt(centralSize), true);
-      record.setBigUint64(48, BigInt(centralOffset), true);
-      const locator = new DataView(new ArrayBuffer(20));
-      locator.setUint32(0, 0x07064b50, true);
-      locator.setBigUint64(8, BigInt(centralOffset + centralSize), true);
-      locator.setUint32(16, 1, true);
-      tail.push(new Uint8Array(record.buffer), new Uint8Array(locator.buffer));
+      tail.u32(0x06064b50);
+      tail.u64(44);
+      tail.u16(kMadeByUnix);
+      tail.u16(kNeededZip64);
+      tail.zeros(8);  // this disk, the disk of the central directory
+      tail.u64(this.count);
+      tail.u64(this.count);
+      tail.u64(centralSize);
+      tail.u64(centralOffset);
+      tail.u32(0x07064b50);  // the locator
+      tail.u32(0);
+      tail.u64(centralOffset + centralSize);
+      tail.u32(1);
     }
-    const end = new DataView(new ArrayBuffer(22));
-    end.setUint32(0, 0x06054b50, true);
-    end.setUint16(8, Math.min(this.count, kMax16), true);
-    end.setUint16(10, Math.min(this.count, kMax16), true);
-    end.setUint32(12, Math.min(centralSize, kMax32), true);
-    end.setUint32(16, Math.min(centralOffset, kMax32), true);
-    tail.push(new Uint8Array(end.buffer));
-    return new Blob([...this.parts, joined([...this.central, ...tail])],
-                    {type: 'application/zip'});
+    tail.u32(0x06054b50);
+    tail.zeros(4);
+    tail.u16(Math.min(this.count, kMax16));
+    tail.u16(Math.min(this.count, kMax16));
+    tail.u32(Math.min(centralSize, kMax32));
+    tail.u32(Math.min(centralOffset, kMax32));
+    tail.u16(0);  // no comment
+    return new Blob([...this.parts, tail.written()], {type: 'application/zip'});
   }
 }

@@ -2,7 +2,7 @@
 // archive is read in place with FileReaderSync, which only workers have).
 import createOrvaneCore from './orvane-core.mjs';
 import { OrvaneError, crc32, engineStarter } from './engine.mjs';
-import { fileSource, makeZip, saveFolder } from './browser_io.mjs';
+import { fileSource, makeZip, openArchive, saveFolder } from './browser_io.mjs';
 
 export { OrvaneError };
 
@@ -29,13 +29,11 @@ function jobOptions(entries, {onProgress, verify = true, signal} = {}) {
 // short is opened for what it holds: `cut` then tells what was lost.
 export async function open(file) {
   const made = await engine();
-  const opened = made.open(file.name || 'archive.hv3', fileSource(file), 8 << 20);
+  const {opened, entries, plan} = await openArchive(made, file, fileSource(file));
   if (opened.warning) {
     const {text, reason, kind} = opened.warning;
     throw new OrvaneError(reason ? `${text}: ${file.name} (${reason})` : `${text}: ${file.name}`, kind);
   }
-  const plan = made.plan(opened.id, {windowsRules: true});
-  const entries = made.entries(opened.id);
   return {
     file,
     header: made.header(opened.id),

@@ -127,7 +127,9 @@
     return kViewTypes[dot < 0 ? '' : name.slice(dot + 1).toLowerCase()] || 'text/plain;charset=utf-8';
   }
 
-  const kLimit = 2000;  // rows drawn at once; the filter narrows the rest
+  // Rows are drawn a page at a time, the next when the end of the table comes into view: drawing
+  // 2,000 rows at once took half a second, and tables run to 100,000 entries.
+  const kRowsAtOnce = 200;
 
   function showArchive(result) {
     const section = element('section', {className: 'archive'}, element('h2', {textContent: result.name}));
@@ -180,7 +182,7 @@
       section.dataset.damaged = String(damaged.size);
       section.dataset.done = String(Number(section.dataset.done || 0) + 1);
       if (answer.memory) section.dataset.memory = answer.memory;
-      draw();
+      draw({keep: true});
     };
     // Into a folder named after the archive, made inside the folder chosen.
     const saveInto = (parent) => parent.getDirectoryHandle(result.name.replace(/\.hv3$/i, '') || result.name, {create: true})
@@ -219,15 +221,26 @@
     const value = (row) => sortKey === 'size' ? row.entry.size
       : sortKey === 'date' ? (row.entry.mtime_utc || row.entry.mtime)
       : sortKey === 'name' ? row.entry.name : row.entry.index;
-    function draw() {
+    let chosen = [];  // the rows the filter and the order give
+    let drawn = 0;  // how many of them are in the table
+    // keep: as many rows as were drawn stay drawn (a save marking rows), else the first page.
+    function draw({keep = false} = {}) {
       const wanted = filter.value.toLowerCase();
-      const chosen = rows.filter((row) => !wanted || row.entry.name.toLowerCase().includes(wanted));
+      chosen = rows.filter((row) => !wanted || row.entry.name.toLowerCase().includes(wanted));
       chosen.sort((a, b) => {
         const x = value(a);
         const y = value(b);
         return (x < y ? -1 : x > y ? 1 : a.entry.index - b.entry.index) * (ascending ? 1 : -1);
       });
-      body.replaceChildren(...chosen.slice(0, kLimit).map(({entry, item}) => {
+      const wantedRows = keep ? Math.max(drawn, kRowsAtOnce) : kRowsAtOnce;
+      drawn = 0;
+      body.replaceChildren();
+      drawMore(wantedRows);
+    }
+    function drawMore(count = kRowsAtOnce) {
+      const next = chosen.slice(drawn, drawn + count);
+      drawn += next.length;
+      body.append(...next.map(({entry, item}) => {
         const actions = element('td');
         if (item && item.fate === 'write') {
           // An entry not held whole is not handed on (an empty or partial file would pass for
@@ -238,7 +251,7 @@
               if (answer.blob) damaged.set(entry.index, answer.problem);
               addProblem(entry.name, answer.problem);
               section.dataset.damaged = String(damaged.size);
-              draw();
+              draw({keep: true});
             }
             if (!answer.blob) return;
             if (open) window.open(URL.createObjectURL(new Blob([answer.blob], {type: viewType(item.path)})), '_blank');
@@ -256,8 +269,12 @@
         row.dataset.index = entry.index;
         return row;
       }));
-      more.textContent = chosen.length > kLimit ? `${chosen.length - kLimit} ${words.more}` : '';
+      more.textContent = chosen.length > drawn ? `${chosen.length - drawn} ${words.more}` : '';
     }
+    // The line under the table coming into view draws the next rows.
+    new IntersectionObserver((seen) => {
+      if (seen.some((one) => one.isIntersecting) && drawn < chosen.length) drawMore();
+    }, {rootMargin: '400px'}).observe(more);
     filter.oninput = draw;
     section.append(filter, element('table', {className: 'entries'}, element('thead', {}, head), body), more);
     draw();

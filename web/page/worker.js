@@ -6,7 +6,8 @@ const archives = new Map();  // key -> {file, id, path, plan, entries}
 const cancelled = new Set();  // jobs asked to stop
 let nextKey = 1;
 
-// The engine's view of `file`, counting what it reads (the page shows it for its tests).
+// The engine's view of `file`, counting what it reads (the page shows it, with the chunk headers
+// read ahead, for its tests).
 function countedSource(file) {
   const source = fileSource(file);
   const counted = {size: source.size, bytes: 0, read(position, length) {
@@ -17,13 +18,13 @@ function countedSource(file) {
   return counted;
 }
 
-function describe(key, file, source, opened) {
+async function describe(key, file) {
+  const source = countedSource(file);
+  const {opened, entries, plan, headerBytes} = await openArchive(engine, file, source);
   if (opened.warning) return {key, name: file.name, warning: opened.warning};
-  const plan = engine.plan(opened.id, {windowsRules: true});
-  const entries = engine.entries(opened.id);
   archives.set(key, {file, id: opened.id, path: opened.path, plan, entries});
   return {key, name: file.name, header: engine.header(opened.id), info: engine.infoText(opened.id, false),
-          entries, plan, cut: engine.cut(opened.id), memory: engine.memoryBytes(), readAtOpen: source.bytes};
+          entries, plan, cut: engine.cut(opened.id), memory: engine.memoryBytes(), readAtOpen: source.bytes + headerBytes};
 }
 
 function jobOptions(message, archive) {
@@ -61,9 +62,7 @@ onmessage = async (event) => {
       engine.useKorean(message.korean);
       const results = [];
       for (const file of message.files) {
-        const key = nextKey++;
-        const source = countedSource(file);
-        results.push(describe(key, file, source, engine.open(file.name, source, 8 << 20)));
+        results.push(await describe(nextKey++, file));
       }
       postMessage({type: 'opened', job: message.job, results});
     } else if (message.type === 'language') {

@@ -8,6 +8,9 @@
 // reads only a chunk header at each entry, far apart. So a block is small (64 KiB) after a jump,
 // and doubles (up to `blockSize`) while the reads go on from where the last block ended. Small
 // blocks stay cached (up to 32 MiB of them), so the header checks after the walk find them there.
+// A source may also hold `headers`, a Map from position to bytes read ahead (the entries' chunk
+// headers, read asynchronously in the browser): a read at such a position that they cover costs
+// no trip to the file.
 Module['addArchive'] = function (name, source, blockSize) {
   var largest = blockSize || (4 << 20);
   var smallest = Math.min(64 << 10, largest);
@@ -44,6 +47,11 @@ Module['addArchive'] = function (name, source, blockSize) {
     close: function () {},
     read: function (stream, heap, offset, length, position) {
       var out = new Uint8Array(heap.buffer, heap.byteOffset + offset, length);
+      var held = source.headers && source.headers.get(position);  // read ahead by the caller
+      if (held && held.length >= length) {
+        out.set(held.subarray(0, length));
+        return length;
+      }
       var done = 0;
       while (done < length && position + done < source.size) {
         var at = position + done;

@@ -9,6 +9,15 @@ const os = require('node:os');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 
+// The commands that write no file catch no signal (native ones end by its default action, as
+// Node's do): they run on this thread, which spares the command's thread its start (some 80 ms
+// of a `list`, most of what the package's command costs over the native one).
+const kCatchesNoSignal = new Set(['list', 'info', 'test', 'cat', '--version', '--help', 'help']);
+if (kCatchesNoSignal.has(process.argv[2])) {
+  require(path.join(__dirname, '..', 'orvane-cli.cjs'));
+  return;
+}
+
 // [0]: a signal waiting for the command to take it; [1]: the signal the command ended by.
 const signals = new Int32Array(new SharedArrayBuffer(8));
 const command = new Worker(path.join(__dirname, '..', 'orvane-cli.cjs'), {

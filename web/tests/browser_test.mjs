@@ -423,6 +423,27 @@ try {
     assert.equal(status, 'Cancelled');
     assert.deepEqual(fs.readdirSync(downloads).sort(), before);
   });
+  await check('a large table is drawn a page of rows at a time, the next when its end comes into view', async () => {
+    const counts = await tab.evaluate(async () => {
+      const s = Array.from(document.querySelectorAll('section.archive')).find((x) => x.querySelector('h2').textContent === 'seventy.hv3');
+      const rows = () => s.querySelectorAll('tbody tr').length;
+      const first = {rows: rows(), more: s.querySelector('.more').textContent};
+      s.querySelector('.more').scrollIntoView();
+      for (let wait = 0; wait < 400 && rows() === first.rows; wait++) await new Promise((resolve) => setTimeout(resolve, 50));
+      const scrolled = {rows: rows(), more: s.querySelector('.more').textContent};
+      const filter = s.querySelector('input.filter');
+      filter.value = 'f6999';
+      filter.dispatchEvent(new Event('input'));
+      return {first, scrolled, filtered: Array.from(s.querySelectorAll('tbody td.name'), (c) => c.textContent),
+              filteredMore: s.querySelector('.more').textContent};
+    });
+    assert.deepEqual(counts.first, {rows: 200, more: '69800 more: filter to narrow them down'});
+    assert.equal(counts.scrolled.rows % 200, 0);
+    assert.ok(counts.scrolled.rows >= 400, `${counts.scrolled.rows} rows`);
+    assert.equal(counts.scrolled.more, `${70000 - counts.scrolled.rows} more: filter to narrow them down`);
+    assert.deepEqual(counts.filtered, ['d99/f6999.txt', ...Array.from({length: 10}, (_, i) => `d9${i}/f6999${i}.txt`)]);
+    assert.equal(counts.filteredMore, '');
+  });
   await check('the package in a module worker', async () => {
     const plain = await browser.newPage();
     await plain.goto(`http://127.0.0.1:${port}/pkg/test.html`, {waitUntil: 'load'});
