@@ -136,6 +136,8 @@ const port = await new Promise((resolve) => {
   server.listen(0, '127.0.0.1', () => { const {port: p} = server.address(); server.close(() => resolve(p)); });
 });
 const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site], {stdio: 'ignore'});
+// Not waited for: the bench ends when its work does, and takes the server with it.
+server.unref();
 process.on('exit', () => server.kill());
 await new Promise((resolve) => setTimeout(resolve, 1000));
 
