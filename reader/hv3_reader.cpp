@@ -229,7 +229,8 @@ void CHv3Reader::ParseAttributes(const unsigned char* block, std::int32_t length
 // Only the entries made touch the memory, so an archive of few entries costs no more than before.
 void CHv3Reader::ReserveEntries(std::int64_t areaLength) {
     constexpr std::int64_t kEntriesReservedAtMost = 1 << 16;
-    const std::int64_t fit = std::min(areaLength, m_fileSize) / kChunkHeaderSize;
+    // Signed throughout: a negative length declared by the archive reserves nothing.
+    const std::int64_t fit = std::min(areaLength, m_fileSize) / static_cast<std::int64_t>(kChunkHeaderSize);
     const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(fit, 0, kEntriesReservedAtMost));
     if (m_keepEntries) {
         m_files.reserve(room);
