@@ -14,8 +14,9 @@
 namespace orvane::pack {
 
 // The memory that holds members' bytes, for all `@ARCHIVE`s together: with the rest of pack
-// (about 11 MiB at its peak) a run stays under 32 MiB, and 2000 files of 4 KiB fit whole.
-inline constexpr std::uint64_t kHeldBytesBudget = 16 << 20;
+// (about 11 MiB at its peak for 2000 files, 15 MiB for 20,000) a run stays well under 32 MiB,
+// and 2000 files of 4 KiB fit whole.
+inline constexpr std::uint64_t kHeldBytesBudget = 8 << 20;
 
 // Memory taken from the system in one piece, its pages in place from the start.
 class HeldBlock {

@@ -164,7 +164,7 @@ void PrintTo(const HeldCase& c, std::ostream* os) {
 
 class PackHeldTest : public PackFromArchiveTest, public ::testing::WithParamInterface<HeldCase> {};
 
-// Members held in memory from the one read that lists them, and those past the 16 MiB held,
+// Members held in memory from the one read that lists them, and those past the 8 MiB held,
 // read again: the archive is the very one packed from the same files on disk.
 TEST_P(PackHeldTest, TheArchiveIsTheOnePackedFromTheSameFilesOnDisk) {
     std::vector<std::string> names;
@@ -259,7 +259,7 @@ TEST_F(PackFromArchiveTest, AnArchiveFromAPipeIsReadOnceAndOneThatPassesTheMemor
         const ProgramResult result = Run({"pack", "-q", "-o", "large.hv3", "@pipe.tar"});
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_NE(result.err.find("cannot read it as an archive (it can be read only once, as it is not a regular "
-                                  "file, and its files pass the 16 MiB held in memory): pipe.tar"),
+                                  "file, and its files pass the 8 MiB held in memory): pipe.tar"),
                   std::string::npos) << result.err;
     }
     EXPECT_FALSE(fs::exists(Dir() / "large.hv3"));
