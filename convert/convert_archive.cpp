@@ -6,7 +6,6 @@
 #include <archive_entry.h>
 
 #include <langinfo.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <clocale>
@@ -143,17 +142,6 @@ private:
     std::int64_t m_written = 0;
 };
 
-// The reader's read-ahead blocks and libarchive's output block (1 MiB each) are made and freed
-// for every large entry. With glibc's defaults they went back to the system each time and were
-// faulted in anew: 10,000 page faults and half the CPU time of 20 entries of 5 MiB to a ZIP.
-// Taken from the heap and kept there, they are reused; what is resident at the peak is the same.
-void KeepLargeBlocks() {
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 16 << 20);
-#endif
-}
-
 class Conversion {
 public:
     Conversion(CHv3Reader& reader, ConvertOutput& output, const ConvertOptions& options, const ConvertEvents& events)
@@ -163,7 +151,6 @@ public:
     }
 
     ConvertResult Run() {
-        KeepLargeBlocks();
         m_writer.reset(archive_write_new());
         if (!m_writer) {
             return Fail("out of memory");

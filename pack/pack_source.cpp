@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 #include "messages.h"
 
 namespace orvane::pack {

@@ -69,15 +69,15 @@ bool CHv3Reader::OpenFiles(const std::filesystem::path& path) {
 }
 
 bool CHv3Reader::DataInFile(const FileEntry& entry) const {
-    return entry.position >= 0 && entry.size >= 0 &&
-           EntryDataOffset(entry.position) + entry.size <= m_fileSize;
+    return SpanInFile({entry.position, entry.size});
 }
 
 bool CHv3Reader::EntryDataInFile(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= TableSize()) {
-        return false;
-    }
-    const EntrySpan span = SpanAt(static_cast<std::size_t>(index));
+    return index >= 0 && static_cast<std::size_t>(index) < TableSize() &&
+           SpanInFile(SpanAt(static_cast<std::size_t>(index)));
+}
+
+bool CHv3Reader::SpanInFile(EntrySpan span) const {
     return span.position >= 0 && span.size >= 0 && EntryDataOffset(span.position) + span.size <= m_fileSize;
 }
 

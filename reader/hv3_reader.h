@@ -258,6 +258,8 @@ private:
     EntrySpan SpanAt(std::size_t index) const {
         return m_keepEntries ? EntrySpan{m_files[index].position, m_files[index].size} : m_spans[index];
     }
+    // Whether the FILE chunk header and all the data of the entry at `span` lie inside the file.
+    bool SpanInFile(EntrySpan span) const;
 
     // Where the walk stands and where the file ends, to refuse lengths the file cannot hold.
     std::int64_t m_walkPosition = 0;
